@@ -1,0 +1,449 @@
+#include "app/tform1.h"
+
+#include "about/tform9.h"
+#include "app/fileerrortext.h"
+#include "app/imagelist.h"
+#include "app/uiseam.h"
+#include "contacts/contactlistmodel.h"
+#include "contacts/tform2.h"
+#include "contacts/tform4.h"
+#include "contacts/tform6.h"
+#include "contacts/tform7.h"
+#include "contacts/tform8.h"
+#include "mailing/tform3.h"
+#include "settings/settingsfile.h"
+#include "settings/tform5.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString loadStyleSheet()
+{
+    QFile f(QStringLiteral(":/theme.qss"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+constexpr int kBottomBarWidth = 848;  // the bar's layout is given for the opening width
+
+}  // namespace
+
+TForm1::TForm1(const QString& programFolder, QWidget* parent)
+    : QMainWindow(parent)
+    , m_programFolder(programFolder)
+    , m_groupFiles(programFolder + QStringLiteral("Base/"))
+{
+    setObjectName(QStringLiteral("TForm1"));
+    setWindowTitle(QStringLiteral("Лунопочта"));
+    setWindowIcon(imagelist::programIcon());
+    buildLayout();
+    buildMenus();
+    startupLoading();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildLayout()
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    setFont(font);
+    setStyleSheet(loadStyleSheet());
+    resize(848, 561);
+    setMinimumSize(847, 561);
+
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("content"));
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Header: the program's icon, the title and the copyright line.
+    auto* header = new QFrame(central);
+    header->setObjectName(QStringLiteral("header"));
+    header->setFixedHeight(49);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(8, 8, 8, 8);
+    auto* logo = new QLabel(header);
+    logo->setObjectName(QStringLiteral("Image1"));
+    logo->setFixedSize(33, 33);
+    logo->setPixmap(imagelist::programIcon().pixmap(33, 33));
+    auto* title = new QLabel(QStringLiteral("Список рассылок"), header);
+    title->setObjectName(QStringLiteral("title"));
+    auto* copyright = new QLabel(QStringLiteral("© 2026 Лунопочта"), header);
+    copyright->setObjectName(QStringLiteral("copyright"));
+    headerRow->addWidget(logo);
+    headerRow->addWidget(title);
+    headerRow->addStretch(1);
+    headerRow->addWidget(copyright);
+    column->addWidget(header);
+
+    // The two lists with a splitter between them.
+    auto* splitter = new QSplitter(Qt::Horizontal, central);
+    splitter->setObjectName(QStringLiteral("Splitter1"));
+    splitter->setChildrenCollapsible(false);
+
+    Groups = new QTreeWidget(splitter);
+    Groups->setObjectName(QStringLiteral("Groups"));
+    Groups->setColumnCount(1);
+    Groups->setHeaderLabels({QStringLiteral("Группы")});
+    Groups->setColumnWidth(0, 173);
+    Groups->setRootIsDecorated(false);
+    Groups->setSelectionMode(QAbstractItemView::SingleSelection);
+    Groups->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Groups->setMinimumWidth(179);
+    Groups->setContextMenuPolicy(Qt::CustomContextMenu);
+    Groups->viewport()->installEventFilter(this);
+
+    BaseModel = new ContactListModel(this);
+    Base = new QTreeView(splitter);
+    Base->setObjectName(QStringLiteral("Base"));
+    Base->setModel(BaseModel);
+    Base->setRootIsDecorated(false);
+    Base->setUniformRowHeights(true);  // keeps 100,000 rows fast
+    Base->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Base->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Base->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Base->setContextMenuPolicy(Qt::CustomContextMenu);
+    Base->setAllColumnsShowFocus(true);
+    Base->header()->setStretchLastSection(false);
+    Base->setColumnWidth(0, 190);
+    Base->setColumnWidth(1, 305);
+    Base->setColumnWidth(2, 153);
+    Base->installEventFilter(this);
+
+    splitter->addWidget(Groups);
+    splitter->addWidget(Base);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({179, 848 - 179});
+    column->addWidget(splitter, 1);
+
+    // Bottom bar: the command buttons, the status line and "О программе".
+    auto* bottom = new QFrame(central);
+    bottom->setObjectName(QStringLiteral("bottom"));
+    bottom->setFixedHeight(41);
+    auto* strip = new QFrame(bottom);
+    strip->setObjectName(QStringLiteral("bottomStrip"));
+    strip->setGeometry(0, 7, kBottomBarWidth, 34);
+
+    struct ButtonSpec {
+        const char* name;
+        const char* hint;
+        int icon;
+        int x;
+        void (TForm1::*slot)();
+    };
+    const ButtonSpec buttons[] = {
+        {"import", "Импорт из CSV", 1, 6, &TForm1::importClick},
+        {"settings", "Настройки", 6, 33, &TForm1::settingsClick},
+        {"checkall", "Выбрать всё", 2, 60, &TForm1::checkallClick},
+        {"uncheckall", "Ни одного", 3, 87, &TForm1::uncheckallClick},
+        {"bulk", "Создать рассылку", 5, 115, &TForm1::bulkClick},
+    };
+    for (const ButtonSpec& b : buttons) {
+        auto* button = new QToolButton(strip);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setToolTip(QString::fromUtf8(b.hint));
+        button->setIcon(imagelist::icon(b.icon));
+        button->setIconSize(QSize(16, 16));
+        button->setGeometry(b.x, 4, 25, 25);
+        button->setAutoRaise(true);
+        connect(button, &QToolButton::clicked, this, b.slot);
+    }
+
+    status = new QLabel(strip);
+    status->setObjectName(QStringLiteral("status"));
+    QFont bold = font;
+    bold.setBold(true);
+    status->setFont(bold);
+    status->setGeometry(347, 10, 300, 14);
+
+    auto* about = new QPushButton(imagelist::icon(4), QStringLiteral("О программе"), strip);
+    about->setObjectName(QStringLiteral("About"));
+    about->setFont(bold);
+    about->setGeometry(721, 4, 116, 25);
+    connect(about, &QPushButton::clicked, this, &TForm1::AboutClick);
+
+    bottom->installEventFilter(this);
+    column->addWidget(bottom);
+    setCentralWidget(central);
+    updateStatus();
+
+    connect(BaseModel, &ContactListModel::tickChanged, this, &TForm1::BaseCheck);
+    connect(Groups, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        // Moving the selection with the keyboard loads the group, so the contact list
+        // always mirrors the selected group's file.
+        if (current && !m_loading)
+            GroupsClick();
+    });
+    connect(Groups, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        // A click on another entry has loaded it through the current-item change;
+        // a click on the shown entry loads it again.
+        if (Groups->indexOfTopLevelItem(item) == m_groupRowBeforePress)
+            GroupsClick();
+    });
+}
+
+void TForm1::buildMenus()
+{
+    struct ItemSpec {
+        const char* name;
+        const char* caption;
+        QKeySequence key;
+        int icon;
+        void (TForm1::*slot)();
+    };
+    const auto makeMenu = [this](const char* name, QWidget* list, std::initializer_list<ItemSpec> items) {
+        auto* menu = new QMenu(this);
+        menu->setObjectName(QString::fromLatin1(name));
+        for (const ItemSpec& spec : items) {
+            auto* action = new QAction(imagelist::icon(spec.icon), QString::fromUtf8(spec.caption), this);
+            action->setObjectName(QString::fromLatin1(spec.name));
+            action->setShortcut(spec.key);
+            // The shortcut acts only while this list has the focus.
+            action->setShortcutContext(Qt::WidgetShortcut);
+            connect(action, &QAction::triggered, this, spec.slot);
+            menu->addAction(action);
+            list->addAction(action);
+        }
+        connect(list, &QWidget::customContextMenuRequested, menu,
+                [menu, list](const QPoint& pos) { menu->popup(list->mapToGlobal(pos)); });
+    };
+    makeMenu("G", Groups,
+             {{"N5", "Добавить", QKeySequence(Qt::Key_Insert), 0, &TForm1::N5Click},
+              {"N10", "Изменить", QKeySequence(Qt::Key_F2), 12, &TForm1::N10Click},
+              {"N11", "Удалить", QKeySequence(Qt::Key_Delete), 7, &TForm1::N11Click}});
+    makeMenu("C", Base,
+             {{"N12", "Добавить", QKeySequence(Qt::Key_Insert), 0, &TForm1::N12Click},
+              {"N13", "Изменить", QKeySequence(Qt::Key_F2), 12, &TForm1::N13Click},
+              {"N14", "Удалить", QKeySequence(Qt::Key_Delete), 7, &TForm1::N14Click}});
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Groups->viewport() && event->type() == QEvent::MouseButtonPress) {
+        m_groupRowBeforePress = Groups->currentItem() ? Groups->indexOfTopLevelItem(Groups->currentItem()) : -1;
+    } else if (watched == Base && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+            // Space toggles the tick of the focused row.
+            const QModelIndex current = Base->currentIndex();
+            if (current.isValid())
+                BaseModel->setTick(current.row(), !BaseModel->contact(current.row()).checked);
+            return true;
+        }
+    } else if (event->type() == QEvent::Resize && watched->objectName() == QLatin1String("bottom")) {
+        // The status line keeps its place relative to the middle of the bar;
+        // "О программе" stays at the right edge.
+        auto* bar = static_cast<QWidget*>(watched);
+        const int width = bar->width();
+        if (auto* strip = bar->findChild<QFrame*>(QStringLiteral("bottomStrip")))
+            strip->setGeometry(0, 7, width, 34);
+        status->move(347 + (width - kBottomBarWidth) / 2, status->y());
+        if (auto* about = bar->findChild<QPushButton*>(QStringLiteral("About")))
+            about->move(width - kBottomBarWidth + 721, about->y());
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+QString TForm1::selectedGroup() const
+{
+    QTreeWidgetItem* item = Groups->currentItem();
+    return item ? item->text(0) : QString();
+}
+
+bool TForm1::hasSelectedGroup() const { return Groups->currentItem() != nullptr; }
+
+void TForm1::updateStatus()
+{
+    status->setText(QStringLiteral("В группе контактов: %1, выбрано: %2")
+                        .arg(BaseModel->count())
+                        .arg(BaseModel->tickedCount()));
+}
+
+void TForm1::startupLoading()
+{
+    {
+        const QSignalBlocker blocker(Groups);
+        Groups->clear();
+        for (const QString& name : m_groupFiles.discover()) {
+            auto* item = new QTreeWidgetItem(Groups, {name});
+            Q_UNUSED(item);
+        }
+        if (Groups->topLevelItemCount() > 0)
+            Groups->setCurrentItem(Groups->topLevelItem(0));
+    }
+    buttonClick();
+    updateStatus();
+    try {
+        loadSettings();
+    } catch (const FileError&) {
+        // A settings file that can't be read leaves the settings as they are.
+    }
+}
+
+void TForm1::loadSettings() { settingsfile::load(settingsPath(), gatewayKey, proxy); }
+
+void TForm1::appendGroupEntry(const QString& name)
+{
+    const QSignalBlocker blocker(Groups);
+    auto* item = new QTreeWidgetItem(Groups, {name});
+    Groups->clearSelection();
+    Groups->setCurrentItem(item);
+    Groups->scrollToItem(item);
+}
+
+void TForm1::renameSelectedGroupEntry(const QString& name)
+{
+    if (QTreeWidgetItem* item = Groups->currentItem()) {
+        if (m_shownGroup == item->text(0))
+            m_shownGroup = name;
+        item->setText(0, name);
+    }
+}
+
+void TForm1::warnNotSaved(const FileError& e) { ui::warning(this, notSavedText(e)); }
+
+void TForm1::loadGroup(bool fallbackAllowed)
+{
+    if (Groups->topLevelItemCount() == 0)
+        return;
+    m_loading = true;
+    BaseModel->clear();
+    m_shownGroup.clear();
+    bool failed = false;
+    const QString group = selectedGroup();
+    if (group.isEmpty()) {
+        failed = true;
+    } else {
+        try {
+            const ContactList contacts = m_groupFiles.load(group);
+            BaseModel->appendContacts(contacts);
+            m_shownGroup = group;
+            // Setting each loaded tick writes the ticks back; the last of those writes
+            // holds the rows up to the last ticked one. One write leaves the same bytes.
+            qsizetype lastTicked = -1;
+            for (qsizetype i = contacts.size() - 1; i >= 0; --i) {
+                if (contacts[i].checked) {
+                    lastTicked = i;
+                    break;
+                }
+            }
+            if (lastTicked >= 0) {
+                try {
+                    m_groupFiles.writeTicks(group, contacts, lastTicked + 1);
+                } catch (const FileError&) {
+                    // The file holds these ticks already; nothing of the user's is lost.
+                }
+            }
+        } catch (const FileError&) {
+            failed = true;
+        }
+    }
+    updateStatus();
+    m_loading = false;
+    if (failed && fallbackAllowed && Groups->topLevelItemCount() > 0) {
+        {
+            const QSignalBlocker blocker(Groups);
+            Groups->setCurrentItem(Groups->topLevelItem(0));
+        }
+        loadGroup(false);
+    }
+}
+
+void TForm1::GroupsClick() { loadGroup(true); }
+
+void TForm1::buttonClick() { loadGroup(true); }
+
+void TForm1::BaseCheck()
+{
+    updateStatus();
+    if (m_loading || m_shownGroup.isEmpty())
+        return;
+    try {
+        m_groupFiles.writeTicks(m_shownGroup, BaseModel->contacts());
+    } catch (const FileError& e) {
+        warnNotSaved(e);
+    }
+}
+
+void TForm1::setAllTicks(bool ticked)
+{
+    if (BaseModel->count() == 0)
+        return;
+    if (!BaseModel->setAllTicks(ticked))
+        return;  // nothing changed, nothing written
+    BaseCheck();
+}
+
+void TForm1::checkallClick() { setAllTicks(true); }
+
+void TForm1::uncheckallClick() { setAllTicks(false); }
+
+void TForm1::N14Click()
+{
+    if (BaseModel->count() == 0)
+        return;
+    if (!ui::askYesNo(this, QStringLiteral("Вы уверены, что хотите удалить выделенные телефоны?")))
+        return;
+    const int focus = Base->currentIndex().isValid() ? Base->currentIndex().row() : -1;
+    QList<int> rows;
+    for (const QModelIndex& index : Base->selectionModel()->selectedRows())
+        rows.append(index.row());
+    BaseModel->removeRowsAt(rows);
+    if (focus >= 0 && BaseModel->count() > 0) {
+        const QModelIndex next = BaseModel->index(int(std::min<qsizetype>(focus, BaseModel->count() - 1)), 0);
+        Base->selectionModel()->setCurrentIndex(next, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    if (!m_shownGroup.isEmpty()) {
+        try {
+            m_groupFiles.rewrite(m_shownGroup, BaseModel->contacts());
+        } catch (const FileError& e) {
+            warnNotSaved(e);
+        }
+    }
+    updateStatus();
+}
+
+void TForm1::N11Click()
+{
+    if (Groups->topLevelItemCount() == 0 || !hasSelectedGroup())
+        return;
+    const QString group = selectedGroup();
+    if (!ui::askYesNo(this, QStringLiteral("Вы уверены, что хотите удалить группу \"%1\" ?").arg(group)))
+        return;
+    try {
+        m_groupFiles.remove(group);
+    } catch (const FileError&) {
+        // The group stays listed by the start-up loading below.
+    }
+    BaseModel->clear();
+    m_shownGroup.clear();
+    startupLoading();
+}
+
+// Commands whose windows do their own work.
+void TForm1::importClick() { Form8->openImport(); }
+void TForm1::settingsClick() { Form5->openSettings(); }
+void TForm1::bulkClick() { Form3->openMailing(); }
+void TForm1::AboutClick() { ui::exec(Form9); }
+void TForm1::N5Click() { Form4->openAdd(); }
+void TForm1::N10Click() { Form7->openRename(); }
+void TForm1::N12Click() { Form2->openAdd(); }
+void TForm1::N13Click() { Form6->openEdit(); }

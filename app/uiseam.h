@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QUrl>
+
+class QDialog;
+class QWidget;
+
+// Everything that would stop a test in a real modal loop or reach outside the program
+// goes through here: message boxes, modal dialogs, the file chooser, the shell's "open".
+// Tests install their own backend that records and answers.
+class UiBackend {
+public:
+    virtual ~UiBackend() = default;
+    virtual QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
+                                                const QString& text, QMessageBox::StandardButtons buttons) = 0;
+    virtual int execDialog(QDialog* dialog) = 0;
+    // Returns the chosen file, or an empty text when the user cancelled.
+    virtual QString openFileName(QWidget* parent, const QString& title, const QString& startFile) = 0;
+    virtual bool openUrl(const QUrl& url) = 0;
+};
+
+namespace ui {
+
+// The backend in use; nullptr restores the real one.
+void setBackend(UiBackend* backend);
+
+// Caption of every message box.
+inline const QString kTitle = QStringLiteral("Лунопочта");
+
+void warning(QWidget* parent, const QString& text);
+void information(QWidget* parent, const QString& text);
+void error(QWidget* parent, const QString& text);  // the stop icon
+bool askYesNo(QWidget* parent, const QString& text);
+
+int exec(QDialog* dialog);
+QString openFileName(QWidget* parent, const QString& title, const QString& startFile);
+bool openUrl(const QUrl& url);
+
+}  // namespace ui

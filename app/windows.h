@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class TForm1;
+
+// The nine windows of the program, created in order at start-up and kept to the end:
+// the main window first (it runs its start-up loading while it is created), then the
+// eight dialogs, hidden.
+class ProgramWindows {
+public:
+    explicit ProgramWindows(const QString& programFolder);
+    ~ProgramWindows();
+
+    TForm1* main() const { return m_main.get(); }
+
+private:
+    std::unique_ptr<TForm1> m_main;
+};

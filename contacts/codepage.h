@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Windows-1251, the single-byte code page of group files, Settings.ini,
+// CSV imports and everything the gateway receives as 8-bit text.
+namespace codepage {
+
+// Unicode to Windows-1251; a character the code page lacks becomes '?'.
+QByteArray fromUnicode(const QString& text);
+
+// Windows-1251 to Unicode; every byte maps to exactly one character.
+QString toUnicode(const QByteArray& bytes);
+
+// The byte a character takes in the code page, or -1 when it has none.
+int byteOf(QChar c);
+
+// Upper case of a Windows-1251 byte (Latin and Cyrillic letters).
+unsigned char upper(unsigned char b);
+
+}  // namespace codepage

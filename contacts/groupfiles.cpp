@@ -1,0 +1,195 @@
+#include "contacts/groupfiles.h"
+
+#include "contacts/codepage.h"
+#include "contacts/inidocument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <sys/syscall.h>
+#endif
+
+namespace {
+
+const QByteArray kTelefon = QByteArrayLiteral("Telefon");
+const QByteArray kFio = QByteArrayLiteral("Fio");
+const QByteArray kChecked = QByteArrayLiteral("Checked");
+const QString kExtension = QStringLiteral(".dat");
+
+QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+FileError errorFor(const QString& path, int error)
+{
+    return FileError(QDir::toNativeSeparators(path), systemReason(error));
+}
+
+// Moves a file without ever replacing an existing one.
+int renameNoReplace(const QByteArray& from, const QByteArray& to)
+{
+#if defined(__linux__) && defined(SYS_renameat2)
+    constexpr unsigned kNoReplace = 1;  // RENAME_NOREPLACE
+    if (::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), kNoReplace) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+#endif
+    // File systems without renameat2: a hard link fails when the target exists.
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    if (::unlink(from.constData()) != 0) {
+        const int error = errno;
+        ::unlink(to.constData());
+        return error;
+    }
+    return 0;
+}
+
+}  // namespace
+
+GroupFiles::GroupFiles(QString contactsFolder) : m_folder(std::move(contactsFolder)) {}
+
+QString GroupFiles::pathOf(const QString& group) const { return m_folder + group + kExtension; }
+
+QStringList GroupFiles::discover() const
+{
+    // Group files come from Windows machines, where "*.dat" ignores letter case; the
+    // listing is in name order, as Windows gives it.
+    const QDir dir(m_folder);
+    const QFileInfoList entries = dir.entryInfoList({QStringLiteral("*.dat")}, QDir::Files | QDir::Hidden | QDir::System,
+                                                    QDir::Name | QDir::IgnoreCase);
+    QStringList names;
+    QSet<QString> seen;
+    for (const QFileInfo& entry : entries) {
+        if (entry.isDir())
+            continue;
+        const QString fileName = entry.fileName();
+        const QString name = fileName.left(fileName.size() - kExtension.size());
+        const QString key = name.toUpper();
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        names.append(name);
+    }
+    return names;
+}
+
+void GroupFiles::ensureFolder() const
+{
+    if (QFileInfo(m_folder).isDir())
+        return;
+    if (::mkdir(QFile::encodeName(m_folder).constData(), 0777) != 0 && errno != EEXIST)
+        throw errorFor(m_folder, errno);
+}
+
+ContactList GroupFiles::load(const QString& group) const
+{
+    const IniDocument doc = inifile::read(pathOf(group));
+    const auto& sections = doc.sections();
+    ContactList contacts;
+    contacts.reserve(sections.size());
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        // A repeated section name shows the values of the last section of that name.
+        const qsizetype s = doc.findSection(sections[i].name);
+        Contact c;
+        if (const auto v = doc.valueAt(s, kTelefon))
+            c.phone = codepage::toUnicode(*v);
+        if (const auto v = doc.valueAt(s, kFio))
+            c.fio = codepage::toUnicode(*v);
+        if (const auto v = doc.valueAt(s, kChecked)) {
+            const auto number = iniToInt(*v);
+            c.checked = number && *number != 0;
+        }
+        contacts.append(std::move(c));
+    }
+    return contacts;
+}
+
+void GroupFiles::writeTicks(const QString& group, const ContactList& contacts, qsizetype count) const
+{
+    const QString path = pathOf(group);
+    IniDocument doc = inifile::read(path);
+    if (count < 0 || count > contacts.size())
+        count = contacts.size();
+    for (qsizetype i = 0; i < count; ++i)
+        doc.writeBool(QByteArray::number(i + 1), kChecked, contacts[i].checked);
+    inifile::write(path, doc);
+}
+
+void GroupFiles::rewrite(const QString& group, const ContactList& contacts) const
+{
+    IniDocument doc;
+    for (qsizetype i = 0; i < contacts.size(); ++i) {
+        const Contact& c = contacts[i];
+        auto& entries = doc.appendSection(QByteArray::number(i + 1)).entries;
+        entries.reserve(3);
+        entries.append({kTelefon, codepage::fromUnicode(c.phone), true});
+        entries.append({kFio, codepage::fromUnicode(c.fio), true});
+        entries.append({kChecked, c.checked ? QByteArrayLiteral("1") : QByteArrayLiteral("0"), true});
+    }
+    inifile::write(pathOf(group), doc);
+}
+
+void GroupFiles::append(const QString& group, const QString& phone, const QString& fio) const
+{
+    const QString path = pathOf(group);
+    IniDocument doc = inifile::read(path);
+    // The greatest decimal section number plus one; names that are not numbers don't
+    // count, and the result never names a section that exists.
+    qulonglong next = 1;
+    for (const auto& section : doc.sections()) {
+        bool ok = false;
+        const qulonglong number = section.name.toULongLong(&ok, 10);
+        if (ok && number < std::numeric_limits<qulonglong>::max() && number + 1 > next
+            && !section.name.startsWith('+'))
+            next = number + 1;
+    }
+    while (doc.hasSection(QByteArray::number(next)))
+        ++next;
+    auto& entries = doc.appendSection(QByteArray::number(next)).entries;
+    entries.append({kTelefon, codepage::fromUnicode(phone), true});
+    entries.append({kFio, codepage::fromUnicode(fio), true});
+    inifile::write(path, doc);
+}
+
+bool GroupFiles::update(const QString& group, qsizetype position, const QString& phone, const QString& fio) const
+{
+    const QString path = pathOf(group);
+    IniDocument doc = inifile::read(path);
+    if (position < 0 || position >= doc.sectionCount())
+        return false;
+    const QByteArray name = doc.sections()[position].name;
+    doc.writeString(name, kFio, fio);
+    doc.writeString(name, kTelefon, phone);
+    inifile::write(path, doc);
+    return true;
+}
+
+void GroupFiles::create(const QString& group) const
+{
+    const QString path = pathOf(group);
+    QFile file(path);
+    // NewOnly: an existing file is never opened, let alone emptied.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw FileError(QDir::toNativeSeparators(path), file.errorString());
+}
+
+void GroupFiles::rename(const QString& from, const QString& to) const
+{
+    const QString target = pathOf(to);
+    if (const int error = renameNoReplace(QFile::encodeName(pathOf(from)), QFile::encodeName(target)))
+        throw errorFor(target, error);
+}
+
+void GroupFiles::remove(const QString& group) const
+{
+    const QString path = pathOf(group);
+    if (::unlink(QFile::encodeName(path).constData()) != 0)
+        throw errorFor(path, errno);
+}

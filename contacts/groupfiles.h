@@ -1,0 +1,53 @@
+#pragma once
+
+#include "contacts/contact.h"
+#include "contacts/fileerror.h"
+
+#include <QString>
+#include <QStringList>
+
+// The contact book on disk: one INI group file per group, "<name>.dat" in the contacts
+// folder, one section per contact numbered 1..N in file order. Every operation reads
+// or writes the whole file; failures throw FileError.
+class GroupFiles {
+public:
+    // contactsFolder ends with a path separator.
+    explicit GroupFiles(QString contactsFolder);
+
+    const QString& folder() const { return m_folder; }
+    QString pathOf(const QString& group) const;
+
+    // Group names in listing order: "*.dat" regardless of letter case, directories
+    // skipped, a name repeated in other letters listed once. Missing folder: none.
+    QStringList discover() const;
+
+    // Creates the contacts folder when it is missing.
+    void ensureFolder() const;
+
+    // The contacts in file order; a missing file is an empty group.
+    ContactList load(const QString& group) const;
+
+    // Section i + 1 gets Checked of contacts[i] for i < count (all when count < 0).
+    void writeTicks(const QString& group, const ContactList& contacts, qsizetype count = -1) const;
+
+    // The file's content replaced by sections 1..N in list order.
+    void rewrite(const QString& group, const ContactList& contacts) const;
+
+    // A new section after the greatest section number, with Telefon and Fio.
+    void append(const QString& group, const QString& phone, const QString& fio) const;
+
+    // Fio then Telefon set in the section at that position in file order;
+    // false (nothing written) when the file has no section there.
+    bool update(const QString& group, qsizetype position, const QString& phone, const QString& fio) const;
+
+    // An empty file; never replaces or empties an existing one (throws instead).
+    void create(const QString& group) const;
+
+    // Moves the file to the new name; never replaces an existing file.
+    void rename(const QString& from, const QString& to) const;
+
+    void remove(const QString& group) const;
+
+private:
+    QString m_folder;
+};

@@ -1,0 +1,258 @@
+#include "contacts/inidocument.h"
+
+#include "contacts/codepage.h"
+#include "contacts/fileerror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <cstring>
+
+namespace {
+
+inline bool isBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+QByteArray trimmed(const char* begin, const char* end)
+{
+    while (begin < end && isBlank(*begin))
+        ++begin;
+    while (end > begin && isBlank(end[-1]))
+        --end;
+    return QByteArray(begin, end - begin);
+}
+
+QByteArray upperKey(const QByteArray& name)
+{
+    QByteArray key(name.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < name.size(); ++i)
+        key[i] = char(codepage::upper(static_cast<unsigned char>(name[i])));
+    return key;
+}
+
+bool sameName(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (codepage::upper(static_cast<unsigned char>(a[i])) != codepage::upper(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+// Index of the last entry of that name in a section, or -1.
+qsizetype findEntry(const IniDocument::Section& section, const QByteArray& key)
+{
+    for (qsizetype i = section.entries.size() - 1; i >= 0; --i) {
+        const IniDocument::Entry& e = section.entries[i];
+        if (e.hasEquals && sameName(e.name, key))
+            return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+std::optional<qint32> iniToInt(const QByteArray& text)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    int base = 10;
+    if (i < text.size() && text[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= text.size())
+        return std::nullopt;
+    qint64 value = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return std::nullopt;
+        value = value * base + digit;
+        if (value > qint64(1) << 32)
+            return std::nullopt;
+    }
+    if (negative)
+        value = -value;
+    if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return qint32(value);
+}
+
+IniDocument IniDocument::parse(const QByteArray& text)
+{
+    IniDocument doc;
+    const char* p = text.constData();
+    qsizetype n = text.size();
+    if (const void* nul = std::memchr(p, 0, size_t(n)))
+        n = static_cast<const char*>(nul) - p;  // a NUL byte ends the text
+    const char* const end = p + n;
+    Section* current = nullptr;
+    while (p < end) {
+        const char* lineEnd = p;
+        while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n')
+            ++lineEnd;
+        const char* next = lineEnd;
+        if (next < end)
+            next += (*next == '\r' && next + 1 < end && next[1] == '\n') ? 2 : 1;
+
+        const char* b = p;
+        const char* e = lineEnd;
+        p = next;
+        while (b < e && isBlank(*b))
+            ++b;
+        while (e > b && isBlank(e[-1]))
+            --e;
+        if (b == e || *b == ';')
+            continue;
+        if (*b == '[' && e[-1] == ']' && e - b >= 2) {
+            current = &doc.appendSection(trimmed(b + 1, e - 1));
+            continue;
+        }
+        if (!current)
+            continue;
+        if (const void* eq = std::memchr(b, '=', size_t(e - b))) {
+            const char* at = static_cast<const char*>(eq);
+            current->entries.append(Entry{trimmed(b, at), trimmed(at + 1, e), true});
+        } else {
+            current->entries.append(Entry{QByteArray(), QByteArray(b, e - b), false});
+        }
+    }
+    return doc;
+}
+
+QByteArray IniDocument::serialize() const
+{
+    qsizetype size = 0;
+    for (const Section& s : m_sections) {
+        size += s.name.size() + 4 + 2;
+        for (const Entry& e : s.entries)
+            size += e.name.size() + e.value.size() + 3;
+    }
+    QByteArray out;
+    out.reserve(size);
+    for (const Section& s : m_sections) {
+        out.append('[').append(s.name).append("]\r\n");
+        for (const Entry& e : s.entries) {
+            if (e.hasEquals)
+                out.append(e.name).append('=');
+            out.append(e.value).append("\r\n");
+        }
+        out.append("\r\n");
+    }
+    return out;
+}
+
+qsizetype IniDocument::findSection(const QByteArray& name) const
+{
+    return m_lastByName.value(upperKey(name), -1);
+}
+
+bool IniDocument::hasKey(const QByteArray& section, const QByteArray& key) const
+{
+    const qsizetype s = findSection(section);
+    return s >= 0 && findEntry(m_sections[s], key) >= 0;
+}
+
+std::optional<QByteArray> IniDocument::valueAt(qsizetype sectionIndex, const QByteArray& key) const
+{
+    if (sectionIndex < 0 || sectionIndex >= m_sections.size())
+        return std::nullopt;
+    const Section& s = m_sections[sectionIndex];
+    const qsizetype e = findEntry(s, key);
+    if (e < 0)
+        return std::nullopt;
+    return s.entries[e].value;
+}
+
+std::optional<QByteArray> IniDocument::value(const QByteArray& section, const QByteArray& key) const
+{
+    return valueAt(findSection(section), key);
+}
+
+QString IniDocument::readString(const QByteArray& section, const QByteArray& key, const QString& fallback) const
+{
+    const auto v = value(section, key);
+    return v ? codepage::toUnicode(*v) : fallback;
+}
+
+bool IniDocument::readBool(const QByteArray& section, const QByteArray& key, bool fallback) const
+{
+    const auto v = value(section, key);
+    if (!v)
+        return fallback;
+    const auto number = iniToInt(*v);
+    return number ? *number != 0 : fallback;
+}
+
+void IniDocument::setValue(const QByteArray& section, const QByteArray& key, const QByteArray& value)
+{
+    const qsizetype s = findSection(section);
+    Section& target = s >= 0 ? m_sections[s] : appendSection(section);
+    const qsizetype e = findEntry(target, key);
+    if (e >= 0)
+        target.entries[e].value = value;
+    else
+        target.entries.append(Entry{key, value, true});
+}
+
+void IniDocument::writeString(const QByteArray& section, const QByteArray& key, const QString& value)
+{
+    setValue(section, key, codepage::fromUnicode(value));
+}
+
+void IniDocument::writeBool(const QByteArray& section, const QByteArray& key, bool value)
+{
+    setValue(section, key, value ? QByteArrayLiteral("1") : QByteArrayLiteral("0"));
+}
+
+IniDocument::Section& IniDocument::appendSection(const QByteArray& name)
+{
+    m_sections.append(Section{name, {}});
+    m_lastByName.insert(upperKey(name), m_sections.size() - 1);
+    return m_sections.last();
+}
+
+namespace inifile {
+
+IniDocument read(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(QDir::toNativeSeparators(path), file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw FileError(QDir::toNativeSeparators(path), file.errorString());
+    return IniDocument::parse(bytes);
+}
+
+void write(const QString& path, const IniDocument& doc)
+{
+    // The old file stays whole until the new one is completely on disk.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw FileError(QDir::toNativeSeparators(path), file.errorString());
+    const QByteArray bytes = doc.serialize();
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw FileError(QDir::toNativeSeparators(path), file.errorString());
+}
+
+}  // namespace inifile

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// INI text held whole in memory, the way group files and Settings.ini are read and
+// written. Everything is kept as the file's own single-byte text; the string
+// accessors convert through the code page.
+//
+// Reading: lines end at CR LF, lone CR or lone LF; a NUL byte ends the text; each line
+// is trimmed of bytes <= 32; empty lines, lines starting with ';' and lines before the
+// first section are dropped; "[name]" opens a section (even a repeated name); inside a
+// section a line with '=' is an entry name=value (split at the first '=', both trimmed),
+// any other line is kept as it is.
+// Lookup: section and entry names match regardless of letter case (Latin and Cyrillic);
+// where a name repeats, the last one wins.
+// Writing: "[name]", its entries, one empty line, for each section; every line ends in CR LF.
+class IniDocument {
+public:
+    struct Entry {
+        QByteArray name;    // empty with no '=' on the line
+        QByteArray value;   // the value, or the whole line when hasEquals is false
+        bool hasEquals = true;
+    };
+    struct Section {
+        QByteArray name;
+        QList<Entry> entries;
+    };
+
+    static IniDocument parse(const QByteArray& text);
+    QByteArray serialize() const;
+
+    const QList<Section>& sections() const { return m_sections; }
+    qsizetype sectionCount() const { return m_sections.size(); }
+
+    // Index of the last section of that name, or -1.
+    qsizetype findSection(const QByteArray& name) const;
+    bool hasSection(const QByteArray& name) const { return findSection(name) >= 0; }
+    bool hasKey(const QByteArray& section, const QByteArray& key) const;
+
+    std::optional<QByteArray> value(const QByteArray& section, const QByteArray& key) const;
+    QString readString(const QByteArray& section, const QByteArray& key, const QString& fallback = {}) const;
+    // A nonzero integer is true; empty, missing or not an integer gives the fallback.
+    bool readBool(const QByteArray& section, const QByteArray& key, bool fallback) const;
+    // Value of the last entry of that name in the section at the given index.
+    std::optional<QByteArray> valueAt(qsizetype sectionIndex, const QByteArray& key) const;
+
+    // Replaces the last entry of that name where it stands, or appends one to the end of
+    // the last section of that name; a missing section is appended to the document.
+    void setValue(const QByteArray& section, const QByteArray& key, const QByteArray& value);
+    void writeString(const QByteArray& section, const QByteArray& key, const QString& value);
+    void writeBool(const QByteArray& section, const QByteArray& key, bool value);
+
+    // Appends a section at the end, whatever names exist already.
+    Section& appendSection(const QByteArray& name);
+
+private:
+    QList<Section> m_sections;
+    QHash<QByteArray, qsizetype> m_lastByName;  // upper-cased name -> index of its last section
+};
+
+// An integer as the files write it: decimal with an optional sign, or hexadecimal
+// after "$" or "0x"; nullopt when the text is not one or leaves 32 signed bits.
+std::optional<qint32> iniToInt(const QByteArray& text);
+
+// Whole-file reading and writing of an INI document.
+namespace inifile {
+// A missing file is an empty document; a file that exists but can't be read throws FileError.
+IniDocument read(const QString& path);
+// Writes atomically (temporary file in the same folder, then rename); throws FileError.
+void write(const QString& path, const IniDocument& doc);
+}  // namespace inifile

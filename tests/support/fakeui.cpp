@@ -1,0 +1,45 @@
+#include "tests/support/fakeui.h"
+
+#include <QDialog>
+
+QStringList FakeUi::texts() const
+{
+    QStringList list;
+    for (const Message& m : messages)
+        list.append(m.text);
+    return list;
+}
+
+QMessageBox::StandardButton FakeUi::message(QWidget*, QMessageBox::Icon icon, const QString& caption,
+                                            const QString& text, QMessageBox::StandardButtons buttons)
+{
+    messages.append({icon, caption, text, buttons});
+    if (onMessage)
+        onMessage(messages.last());
+    if (buttons.testFlag(QMessageBox::Yes))
+        return answers.isEmpty() ? QMessageBox::Yes : answers.dequeue();
+    return QMessageBox::Ok;
+}
+
+int FakeUi::execDialog(QDialog* dialog)
+{
+    dialogs.append(dialog);
+    dialog->setResult(0);
+    dialog->show();
+    const int result = onDialog ? onDialog(dialog) : 0;
+    dialog->hide();
+    return result;
+}
+
+QString FakeUi::openFileName(QWidget*, const QString& title, const QString& startFile)
+{
+    fileTitles.append(title);
+    fileStarts.append(startFile);
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+}
+
+bool FakeUi::openUrl(const QUrl& url)
+{
+    urls.append(url);
+    return true;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/uiseam.h"
+
+#include <QList>
+#include <QQueue>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+// Stands in for message boxes, modal dialogs, the file chooser and the shell while it
+// lives: records what the program showed and answers from queues.
+class FakeUi final : public UiBackend {
+public:
+    struct Message {
+        QMessageBox::Icon icon;
+        QString caption;
+        QString text;
+        QMessageBox::StandardButtons buttons;
+    };
+
+    FakeUi() { ui::setBackend(this); }
+    ~FakeUi() override { ui::setBackend(nullptr); }
+    FakeUi(const FakeUi&) = delete;
+    FakeUi& operator=(const FakeUi&) = delete;
+
+    QList<Message> messages;
+    QQueue<QMessageBox::StandardButton> answers;  // for questions; Yes when empty
+    std::function<void(const Message&)> onMessage;  // runs inside the "box"
+
+    QList<QDialog*> dialogs;  // every dialog shown modally, in order
+    // Runs while the dialog is "shown"; its result is the dialog's result. When unset,
+    // the dialog is shown and closed at once.
+    std::function<int(QDialog*)> onDialog;
+
+    QQueue<QString> fileAnswers;  // chosen files; "" is a cancel
+    QList<QString> fileTitles;
+    QList<QString> fileStarts;
+
+    QList<QUrl> urls;
+
+    QStringList texts() const;
+    QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }
+
+    QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
+                                        const QString& text, QMessageBox::StandardButtons buttons) override;
+    int execDialog(QDialog* dialog) override;
+    QString openFileName(QWidget* parent, const QString& title, const QString& startFile) override;
+    bool openUrl(const QUrl& url) override;
+};
