@@ -1,0 +1,69 @@
+#pragma once
+
+#include "settings/proxysettings.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+// Where the gateway's web server is: plain HTTP. The program uses the build-time host on
+// port 80; tests point the client at a local simulator.
+struct GatewayAddress {
+    std::string host;
+    unsigned short port = 80;
+
+    static GatewayAddress standard();  // LUNOPOCHTA_GATEWAY_HOST, port 80
+};
+
+// A request that got no usable answer: no connection, a refused status, a redirect,
+// a time-out, a malformed answer.
+class GatewayError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The percent-encodings of the gateway's query strings. Unreserved bytes (A-Z a-z 0-9
+// - . _ *) pass, every other byte becomes %XX; a space is %20 in the value encoding
+// and + in the form encoding.
+QByteArray ValueEncode(const QByteArray& bytes);
+QByteArray FormEncode(const QByteArray& bytes);
+
+// An answer body as the program keeps it: strict UTF-8 (ill-formed or empty gives
+// the empty text), then through the code page, '?' for what it lacks.
+QString decodeAnswer(const QByteArray& body);
+
+enum class SendVerdict { NoAnswer, Sent, Refused };
+SendVerdict JudgeSendAnswer(const QString& answer);
+
+struct GatewayAnswer {
+    QByteArray body;  // as received
+    QString text;     // decodeAnswer(body)
+};
+
+// The HTTP client of the mailing: one persistent connection, cookies in memory, the
+// proxy settings given by the settings loading. Blocking; use it from one thread.
+class GatewayClient {
+public:
+    explicit GatewayClient(GatewayAddress gateway = GatewayAddress::standard());
+    ~GatewayClient();
+    GatewayClient(const GatewayClient&) = delete;
+    GatewayClient& operator=(const GatewayClient&) = delete;
+
+    void setProxy(const ProxySettings& proxy);
+    const ProxySettings& proxy() const;
+    void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds read);
+
+    // Send request; throws GatewayError.
+    GatewayAnswer SendMessage(const QString& key, const QString& sender, const QString& recipient,
+                              const QByteArray& content, int mesType);
+    // Balance request; throws GatewayError.
+    GatewayAnswer RequestBalance(const QString& key);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// lunopochta-bench: each case file registers its cases; main runs them in order of
+// registration and prints one line per figure:
+//   bench <case> n=<N> median_ms=<x>
+namespace bench {
+
+struct Case {
+    const char* name;
+    int order;  // cases run in ascending order
+    std::function<void()> run;
+};
+
+std::vector<Case>& registry();
+
+struct Register {
+    Register(const char* name, int order, std::function<void()> run)
+    {
+        registry().push_back({name, order, std::move(run)});
+    }
+};
+
+// Median in milliseconds of `runs` runs of `body`; `prepare` runs untimed before each.
+double medianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& body);
+
+// Prints "bench <name> n=<n> median_ms=<ms>".
+void report(const char* name, long long n, double medianMs);
+
+// Peak resident memory of this process in MB.
+double peakRssMb();
+
+}  // namespace bench
