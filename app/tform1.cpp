@@ -109,6 +109,7 @@ void TForm1::buildLayout()
     Groups->setMinimumWidth(179);
     Groups->setContextMenuPolicy(Qt::CustomContextMenu);
     Groups->viewport()->installEventFilter(this);
+    Groups->installEventFilter(this);
 
     BaseModel = new ContactListModel(this);
     Base = new QTreeView(splitter);
@@ -239,9 +240,18 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Groups->viewport() && event->type() == QEvent::MouseButtonPress) {
         m_groupRowBeforePress = Groups->currentItem() ? Groups->indexOfTopLevelItem(Groups->currentItem()) : -1;
-    } else if (watched == Base && event->type() == QEvent::KeyPress) {
+    } else if ((watched == Base || watched == Groups) && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+        // The item views take some keys (F2 above all) for themselves before the
+        // menu shortcuts see them: the list's own menu items come first.
+        const QKeySequence pressed(key->keyCombination());
+        for (QAction* action : static_cast<QWidget*>(watched)->actions()) {
+            if (action->shortcut() == pressed && action->isEnabled()) {
+                action->trigger();
+                return true;
+            }
+        }
+        if (watched == Base && key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
             // Space toggles the tick of the focused row.
             const QModelIndex current = Base->currentIndex();
             if (current.isValid())

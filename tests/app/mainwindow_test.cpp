@@ -1,0 +1,389 @@
+#include "app/tform1.h"
+#include "app/windows.h"
+#include "contacts/contactlistmodel.h"
+#include "tests/support/fakeui.h"
+#include "tests/support/programfolder.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace {
+
+QByteArray groupFile(const QList<std::pair<QByteArray, bool>>& contacts)
+{
+    QByteArray out;
+    int n = 0;
+    for (const auto& [phone, ticked] : contacts)
+        out += "[" + QByteArray::number(++n) + "]\r\nTelefon=" + phone + "\r\nFio=" + phone + "\r\nChecked="
+             + (ticked ? "1" : "0") + "\r\n\r\n";
+    return out;
+}
+
+QStringList groupNames(const TForm1* w)
+{
+    QStringList names;
+    for (int i = 0; i < w->Groups->topLevelItemCount(); ++i)
+        names.append(w->Groups->topLevelItem(i)->text(0));
+    return names;
+}
+
+QStringList phones(const TForm1* w)
+{
+    QStringList list;
+    for (qsizetype i = 0; i < w->BaseModel->count(); ++i)
+        list.append(w->BaseModel->contact(i).phone);
+    return list;
+}
+
+void selectRows(TForm1* w, const QList<int>& rows)
+{
+    w->Base->selectionModel()->clearSelection();
+    for (int r : rows)
+        w->Base->selectionModel()->select(w->BaseModel->index(r, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void startWithoutContactsFolder();
+    void startWithGroups();
+    void windowsAndLayout();
+    void loadWritesTicksBack();
+    void tickIsWrittenAtOnce();
+    void tickAllAndUntickAll();
+    void tickAllWhenAllTickedWritesNothing();
+    void failedTickSaveWarns();
+    void deleteHighlightedRows_data();
+    void deleteHighlightedRows();
+    void deleteGroup_data();
+    void deleteGroup();
+    void keyboardMoveLoadsTheGroup();
+    void unreadableGroupIsNeverOverwritten();
+    void shortcutsActOnTheFocusedList();
+    void badFilesDontStopTheStart_data();
+    void badFilesDontStopTheStart();
+};
+
+void MainWindowTest::startWithoutContactsFolder()
+{
+    ProgramFolder folder;
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    QCOMPARE(w->Groups->topLevelItemCount(), 0);
+    QCOMPARE(w->BaseModel->count(), 0);
+    QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 0, выбрано: 0"));
+    QVERIFY(w->gatewayKey.isEmpty());
+    QVERIFY(!folder.exists(QStringLiteral("Base")));
+}
+
+void MainWindowTest::startWithGroups()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("Клиенты"), groupFile({{"1", false}, {"2", true}, {"3", false}, {"4", false}, {"5", true}}));
+    folder.writeGroup(QStringLiteral("Архив"), groupFile({{"9", true}}));
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    QCOMPARE(groupNames(w), QStringList({QStringLiteral("Архив"), QStringLiteral("Клиенты")}));
+    QCOMPARE(w->selectedGroup(), QStringLiteral("Архив"));
+    w->Groups->setCurrentItem(w->Groups->topLevelItem(1));
+    QCOMPARE(phones(w), QStringList({"1", "2", "3", "4", "5"}));
+    QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 5, выбрано: 2"));
+    for (qsizetype i = 0; i < 5; ++i) {
+        QCOMPARE(w->BaseModel->statusText(i), QStringLiteral("Не обработано"));
+        QCOMPARE(w->BaseModel->statusIcon(i), ContactListModel::kIconNotProcessed);
+        QCOMPARE(w->BaseModel->contact(i).checked, i == 1 || i == 4);
+    }
+}
+
+void MainWindowTest::windowsAndLayout()
+{
+    ProgramFolder folder;
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    QCOMPARE(w->windowTitle(), QStringLiteral("Лунопочта"));
+    QCOMPARE(w->minimumSize(), QSize(847, 561));
+    QCOMPARE(w->size(), QSize(848, 561));
+    QCOMPARE(w->Groups->minimumWidth(), 179);
+    QCOMPARE(w->Groups->headerItem()->text(0), QStringLiteral("Группы"));
+    QCOMPARE(w->Base->selectionMode(), QAbstractItemView::ExtendedSelection);
+    const QList<std::pair<QDialog*, QString>> dialogs = {
+        {reinterpret_cast<QDialog*>(w->Form2), QStringLiteral("Добавить контакт")},
+        {reinterpret_cast<QDialog*>(w->Form3), QStringLiteral("Рассылка SMS сообщений")},
+        {reinterpret_cast<QDialog*>(w->Form4), QStringLiteral("Добавить группу")},
+        {reinterpret_cast<QDialog*>(w->Form5), QStringLiteral("Настройки программы")},
+        {reinterpret_cast<QDialog*>(w->Form6), QStringLiteral("Редактирование контакта")},
+        {reinterpret_cast<QDialog*>(w->Form7), QStringLiteral("Изменить группу")},
+        {reinterpret_cast<QDialog*>(w->Form8), QStringLiteral("Импорт из CSV")},
+        {reinterpret_cast<QDialog*>(w->Form9), QStringLiteral("О программе")},
+    };
+    for (const auto& [dialog, caption] : dialogs) {
+        QCOMPARE(dialog->windowTitle(), caption);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+    }
+    const QStringList buttons = {"import", "settings", "checkall", "uncheckall", "bulk"};
+    const QStringList hints = {"Импорт из CSV", "Настройки", "Выбрать всё", "Ни одного", "Создать рассылку"};
+    for (int i = 0; i < buttons.size(); ++i) {
+        auto* b = w->findChild<QWidget*>(buttons[i]);
+        QVERIFY2(b, qPrintable(buttons[i]));
+        QCOMPARE(b->toolTip(), hints[i]);
+    }
+    w->show();
+    auto* about = w->findChild<QPushButton*>(QStringLiteral("About"));
+    QCOMPARE(about->text(), QStringLiteral("О программе"));
+    const int rightGap = about->parentWidget()->width() - about->geometry().right();
+    w->resize(1200, 700);
+    QCoreApplication::processEvents();
+    QCOMPARE(about->parentWidget()->width() - about->geometry().right(), rightGap);
+}
+
+void MainWindowTest::loadWritesTicksBack()
+{
+    // Loading a group writes its ticks back as each ticked row comes in; the last of
+    // those writes covers the rows up to the last ticked one.
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), "[1]\nTelefon=1\nChecked=2\n[2]\nTelefon=2\nChecked=1\n[3]\nTelefon=3\nChecked=x\n");
+    ProgramWindows windows(folder.path());
+    QCOMPARE(folder.readGroup(QStringLiteral("g")),
+             QByteArray("[1]\r\nTelefon=1\r\nChecked=1\r\n\r\n[2]\r\nTelefon=2\r\nChecked=1\r\n\r\n"
+                        "[3]\r\nTelefon=3\r\nChecked=x\r\n\r\n"));
+}
+
+void MainWindowTest::tickIsWrittenAtOnce()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), groupFile({{"1", false}, {"2", false}, {"3", true}}));
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    w->BaseModel->setData(w->BaseModel->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    QCOMPARE(folder.readGroup(QStringLiteral("g")), groupFile({{"1", true}, {"2", false}, {"3", true}}));
+    QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 3, выбрано: 2"));
+}
+
+void MainWindowTest::tickAllAndUntickAll()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), groupFile({{"1", false}, {"2", true}, {"3", false}}));
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    w->checkallClick();
+    QCOMPARE(folder.readGroup(QStringLiteral("g")), groupFile({{"1", true}, {"2", true}, {"3", true}}));
+    QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 3, выбрано: 3"));
+    w->uncheckallClick();
+    QCOMPARE(folder.readGroup(QStringLiteral("g")), groupFile({{"1", false}, {"2", false}, {"3", false}}));
+    QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 3, выбрано: 0"));
+}
+
+void MainWindowTest::tickAllWhenAllTickedWritesNothing()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), groupFile({{"1", true}, {"2", true}}));
+    ProgramWindows windows(folder.path());
+    const QByteArray marked = "; untouched\r\n" + groupFile({{"1", true}, {"2", true}});
+    folder.writeGroup(QStringLiteral("g"), marked);
+    windows.main()->checkallClick();
+    QCOMPARE(folder.readGroup(QStringLiteral("g")), marked);
+}
+
+void MainWindowTest::failedTickSaveWarns()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), groupFile({{"1", false}}));
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    FakeUi fake;
+    // The file turns into a folder: it can no longer be read or replaced.
+    QFile::remove(folder.groupPath(QStringLiteral("g")));
+    QDir().mkpath(folder.groupPath(QStringLiteral("g")));
+    w->checkallClick();
+    QCOMPARE(fake.messages.size(), 1);
+    QCOMPARE(fake.messages[0].icon, QMessageBox::Warning);
+    QCOMPARE(fake.messages[0].caption, QStringLiteral("Лунопочта"));
+    QVERIFY(fake.messages[0].text.contains(QDir::toNativeSeparators(folder.groupPath(QStringLiteral("g")))));
+    QVERIFY(w->BaseModel->contact(0).checked);  // the list keeps its state
+}
+
+void MainWindowTest::deleteHighlightedRows_data()
+{
+    QTest::addColumn<QList<int>>("highlighted");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("left");
+
+    QTest::newRow("three rows") << QList<int>{0, 2, 4} << int(QMessageBox::Yes) << QStringList{"2", "4", "6"};
+    QTest::newRow("none highlighted") << QList<int>{} << int(QMessageBox::Yes)
+                                      << QStringList{"1", "2", "3", "4", "5", "6"};
+    QTest::newRow("answer no") << QList<int>{1} << int(QMessageBox::No) << QStringList{"1", "2", "3", "4", "5", "6"};
+}
+
+void MainWindowTest::deleteHighlightedRows()
+{
+    QFETCH(QList<int>, highlighted);
+    QFETCH(int, answer);
+    QFETCH(QStringList, left);
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"),
+                      groupFile({{"1", true}, {"2", true}, {"3", false}, {"4", false}, {"5", true}, {"6", true}}));
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    FakeUi fake;
+    fake.answers.enqueue(QMessageBox::StandardButton(answer));
+    selectRows(w, highlighted);
+    w->N14Click();
+    QCOMPARE(fake.messages.size(), 1);
+    QCOMPARE(fake.messages[0].text, QStringLiteral("Вы уверены, что хотите удалить выделенные телефоны?"));
+    QCOMPARE(fake.messages[0].icon, QMessageBox::Question);
+    QCOMPARE(phones(w), left);
+    const ContactList onDisk = w->groupFiles().load(QStringLiteral("g"));
+    QCOMPARE(onDisk, w->BaseModel->contacts());
+    QCOMPARE(w->status->text(),
+             QStringLiteral("В группе контактов: %1, выбрано: %2").arg(left.size()).arg(w->BaseModel->tickedCount()));
+}
+
+void MainWindowTest::deleteGroup_data()
+{
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<int>("deleted");
+    QTest::addColumn<QStringList>("shownPhones");
+
+    QTest::newRow("the only group") << QStringList{"a"} << 0 << QStringList{};
+    QTest::newRow("not the first") << QStringList{"a", "b", "c"} << 1 << QStringList{"a"};
+    QTest::newRow("the first") << QStringList{"a", "b"} << 0 << QStringList{"b"};
+}
+
+void MainWindowTest::deleteGroup()
+{
+    QFETCH(QStringList, groups);
+    QFETCH(int, deleted);
+    QFETCH(QStringList, shownPhones);
+    ProgramFolder folder;
+    for (const QString& g : groups)
+        folder.writeGroup(g, groupFile({{g.toLatin1(), true}}));
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    w->Groups->setCurrentItem(w->Groups->topLevelItem(deleted));
+    FakeUi fake;
+    w->N11Click();
+    QCOMPARE(fake.lastText(), QStringLiteral("Вы уверены, что хотите удалить группу \"%1\" ?").arg(groups[deleted]));
+    QVERIFY(!folder.exists(QStringLiteral("Base/%1.dat").arg(groups[deleted])));
+    QCOMPARE(groupNames(w).size(), groups.size() - 1);
+    QCOMPARE(phones(w), shownPhones);
+    QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: %1, выбрано: %1").arg(shownPhones.size()));
+}
+
+void MainWindowTest::keyboardMoveLoadsTheGroup()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("a"), groupFile({{"1", false}}));
+    folder.writeGroup(QStringLiteral("b"), groupFile({{"2", false}, {"3", false}}));
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    w->show();
+    w->Groups->setFocus();
+    QTest::keyClick(w->Groups, Qt::Key_Down);
+    QCOMPARE(w->selectedGroup(), QStringLiteral("b"));
+    QCOMPARE(phones(w), QStringList({"2", "3"}));
+    w->checkallClick();
+    QCOMPARE(folder.readGroup(QStringLiteral("a")), groupFile({{"1", false}}));
+    QCOMPARE(folder.readGroup(QStringLiteral("b")), groupFile({{"2", true}, {"3", true}}));
+}
+
+void MainWindowTest::unreadableGroupIsNeverOverwritten()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("a"), groupFile({{"1", false}}));
+    QDir().mkpath(folder.groupPath(QStringLiteral("b")));
+    QFile::rename(folder.groupPath(QStringLiteral("b")), folder.groupPath(QStringLiteral("b")));
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    // "b" is a folder named b.dat: it is no group. A file that turns unreadable after
+    // the start falls back to the first group.
+    QCOMPARE(groupNames(w), QStringList({"a"}));
+    folder.writeGroup(QStringLiteral("c"), groupFile({{"5", true}}));
+    w->startupLoading();
+    QFile::remove(folder.groupPath(QStringLiteral("c")));
+    QDir().mkpath(folder.groupPath(QStringLiteral("c")));
+    w->Groups->setCurrentItem(w->Groups->topLevelItem(1));
+    QCOMPARE(w->selectedGroup(), QStringLiteral("a"));
+    QCOMPARE(phones(w), QStringList({"1"}));
+}
+
+void MainWindowTest::shortcutsActOnTheFocusedList()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("a"), groupFile({{"1", false}, {"2", false}}));
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    FakeUi fake;
+    fake.answers.enqueue(QMessageBox::No);
+    w->Base->setFocus();
+    QTest::keyClick(w->windowHandle(), Qt::Key_Delete);
+    QCOMPARE(fake.lastText(), QStringLiteral("Вы уверены, что хотите удалить выделенные телефоны?"));
+    fake.answers.enqueue(QMessageBox::No);
+    w->Groups->setFocus();
+    QTest::keyClick(w->windowHandle(), Qt::Key_Delete);
+    QCOMPARE(fake.lastText(), QStringLiteral("Вы уверены, что хотите удалить группу \"a\" ?"));
+    w->Base->setFocus();
+    w->Base->setCurrentIndex(w->BaseModel->index(1, 1));
+    QTest::keyClick(w->windowHandle(), Qt::Key_Space);
+    QVERIFY(w->BaseModel->contact(1).checked);
+    QCOMPARE(folder.readGroup(QStringLiteral("a")), groupFile({{"1", false}, {"2", true}}));
+    // Each command shows its dialog; take the focus back to the list before the next key.
+    const auto press = [w](QWidget* list, Qt::Key key) {
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        list->setFocus();
+        QTest::keyClick(w->windowHandle(), key);
+    };
+    press(w->Groups, Qt::Key_Insert);
+    press(w->Groups, Qt::Key_F2);
+    press(w->Base, Qt::Key_Insert);
+    w->Base->setCurrentIndex(w->BaseModel->index(0, 0));
+    press(w->Base, Qt::Key_F2);
+    QCOMPARE(fake.dialogs.size(), 4);
+    QCOMPARE(fake.dialogs[0], reinterpret_cast<QDialog*>(w->Form4));
+    QCOMPARE(fake.dialogs[1], reinterpret_cast<QDialog*>(w->Form7));
+    QCOMPARE(fake.dialogs[2], reinterpret_cast<QDialog*>(w->Form2));
+    QCOMPARE(fake.dialogs[3], reinterpret_cast<QDialog*>(w->Form6));
+}
+
+void MainWindowTest::badFilesDontStopTheStart_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("rows");
+
+    QByteArray garbage;
+    for (int i = 0; i < 4096; ++i)
+        garbage.append(char((i * 7919) % 256));
+    QTest::newRow("binary garbage") << garbage << -1;
+    QTest::newRow("NUL bytes") << QByteArray("[1]\nTelefon=1\n\0[2]\n", 19) << 1;
+    QTest::newRow("10 MB line") << QByteArray("[1]\nFio=") + QByteArray(10 * 1024 * 1024, 'x') << 1;
+    QTest::newRow("CR-only line ends") << QByteArray("[1]\rTelefon=1\r[2]\rTelefon=2\r") << 2;
+    QTest::newRow("sections not numbers and repeats") << QByteArray("[a]\nChecked=1\n[a]\n[1]\n[1]\nChecked=1\n") << 4;
+}
+
+void MainWindowTest::badFilesDontStopTheStart()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, rows);
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), file);
+    QDir().mkpath(folder.base() + QStringLiteral("x.dat"));
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    QCOMPARE(groupNames(w), QStringList({"g"}));
+    if (rows >= 0)
+        QCOMPARE(w->BaseModel->count(), rows);
+    QCOMPARE(w->shownGroup(), QStringLiteral("g"));
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "mainwindow_test.moc"

@@ -1,0 +1,219 @@
+#include "contacts/groupfiles.h"
+#include "contacts/inidocument.h"
+#include "tests/support/programfolder.h"
+
+#include <QTest>
+
+class GroupFilesTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void discover();
+    void discoverWithoutFolder();
+    void load_data();
+    void load();
+    void writeTicks_data();
+    void writeTicks();
+    void rewrite();
+    void append_data();
+    void append();
+    void update();
+    void updatePastTheEnd();
+    void createNeverEmptiesAFile();
+    void renameNeverReplaces();
+    void unreadableFileIsAnError();
+    void outsideTheCodePage();
+};
+
+static Contact contact(const char* phone, const char* fio, bool checked)
+{
+    return Contact{QString::fromUtf8(phone), QString::fromUtf8(fio), checked};
+}
+
+void GroupFilesTest::discover()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("b"), {});
+    folder.write(QStringLiteral("Base/A.DAT"), {});
+    folder.write(QStringLiteral("Base/a.dat"), {});  // the same group in other letters
+    folder.writeGroup(QStringLiteral("Друзья"), {});
+    folder.writeGroup(QStringLiteral("g.dat"), {});  // a group whose name ends in .dat
+    folder.write(QStringLiteral("Base/notes.txt"), {});
+    QDir().mkpath(folder.base() + QStringLiteral("folder.dat"));
+    const QStringList groups = GroupFiles(folder.base()).discover();
+    QCOMPARE(groups.size(), 4);
+    QVERIFY(groups.contains(QStringLiteral("b")));
+    QVERIFY(groups.contains(QStringLiteral("A")) != groups.contains(QStringLiteral("a")));
+    QVERIFY(groups.contains(QStringLiteral("Друзья")));
+    QVERIFY(groups.contains(QStringLiteral("g.dat")));
+}
+
+void GroupFilesTest::discoverWithoutFolder()
+{
+    ProgramFolder folder;
+    QVERIFY(GroupFiles(folder.base()).discover().isEmpty());
+}
+
+void GroupFilesTest::load_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<ContactList>("expected");
+
+    QTest::newRow("empty file") << QByteArray() << ContactList{};
+    QTest::newRow("header only") << QByteArray("[1]\r\n") << ContactList{contact("", "", false)};
+    QTest::newRow("ticks") << QByteArray("[1]\nTelefon=1\nFio=a\nChecked=1\n[2]\nTelefon=2\nFio=b\nChecked=0\n"
+                                         "[3]\nTelefon=3\nChecked=2\n[4]\nChecked=yes\n")
+                           << ContactList{contact("1", "a", true), contact("2", "b", false), contact("3", "", true),
+                                          contact("", "", false)};
+    QTest::newRow("repeated names show the last") << QByteArray("[1]\nTelefon=1\n[1]\nTelefon=2\nChecked=1\n")
+                                                  << ContactList{contact("2", "", true), contact("2", "", true)};
+    QTest::newRow("lower case keys and blanks") << QByteArray("[ 1 ]\n telefon = 12 \nfio= x=y \n")
+                                                << ContactList{contact("12", "x=y", false)};
+    QTest::newRow("code page") << QByteArray("[1]\nFio=\xC8\xE2\xE0\xED\n") << ContactList{contact("", "Иван", false)};
+}
+
+void GroupFilesTest::load()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(ContactList, expected);
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), file);
+    QCOMPARE(GroupFiles(folder.base()).load(QStringLiteral("g")), expected);
+}
+
+void GroupFilesTest::writeTicks_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QByteArray>("saved");
+
+    QTest::newRow("every section") << QByteArray("[1]\nTelefon=1\nX=keep\n[2]\nTelefon=2\nChecked=1\n") << -1
+                                   << QByteArray("[1]\r\nTelefon=1\r\nX=keep\r\nChecked=1\r\n\r\n"
+                                                 "[2]\r\nTelefon=2\r\nChecked=0\r\n\r\n");
+    QTest::newRow("first rows only") << QByteArray("[1]\n[2]\nChecked=1\n") << 1
+                                     << QByteArray("[1]\r\nChecked=1\r\n\r\n[2]\r\nChecked=1\r\n\r\n");
+    QTest::newRow("missing section appended") << QByteArray("[1]\n") << -1
+                                              << QByteArray("[1]\r\nChecked=1\r\n\r\n[2]\r\nChecked=0\r\n\r\n");
+}
+
+void GroupFilesTest::writeTicks()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, count);
+    QFETCH(QByteArray, saved);
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), file);
+    GroupFiles(folder.base()).writeTicks(QStringLiteral("g"), {contact("", "", true), contact("", "", false)}, count);
+    QCOMPARE(folder.readGroup(QStringLiteral("g")), saved);
+}
+
+void GroupFilesTest::rewrite()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), "[7]\nTelefon=old\nExtra=x\n");
+    const GroupFiles files(folder.base());
+    files.rewrite(QStringLiteral("g"), {contact("1", "a", true), contact("2", "b", false), contact("3", "в", true)});
+    QCOMPARE(folder.readGroup(QStringLiteral("g")),
+             QByteArray("[1]\r\nTelefon=1\r\nFio=a\r\nChecked=1\r\n\r\n"
+                        "[2]\r\nTelefon=2\r\nFio=b\r\nChecked=0\r\n\r\n"
+                        "[3]\r\nTelefon=3\r\nFio=\xE2\r\nChecked=1\r\n\r\n"));
+    files.rewrite(QStringLiteral("g"), {});
+    QCOMPARE(folder.readGroup(QStringLiteral("g")), QByteArray());
+    QVERIFY(QDir(folder.base()).entryList(QDir::Files).size() == 1);  // no temporary file left behind
+}
+
+void GroupFilesTest::append_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("added");
+
+    QTest::newRow("missing file") << QByteArray() << QByteArray("[1]\r\nTelefon=5\r\nFio=n\r\n\r\n");
+    QTest::newRow("1 2 5 gives 6") << QByteArray("[1]\n[2]\n[5]\n") << QByteArray("[6]\r\nTelefon=5\r\nFio=n\r\n\r\n");
+    QTest::newRow("names that are not numbers") << QByteArray("[x]\n[+3]\n[2]\n")
+                                                << QByteArray("[3]\r\nTelefon=5\r\nFio=n\r\n\r\n");
+    QTest::newRow("never an existing name") << QByteArray("[02]\n[3]\n[0004]\n")
+                                            << QByteArray("[5]\r\nTelefon=5\r\nFio=n\r\n\r\n");
+}
+
+void GroupFilesTest::append()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, added);
+    ProgramFolder folder;
+    if (!file.isEmpty())
+        folder.writeGroup(QStringLiteral("g"), file);
+    else
+        folder.makeBase();
+    GroupFiles(folder.base()).append(QStringLiteral("g"), QStringLiteral("5"), QStringLiteral("n"));
+    const QByteArray saved = folder.readGroup(QStringLiteral("g"));
+    QVERIFY2(saved.endsWith(added), saved.constData());
+    QCOMPARE(saved, IniDocument::parse(file).serialize() + added);
+}
+
+void GroupFilesTest::update()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), "[1]\nTelefon=1\nFio=a\nChecked=1\n[2]\nChecked=1\n");
+    const GroupFiles files(folder.base());
+    QVERIFY(files.update(QStringLiteral("g"), 0, QStringLiteral("10"), QStringLiteral("b")));
+    QVERIFY(files.update(QStringLiteral("g"), 1, QStringLiteral("20"), QStringLiteral("c")));
+    QCOMPARE(folder.readGroup(QStringLiteral("g")),
+             QByteArray("[1]\r\nTelefon=10\r\nFio=b\r\nChecked=1\r\n\r\n"
+                        "[2]\r\nChecked=1\r\nFio=c\r\nTelefon=20\r\n\r\n"));
+}
+
+void GroupFilesTest::updatePastTheEnd()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), "; note\n[1]\n");
+    QVERIFY(!GroupFiles(folder.base()).update(QStringLiteral("g"), 1, QStringLiteral("1"), QStringLiteral("a")));
+    QCOMPARE(folder.readGroup(QStringLiteral("g")), QByteArray("; note\n[1]\n"));
+}
+
+void GroupFilesTest::createNeverEmptiesAFile()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), "[1]\n");
+    const GroupFiles files(folder.base());
+    QVERIFY_THROWS_EXCEPTION(FileError, files.create(QStringLiteral("g")));
+    QCOMPARE(folder.readGroup(QStringLiteral("g")), QByteArray("[1]\n"));
+    files.create(QStringLiteral("new"));
+    QVERIFY(folder.exists(QStringLiteral("Base/new.dat")));
+    QCOMPARE(folder.readGroup(QStringLiteral("new")), QByteArray());
+}
+
+void GroupFilesTest::renameNeverReplaces()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("a"), "[1]\nFio=a\n");
+    folder.writeGroup(QStringLiteral("b"), "[1]\nFio=b\n");
+    const GroupFiles files(folder.base());
+    QVERIFY_THROWS_EXCEPTION(FileError, files.rename(QStringLiteral("a"), QStringLiteral("b")));
+    QCOMPARE(folder.readGroup(QStringLiteral("a")), QByteArray("[1]\nFio=a\n"));
+    QCOMPARE(folder.readGroup(QStringLiteral("b")), QByteArray("[1]\nFio=b\n"));
+    files.rename(QStringLiteral("a"), QStringLiteral("c"));
+    QVERIFY(!folder.exists(QStringLiteral("Base/a.dat")));
+    QCOMPARE(folder.readGroup(QStringLiteral("c")), QByteArray("[1]\nFio=a\n"));
+}
+
+void GroupFilesTest::unreadableFileIsAnError()
+{
+    ProgramFolder folder;
+    QDir().mkpath(folder.base() + QStringLiteral("x.dat"));  // exists, but can't be read as a file
+    const GroupFiles files(folder.base());
+    QVERIFY_THROWS_EXCEPTION(FileError, files.load(QStringLiteral("x")));
+    QVERIFY_THROWS_EXCEPTION(FileError, files.writeTicks(QStringLiteral("x"), {}));
+    QVERIFY_THROWS_EXCEPTION(FileError, files.append(QStringLiteral("x"), QStringLiteral("1"), QStringLiteral("a")));
+    QVERIFY(QFileInfo(folder.base() + QStringLiteral("x.dat")).isDir());
+}
+
+void GroupFilesTest::outsideTheCodePage()
+{
+    ProgramFolder folder;
+    folder.makeBase();
+    const GroupFiles files(folder.base());
+    files.append(QStringLiteral("g"), QStringLiteral("+7"), QStringLiteral("Zoë 李"));
+    QCOMPARE(files.load(QStringLiteral("g")).value(0).fio, QStringLiteral("Zo? ?"));
+}
+
+QTEST_GUILESS_MAIN(GroupFilesTest)
+#include "groupfiles_test.moc"

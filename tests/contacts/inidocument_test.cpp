@@ -1,0 +1,189 @@
+#include "contacts/codepage.h"
+#include "contacts/inidocument.h"
+
+#include <QTest>
+
+using Value = std::optional<QByteArray>;
+Q_DECLARE_METATYPE(Value)
+
+class IniDocumentTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void lookup_data();
+    void lookup();
+    void roundTrip_data();
+    void roundTrip();
+    void setValue_data();
+    void setValue();
+    void readBool_data();
+    void readBool();
+    void iniToInt_data();
+    void iniToInt();
+    void codePage();
+};
+
+void IniDocumentTest::lookup_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<Value>("expected");
+
+    QTest::newRow("plain") << QByteArray("[1]\r\nTelefon=123\r\n") << QByteArray("1") << QByteArray("Telefon")
+                           << Value("123");
+    QTest::newRow("case and blanks") << QByteArray("[ 1 ]\r\n  telefon  =  555 12  \r\n") << QByteArray("1")
+                                     << QByteArray("TELEFON") << Value("555 12");
+    QTest::newRow("cyrillic names match by upper case")
+        << codepage::fromUnicode(QStringLiteral("[Группа]\nКлюч=да\n")) << codepage::fromUnicode(QStringLiteral("ГРУППА"))
+        << codepage::fromUnicode(QStringLiteral("ключ")) << Value(codepage::fromUnicode(QStringLiteral("да")));
+    QTest::newRow("first = divides") << QByteArray("[1]\nFio=a=b=c\n") << QByteArray("1") << QByteArray("Fio")
+                                     << Value("a=b=c");
+    QTest::newRow("last section of a name wins") << QByteArray("[1]\nFio=first\n[2]\nFio=x\n[1]\nFio=second\n")
+                                                 << QByteArray("1") << QByteArray("Fio") << Value("second");
+    QTest::newRow("last entry of a name wins") << QByteArray("[1]\nFio=a\nFIO=b\n") << QByteArray("1")
+                                               << QByteArray("fio") << Value("b");
+    QTest::newRow("missing key") << QByteArray("[1]\nFio=a\n") << QByteArray("1") << QByteArray("Telefon") << Value();
+    QTest::newRow("missing section") << QByteArray("[1]\nFio=a\n") << QByteArray("2") << QByteArray("Fio") << Value();
+    QTest::newRow("empty value") << QByteArray("[1]\nFio=\n") << QByteArray("1") << QByteArray("Fio") << Value("");
+    QTest::newRow("lone CR line ends") << QByteArray("[1]\rFio=a\rTelefon=b") << QByteArray("1")
+                                       << QByteArray("Telefon") << Value("b");
+    QTest::newRow("NUL ends the text") << QByteArray("[1]\nFio=a\n\0Telefon=b\n", 21) << QByteArray("1")
+                                       << QByteArray("Telefon") << Value();
+    QTest::newRow("comment skipped") << QByteArray("[1]\n;Fio=a\n") << QByteArray("1") << QByteArray(";Fio")
+                                     << Value();
+    QTest::newRow("lines before the first section dropped") << QByteArray("Fio=a\n[1]\n") << QByteArray("1")
+                                                            << QByteArray("Fio") << Value();
+    QTest::newRow("tabs and control bytes trimmed") << QByteArray("\t[1]\x01\n\tFio\t=\tx\t\n") << QByteArray("1")
+                                                    << QByteArray("Fio") << Value("x");
+}
+
+void IniDocumentTest::lookup()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    QFETCH(Value, expected);
+    QCOMPARE(IniDocument::parse(text).value(section, key), expected);
+}
+
+void IniDocumentTest::roundTrip_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("saved");
+
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("only blanks and comments") << QByteArray("; note\r\n\r\n  \r\n") << QByteArray();
+    QTest::newRow("header only") << QByteArray("[1]") << QByteArray("[1]\r\n\r\n");
+    QTest::newRow("comments, blanks and preamble dropped")
+        << QByteArray("junk\n[1]\n; c\n\n Telefon = 1 \nFio=A\n[2]\nChecked=1")
+        << QByteArray("[1]\r\nTelefon=1\r\nFio=A\r\n\r\n[2]\r\nChecked=1\r\n\r\n");
+    QTest::newRow("line without = kept") << QByteArray("[1]\n  just text  \n") << QByteArray("[1]\r\njust text\r\n\r\n");
+    QTest::newRow("repeated sections kept") << QByteArray("[1]\nA=1\n[1]\nA=2\n")
+                                            << QByteArray("[1]\r\nA=1\r\n\r\n[1]\r\nA=2\r\n\r\n");
+    QTest::newRow("section name trimmed inside brackets") << QByteArray("[  a b  ]\n") << QByteArray("[a b]\r\n\r\n");
+    QTest::newRow("bytes outside ASCII unchanged") << QByteArray("[1]\nFio=\x98\xff\xc0\n")
+                                                   << QByteArray("[1]\r\nFio=\x98\xff\xc0\r\n\r\n");
+    QTest::newRow("bracket alone is no header") << QByteArray("[\n[1]\nA=1\n") << QByteArray("[1]\r\nA=1\r\n\r\n");
+}
+
+void IniDocumentTest::roundTrip()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, saved);
+    const QByteArray once = IniDocument::parse(text).serialize();
+    QCOMPARE(once, saved);
+    QCOMPARE(IniDocument::parse(once).serialize(), once);
+}
+
+void IniDocumentTest::setValue_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("saved");
+
+    QTest::newRow("replaced where it stands") << QByteArray("[1]\nA=1\nB=2\nC=3\n") << QByteArray("1")
+                                             << QByteArray("b") << QByteArray("[1]\r\nA=1\r\nB=v\r\nC=3\r\n\r\n");
+    QTest::newRow("missing key appended to its section") << QByteArray("[1]\nA=1\n[2]\nA=2\n") << QByteArray("1")
+                                                         << QByteArray("Z")
+                                                         << QByteArray("[1]\r\nA=1\r\nZ=v\r\n\r\n[2]\r\nA=2\r\n\r\n");
+    QTest::newRow("missing section appended") << QByteArray("[1]\nA=1\n") << QByteArray("7") << QByteArray("Z")
+                                              << QByteArray("[1]\r\nA=1\r\n\r\n[7]\r\nZ=v\r\n\r\n");
+    QTest::newRow("last of repeated sections changed") << QByteArray("[1]\nA=1\n[1]\nA=2\n") << QByteArray("1")
+                                                       << QByteArray("A")
+                                                       << QByteArray("[1]\r\nA=1\r\n\r\n[1]\r\nA=v\r\n\r\n");
+}
+
+void IniDocumentTest::setValue()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, saved);
+    IniDocument doc = IniDocument::parse(text);
+    doc.setValue(section, key, "v");
+    QCOMPARE(doc.serialize(), saved);
+    QCOMPARE(doc.value(section, key), Value("v"));
+}
+
+void IniDocumentTest::readBool_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("1") << QByteArray("1") << true;
+    QTest::newRow("0") << QByteArray("0") << false;
+    QTest::newRow("2") << QByteArray("2") << true;
+    QTest::newRow("-1") << QByteArray("-1") << true;
+    QTest::newRow("empty") << QByteArray("") << false;
+    QTest::newRow("word") << QByteArray("yes") << false;
+    QTest::newRow("hex") << QByteArray("$1") << true;
+}
+
+void IniDocumentTest::readBool()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(bool, expected);
+    const IniDocument doc = IniDocument::parse("[1]\nChecked=" + value + "\n");
+    QCOMPARE(doc.readBool("1", "Checked", false), expected);
+}
+
+void IniDocumentTest::iniToInt_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<std::optional<qint32>>("expected");
+    using I = std::optional<qint32>;
+    QTest::newRow("decimal") << QByteArray("8080") << I(8080);
+    QTest::newRow("0x") << QByteArray("0x1F90") << I(8080);
+    QTest::newRow("$") << QByteArray("$1f90") << I(8080);
+    QTest::newRow("plus") << QByteArray("+5") << I(5);
+    QTest::newRow("minus") << QByteArray("-5") << I(-5);
+    QTest::newRow("max") << QByteArray("2147483647") << I(2147483647);
+    QTest::newRow("min") << QByteArray("-2147483648") << I(-2147483647 - 1);
+    QTest::newRow("too big") << QByteArray("2147483648") << I();
+    QTest::newRow("far too big") << QByteArray("99999999999999999999999") << I();
+    QTest::newRow("empty") << QByteArray("") << I();
+    QTest::newRow("sign alone") << QByteArray("-") << I();
+    QTest::newRow("word") << QByteArray("abc") << I();
+    QTest::newRow("trailing junk") << QByteArray("12a") << I();
+    QTest::newRow("inner blank") << QByteArray("1 2") << I();
+}
+
+void IniDocumentTest::iniToInt()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(std::optional<qint32>, expected);
+    QCOMPARE(::iniToInt(text), expected);
+}
+
+void IniDocumentTest::codePage()
+{
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray one(1, char(b));
+        QCOMPARE(codepage::fromUnicode(codepage::toUnicode(one)), one);
+    }
+    QCOMPARE(codepage::fromUnicode(QStringLiteral("Иван é 😀 ü")), codepage::fromUnicode(QStringLiteral("Иван")) + " ? ? ?");
+    QCOMPARE(codepage::toUnicode(QByteArray("\xC0\xFF\xA8\xB8\xB9")), QStringLiteral("АяЁё№"));
+}
+
+QTEST_GUILESS_MAIN(IniDocumentTest)
+#include "inidocument_test.moc"
