@@ -19,3 +19,8 @@ inline QString notSavedText(const FileError& e)
 {
     return QStringLiteral("Изменения не сохранены: не удаётся записать файл \"%1\". %2").arg(e.path(), e.reason());
 }
+
+inline QString cannotCreateFolderText(const FileError& e)
+{
+    return QStringLiteral("Не удаётся создать папку \"%1\". %2").arg(e.path(), e.reason());
+}

@@ -413,9 +413,18 @@ void TForm1::N14Click()
     if (!ui::askYesNo(this, QStringLiteral("Вы уверены, что хотите удалить выделенные телефоны?")))
         return;
     const int focus = Base->currentIndex().isValid() ? Base->currentIndex().row() : -1;
+    // Read the highlighted rows straight from the selection ranges: selectedRows()
+    // looks up every row in every range and crawls on large selections.
+    QList<bool> highlighted(BaseModel->count(), false);
+    for (const QItemSelectionRange& range : Base->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            highlighted[row] = true;
+    }
     QList<int> rows;
-    for (const QModelIndex& index : Base->selectionModel()->selectedRows())
-        rows.append(index.row());
+    for (int row = 0; row < highlighted.size(); ++row) {
+        if (highlighted[row])
+            rows.append(row);
+    }
     BaseModel->removeRowsAt(rows);
     if (focus >= 0 && BaseModel->count() > 0) {
         const QModelIndex next = BaseModel->index(int(std::min<qsizetype>(focus, BaseModel->count() - 1)), 0);

@@ -84,8 +84,14 @@ void GroupFiles::ensureFolder() const
 {
     if (QFileInfo(m_folder).isDir())
         return;
-    if (::mkdir(QFile::encodeName(m_folder).constData(), 0777) != 0 && errno != EEXIST)
-        throw errorFor(m_folder, errno);
+    if (::mkdir(QFile::encodeName(m_folder).constData(), 0777) != 0) {
+        const int error = errno;
+        // EEXIST is fine only when a folder appeared meanwhile; a file of that name is no folder.
+        if (error != EEXIST)
+            throw errorFor(m_folder, error);
+        if (!QFileInfo(m_folder).isDir())
+            throw errorFor(m_folder, ENOTDIR);
+    }
 }
 
 ContactList GroupFiles::load(const QString& group) const

@@ -246,12 +246,20 @@ IniDocument read(const QString& path)
 
 void write(const QString& path, const IniDocument& doc)
 {
-    // The old file stays whole until the new one is completely on disk.
+    // The old file stays whole until the new one is completely on disk. Unbuffered, so
+    // that a short write (a full disk) is seen here: a failure in QSaveFile's own final
+    // flush would not stop commit() from putting the cut file in place.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw FileError(QDir::toNativeSeparators(path), file.errorString());
     const QByteArray bytes = doc.serialize();
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            throw FileError(QDir::toNativeSeparators(path), file.errorString());
+        done += written;
+    }
+    if (!file.commit())
         throw FileError(QDir::toNativeSeparators(path), file.errorString());
 }
 

@@ -1,13 +1,62 @@
 #include "contacts/tform2.h"
 
+#include "app/fileerrortext.h"
 #include "app/tform1.h"
 #include "app/uiseam.h"
+#include "contacts/contactlistmodel.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
 
 TForm2::TForm2(TForm1* main)
-    : FixedDialog(main, QStringLiteral("Добавить контакт"), QSize(317, 91))
-    , m_main(main)
+    : ContactDialog(main, QStringLiteral("Добавить контакт"))
 {
     setObjectName(QStringLiteral("TForm2"));
+    add = makeButton("add", QStringLiteral("Добавить"));
+    connect(add, &QPushButton::clicked, this, &TForm2::addClick);
 }
 
-void TForm2::openAdd() { ui::exec(this); }
+void TForm2::openAdd()
+{
+    if (m_main->Groups->topLevelItemCount() == 0)
+        return;
+    telefon->clear();
+    fio->clear();
+    telefon->setFocus();
+    ui::exec(this);
+}
+
+void TForm2::addClick()
+{
+    // Without a focused group there is no file to write to, and a row must never
+    // appear in the contact list without its section.
+    if (!m_main->hasSelectedGroup())
+        return;
+    if (!commonChecks(-1))
+        return;
+    const QString group = m_main->selectedGroup();
+    const GroupFiles& files = m_main->groupFiles();
+    try {
+        files.ensureFolder();
+    } catch (const FileError& e) {
+        ui::warning(this, cannotCreateFolderText(e));
+        return;
+    }
+    try {
+        // The section first: a row appears only when its contact is in the file.
+        files.append(group, telefon->text(), fio->text());
+    } catch (const FileError& e) {
+        ui::warning(this, notSavedText(e));
+        return;
+    }
+    if (m_main->shownGroup() == group) {
+        m_main->BaseModel->appendContact(Contact{telefon->text(), fio->text(), false});
+        m_main->updateStatus();
+    } else {
+        // The list mirrors no file of this group (its load failed): load it afresh
+        // rather than add a row beside contacts of another file.
+        m_main->buttonClick();
+    }
+    accept();
+}

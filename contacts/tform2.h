@@ -1,18 +1,25 @@
 #pragma once
 
-#include "app/fixeddialog.h"
+#include "contacts/contactdialog.h"
 
+class QPushButton;
 class TForm1;
 
 // Добавить контакт
-class TForm2 : public FixedDialog {
+class TForm2 : public ContactDialog {
     Q_OBJECT
 public:
     explicit TForm2(TForm1* main);
 
-    // Run by the main window's command.
+    QPushButton* add = nullptr;
+
+    // Run by the main window's command: nothing when the group list is empty;
+    // otherwise both fields emptied and the dialog shown.
     void openAdd();
 
-private:
-    TForm1* m_main;
+public Q_SLOTS:
+    void addClick();
+
+protected:
+    void runButton() override { addClick(); }
 };

@@ -1,18 +1,24 @@
 #pragma once
 
-#include "app/fixeddialog.h"
+#include "contacts/groupdialog.h"
 
+class QPushButton;
 class TForm1;
 
 // Добавить группу
-class TForm4 : public FixedDialog {
+class TForm4 : public GroupDialog {
     Q_OBJECT
 public:
     explicit TForm4(TForm1* main);
 
-    // Run by the main window's command.
+    QPushButton* Add = nullptr;
+
+    // Run by the main window's command: the field emptied and the dialog shown.
     void openAdd();
 
-private:
-    TForm1* m_main;
+public Q_SLOTS:
+    void AddClick();
+
+protected:
+    void runButton() override { AddClick(); }
 };

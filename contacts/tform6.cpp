@@ -1,13 +1,52 @@
 #include "contacts/tform6.h"
 
+#include "app/fileerrortext.h"
 #include "app/tform1.h"
 #include "app/uiseam.h"
+#include "contacts/contactlistmodel.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
 
 TForm6::TForm6(TForm1* main)
-    : FixedDialog(main, QStringLiteral("Редактирование контакта"), QSize(317, 91))
-    , m_main(main)
+    : ContactDialog(main, QStringLiteral("Редактирование контакта"))
 {
     setObjectName(QStringLiteral("TForm6"));
+    save = makeButton("save", QStringLiteral("Сохранить"));
+    connect(save, &QPushButton::clicked, this, &TForm6::saveClick);
 }
 
-void TForm6::openEdit() { ui::exec(this); }
+void TForm6::openEdit()
+{
+    if (m_main->BaseModel->count() == 0)
+        return;
+    const QModelIndex current = m_main->Base->currentIndex();
+    if (!current.isValid())
+        return;
+    const Contact& contact = m_main->BaseModel->contact(current.row());
+    setPhone(contact.phone);  // a phone longer than can be typed is shown whole
+    fio->setText(contact.fio);
+    telefon->setFocus();
+    ui::exec(this);
+}
+
+void TForm6::saveClick()
+{
+    const QModelIndex current = m_main->Base->currentIndex();
+    if (!current.isValid() || !m_main->hasSelectedGroup())
+        return;
+    const qsizetype row = current.row();
+    if (!commonChecks(row))
+        return;
+    try {
+        // The row stands for the section at the same position in the file.
+        if (!m_main->groupFiles().update(m_main->selectedGroup(), row, telefon->text(), fio->text()))
+            return;  // the file has no section there: nothing written
+    } catch (const FileError& e) {
+        ui::warning(this, notSavedText(e));
+        return;
+    }
+    accept();
+    m_main->buttonClick();
+}

@@ -3,11 +3,47 @@
 #include "app/tform1.h"
 #include "app/uiseam.h"
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
 TForm7::TForm7(TForm1* main)
-    : FixedDialog(main, QStringLiteral("Изменить группу"), QSize(245, 87))
-    , m_main(main)
+    : GroupDialog(main, QStringLiteral("Изменить группу"))
 {
     setObjectName(QStringLiteral("TForm7"));
+    save = makeButton("save", QStringLiteral("Сохранить"));
+    connect(save, &QPushButton::clicked, this, &TForm7::saveClick);
 }
 
-void TForm7::openRename() { ui::exec(this); }
+void TForm7::openRename()
+{
+    if (m_main->Groups->topLevelItemCount() == 0 || !m_main->hasSelectedGroup())
+        return;
+    group->setText(m_main->selectedGroup());
+    group->setFocus();
+    ui::exec(this);
+}
+
+void TForm7::saveClick()
+{
+    if (!m_main->hasSelectedGroup())
+        return;
+    QString name;
+    if (!nameChecks(name))  // the group's own entry is tested too
+        return;
+    const GroupFiles& files = m_main->groupFiles();
+    try {
+        // Never replaces: a file of the new name stays as it is.
+        files.rename(m_main->selectedGroup(), name);
+    } catch (const FileError&) {
+        if (pathTaken(files.pathOf(name))) {
+            warnExists();
+            return;
+        }
+        // Any other failure: the entry keeps its name.
+        accept();
+        return;
+    }
+    m_main->renameSelectedGroupEntry(name);
+    accept();
+}

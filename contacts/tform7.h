@@ -1,18 +1,26 @@
 #pragma once
 
-#include "app/fixeddialog.h"
+#include "contacts/groupdialog.h"
 
+class QPushButton;
 class TForm1;
 
 // Изменить группу
-class TForm7 : public FixedDialog {
+class TForm7 : public GroupDialog {
     Q_OBJECT
 public:
     explicit TForm7(TForm1* main);
 
-    // Run by the main window's command.
+    QPushButton* save = nullptr;
+
+    // Run by the main window's command: nothing when the group list is empty or no
+    // entry has the focus; otherwise the selected group's name put into the field and
+    // the dialog shown.
     void openRename();
 
-private:
-    TForm1* m_main;
+public Q_SLOTS:
+    void saveClick();
+
+protected:
+    void runButton() override { saveClick(); }
 };

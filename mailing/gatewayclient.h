@@ -44,6 +44,12 @@ struct GatewayAnswer {
     QString text;     // decodeAnswer(body)
 };
 
+// One answer read from the bytes that came off the connection, its end included, by
+// the same code the client reads every answer with: a 100 answer is passed over, a
+// status outside 200-299 or a "Location" header fails, the body is framed by
+// Content-Length, chunks or the end of the bytes. Throws GatewayError.
+GatewayAnswer readGatewayAnswer(const QByteArray& bytes);
+
 // The HTTP client of the mailing: one persistent connection, cookies in memory, the
 // proxy settings given by the settings loading. Blocking; use it from one thread.
 class GatewayClient {

@@ -1,7 +1,81 @@
 #include "settings/settingsfile.h"
 
-namespace settingsfile {
+#include "settings/secrets.h"
 
-void load(const QString&, QString&, ProxySettings&) {}
+namespace settingsfile {
+namespace {
+
+const QByteArray kSection = QByteArrayLiteral("Settings");
+const QByteArray kServer = QByteArrayLiteral("Server");
+const QByteArray kPort = QByteArrayLiteral("Port");
+const QByteArray kLogin = QByteArrayLiteral("Login");
+const QByteArray kPassword = QByteArrayLiteral("Password");
+const QByteArray kKey = QByteArrayLiteral("Key");
+
+// A protected value comes back the way a plain one does: without the characters
+// up to code 32 around it.
+QString trimmedLikeIni(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 32)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+std::optional<QString> readSecret(const IniDocument& doc, const QByteArray& key)
+{
+    const auto stored = doc.value(kSection, key);
+    if (!stored)
+        return std::nullopt;
+    return trimmedLikeIni(secrets::reveal(*stored));
+}
+
+std::optional<QString> readText(const IniDocument& doc, const QByteArray& key)
+{
+    if (!doc.hasKey(kSection, key))
+        return std::nullopt;
+    return doc.readString(kSection, key);
+}
+
+}  // namespace
+
+void load(const QString& path, QString& gatewayKey, ProxySettings& proxy)
+{
+    const IniDocument doc = inifile::read(path);
+    if (auto key = readSecret(doc, kKey))
+        gatewayKey = *key;
+    if (auto server = readText(doc, kServer))
+        proxy.host = *server;
+    if (auto port = doc.value(kSection, kPort)) {
+        if (auto number = iniToInt(*port))
+            proxy.port = *number;
+    }
+    if (auto login = readText(doc, kLogin))
+        proxy.user = *login;
+    if (auto password = readSecret(doc, kPassword))
+        proxy.password = *password;
+}
+
+StoredTexts readTexts(const QString& path)
+{
+    const IniDocument doc = inifile::read(path);
+    return StoredTexts{readText(doc, kServer), readText(doc, kPort), readText(doc, kLogin),
+                       readSecret(doc, kPassword), readSecret(doc, kKey)};
+}
+
+IniDocument open(const QString& path) { return inifile::read(path); }
+
+void save(const QString& path, IniDocument doc, const Texts& texts)
+{
+    doc.writeString(kSection, kServer, texts.server);
+    doc.writeString(kSection, kPort, texts.port);
+    doc.writeString(kSection, kLogin, texts.login);
+    doc.setValue(kSection, kPassword, secrets::protect(texts.password));
+    doc.setValue(kSection, kKey, secrets::protect(texts.key));
+    inifile::write(path, doc);
+}
 
 }  // namespace settingsfile

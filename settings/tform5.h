@@ -2,17 +2,35 @@
 
 #include "app/fixeddialog.h"
 
+class QLineEdit;
+class QPushButton;
 class TForm1;
 
-// Настройки программы
+// Настройки программы: proxy server, proxy login and the gateway key.
 class TForm5 : public FixedDialog {
     Q_OBJECT
 public:
     explicit TForm5(TForm1* main);
 
-    // Run by the main window's command.
+    // Run by the main window's command: fills the fields from Settings.ini afresh (a
+    // field whose key the file lacks keeps its text) and shows the dialog.
     void openSettings();
 
+    // Components.
+    QLineEdit* server = nullptr;
+    QLineEdit* port = nullptr;
+    QLineEdit* login = nullptr;
+    QLineEdit* password = nullptr;
+    QLineEdit* key = nullptr;
+    QPushButton* Save = nullptr;
+
+public Q_SLOTS:
+    // Writes the five fields into Settings.ini; the gateway key takes the new value at
+    // once, the proxy settings at the next loading.
+    void SaveClick();
+
 private:
+    void buildLayout();
+
     TForm1* m_main;
 };

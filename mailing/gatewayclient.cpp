@@ -1,0 +1,492 @@
+#include "mailing/gatewayclient.h"
+
+#include "contacts/codepage.h"
+
+#include <QList>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <sys/socket.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/error.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/read_size.hpp>
+#include <boost/beast/core/string.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/field.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/rfc7230.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+using tcp = net::ip::tcp;
+
+GatewayAddress GatewayAddress::standard()
+{
+    return GatewayAddress{LUNOPOCHTA_GATEWAY_HOST, 80};
+}
+
+QByteArray ValueEncode(const QByteArray& bytes)
+{
+    // Qt's unreserved set is A-Z a-z 0-9 - . _ ~; the gateway's has '*' instead of '~'.
+    return bytes.toPercentEncoding("*", "~");
+}
+
+QByteArray FormEncode(const QByteArray& bytes)
+{
+    QByteArray encoded = bytes.toPercentEncoding(" *", "~");
+    encoded.replace(' ', '+');
+    return encoded;
+}
+
+QString decodeAnswer(const QByteArray& body)
+{
+    if (body.isEmpty())
+        return {};
+    // Stateless: a sequence cut off at the end of the body counts as ill-formed too.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(body);
+    if (utf8.hasError())
+        return {};
+    return codepage::toUnicode(codepage::fromUnicode(text));
+}
+
+SendVerdict JudgeSendAnswer(const QString& answer)
+{
+    if (answer.isEmpty())
+        return SendVerdict::NoAnswer;
+    if (answer.contains(QStringLiteral("Сообщение успешно отправлено")))
+        return SendVerdict::Sent;
+    return SendVerdict::Refused;
+}
+
+namespace {
+
+constexpr std::uint64_t kBodyLimit = 4 * 1024 * 1024;  // the gateway's answers are a line or a page
+constexpr std::uint32_t kHeaderLimit = 64 * 1024;
+constexpr std::size_t kBufferLimit = kHeaderLimit + 64 * 1024;
+
+// Bytes that cannot stand in a request target as they are: controls, space, 8-bit.
+bool needsEscape(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    return b <= 0x20 || b >= 0x7F;
+}
+
+void appendTargetPiece(std::string& out, const QByteArray& piece)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    for (const char c : piece) {
+        if (needsEscape(c)) {
+            const auto b = static_cast<unsigned char>(c);
+            out += '%';
+            out += hex[b >> 4];
+            out += hex[b & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+}
+
+// A cookie value goes back on a header line: nothing that could end or fold it.
+bool fitsOnHeaderLine(const QByteArray& bytes)
+{
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+bool saysKeepAlive(const http::response_header<>& header)
+{
+    for (const auto& field : header) {
+        const auto name = field.name_string();
+        if (!beast::iequals(name, "Connection") && !beast::iequals(name, "Proxy-Connection"))
+            continue;
+        for (const auto& token : http::token_list{field.value()})
+            if (beast::iequals(token, "keep-alive"))
+                return true;
+    }
+    return false;
+}
+
+// Room for the next read into the buffer; an answer whose header outgrows it fails.
+std::size_t roomToRead(beast::flat_buffer& buffer)
+{
+    std::size_t size = 0;
+    try {
+        size = beast::read_size(buffer, 65536);
+    } catch (const std::length_error&) {
+        size = 0;
+    }
+    if (size == 0)
+        throw GatewayError("the answer's header is too large");
+    return size;
+}
+
+using AnswerParser = http::response_parser<http::string_body>;
+
+// Reads one answer (header and body) into the parser from what the buffer holds,
+// calling more() for further bytes; more() returns false at the end of the stream.
+template <class More>
+void readOneAnswer(beast::flat_buffer& buffer, AnswerParser& parser, More&& more)
+{
+    while (!parser.is_done()) {
+        if (buffer.size() != 0) {
+            beast::error_code ec;
+            const std::size_t used = parser.put(buffer.data(), ec);
+            buffer.consume(used);
+            if (ec && ec != http::error::need_more)
+                throw GatewayError("malformed answer: " + ec.message());
+            if (!ec && used != 0)
+                continue;
+        }
+        if (!more()) {
+            if (!parser.got_some())
+                throw GatewayError("the connection was closed without an answer");
+            beast::error_code ec;
+            parser.put_eof(ec);
+            if (ec)
+                throw GatewayError("the connection was closed in the middle of the answer");
+        }
+    }
+}
+
+struct FinalAnswer {
+    GatewayAnswer answer;
+    bool closes = false;  // the connection can't carry another request
+};
+
+// The answer to one request: 100 answers are passed over, every answer read is shown
+// to seen() (for its cookies), then the final one is judged: a status outside 200-299
+// or a redirect throws GatewayError.
+template <class More, class Seen>
+FinalAnswer readFinalAnswer(beast::flat_buffer& buffer, bool viaProxy, More&& more, Seen&& seen)
+{
+    for (;;) {
+        AnswerParser parser;
+        parser.header_limit(kHeaderLimit);
+        parser.body_limit(kBodyLimit);
+        readOneAnswer(buffer, parser, more);
+        seen(parser);
+
+        const unsigned status = parser.get().result_int();
+        if (status == 100)
+            continue;
+
+        // A proxy that keeps client connections says so: tinyproxy, for one, closes
+        // after every answer without a "Connection: close", and a request sent in
+        // that moment would be lost.
+        FinalAnswer result;
+        result.closes = parser.need_eof() || !parser.keep_alive() || (viaProxy && !saysKeepAlive(parser.get()));
+        if (status < 200 || status > 299)
+            throw GatewayError("the gateway answered status " + std::to_string(status));
+        if (parser.get().find(http::field::location) != parser.get().end())
+            throw GatewayError("the gateway answered with a redirect");
+
+        const std::string& body = parser.get().body();
+        result.answer.body = QByteArray(body.data(), qsizetype(body.size()));
+        result.answer.text = decodeAnswer(result.answer.body);
+        return result;
+    }
+}
+
+}  // namespace
+
+GatewayAnswer readGatewayAnswer(const QByteArray& bytes)
+{
+    // The bytes arrive the way the socket gives them: at most one read's room at a time.
+    beast::flat_buffer buffer{kBufferLimit};
+    qsizetype offset = 0;
+    const auto more = [&] {
+        const std::size_t room = roomToRead(buffer);
+        const qsizetype n = std::min<qsizetype>(qsizetype(room), bytes.size() - offset);
+        if (n <= 0)
+            return false;
+        auto space = buffer.prepare(std::size_t(n));
+        std::memcpy(space.data(), bytes.constData() + offset, std::size_t(n));
+        buffer.commit(std::size_t(n));
+        offset += n;
+        return true;
+    };
+    return readFinalAnswer(buffer, false, more, [](const AnswerParser&) {}).answer;
+}
+
+struct GatewayClient::Impl {
+    GatewayAddress gateway;
+    ProxySettings proxy;
+    std::chrono::milliseconds connectTimeout{std::chrono::seconds(15)};
+    std::chrono::milliseconds readTimeout{std::chrono::seconds(60)};
+
+    net::io_context io{1};
+    std::optional<beast::tcp_stream> stream;
+    beast::flat_buffer buffer{kBufferLimit};
+    QNetworkCookieJar cookies;
+    bool haveCookies = false;
+
+    std::string target;   // reused between requests
+    std::string request;  // reused between requests
+    std::string hostHeader;
+    std::string origin;  // "http://host:port", the absolute form's prefix and the cookies' URL
+
+    explicit Impl(GatewayAddress address) : gateway(std::move(address))
+    {
+        hostHeader = gateway.host;
+        if (gateway.port != 80)
+            hostHeader += ':' + std::to_string(gateway.port);
+        origin = "http://" + gateway.host + ':' + std::to_string(gateway.port);
+        target.reserve(512);
+        request.reserve(1024);
+    }
+
+    [[noreturn]] void fail(const std::string& what)
+    {
+        disconnect();
+        throw GatewayError(what);
+    }
+
+    void disconnect()
+    {
+        if (stream) {
+            beast::error_code ignored;
+            stream->socket().shutdown(tcp::socket::shutdown_both, ignored);
+            stream->socket().close(ignored);
+            stream.reset();
+        }
+        buffer.clear();
+    }
+
+    // Runs the one pending operation to its end.
+    void runPending()
+    {
+        io.restart();
+        io.run();
+    }
+
+    // A kept-alive connection may have been closed by the peer since the last answer.
+    // Looks without blocking; anything but "nothing to read yet" means the connection
+    // cannot carry the next request.
+    bool connectionStillOpen()
+    {
+        if (!stream || !stream->socket().is_open() || buffer.size() != 0)
+            return false;
+        char probe;
+        const ssize_t n = ::recv(stream->socket().native_handle(), &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+
+    void connect()
+    {
+        std::string host = gateway.host;
+        int port = gateway.port;
+        if (!proxy.host.isEmpty()) {
+            host = proxy.host.toStdString();
+            port = proxy.port;
+        }
+        if (port <= 0 || port > 65535)
+            throw GatewayError("port " + std::to_string(port) + " cannot be connected to");
+
+        tcp::resolver resolver(io);
+        beast::error_code ec;
+        tcp::resolver::results_type endpoints;
+        resolver.async_resolve(host, std::to_string(port), tcp::resolver::numeric_service,
+                               [&](beast::error_code e, tcp::resolver::results_type r) {
+                                   ec = e;
+                                   endpoints = std::move(r);
+                               });
+        runPending();
+        if (ec)
+            fail("cannot resolve " + host + ": " + ec.message());
+
+        stream.emplace(io);
+        stream->expires_after(connectTimeout);
+        stream->async_connect(endpoints, [&](beast::error_code e, const tcp::endpoint&) { ec = e; });
+        runPending();
+        if (ec)
+            fail("cannot connect to " + host + ':' + std::to_string(port) + ": " + ec.message());
+        stream->socket().set_option(tcp::no_delay(true), ec);
+        buffer.clear();
+    }
+
+    void buildRequest()
+    {
+        request.clear();
+        request += "GET ";
+        if (!proxy.host.isEmpty())
+            request += origin;
+        request += target;
+        request += " HTTP/1.1\r\n"
+                   "Content-Type: text/html\r\n"
+                   "Host: ";
+        request += hostHeader;
+        request += "\r\n"
+                   "Accept: text/html, */*\r\n"
+                   "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n";
+        if (!proxy.host.isEmpty() && !proxy.user.isEmpty()) {
+            const QByteArray credentials =
+                codepage::fromUnicode(proxy.user) + ':' + codepage::fromUnicode(proxy.password);
+            request += "Proxy-Authorization: Basic ";
+            request += credentials.toBase64().toStdString();
+            request += "\r\n";
+        }
+        if (haveCookies) {
+            const QList<QNetworkCookie> held = cookies.cookiesForUrl(cookieUrl());
+            QByteArray line;
+            for (const QNetworkCookie& cookie : held) {
+                const QByteArray raw = cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
+                if (!fitsOnHeaderLine(raw))
+                    continue;
+                if (!line.isEmpty())
+                    line += "; ";
+                line += raw;
+            }
+            if (!line.isEmpty()) {
+                request += "Cookie: ";
+                request.append(line.constData(), std::size_t(line.size()));
+                request += "\r\n";
+            }
+        }
+        request += "\r\n";
+    }
+
+    QUrl cookieUrl() const
+    {
+        const std::string path = target.substr(0, target.find('?'));
+        return QUrl(QString::fromStdString(origin + path));
+    }
+
+    void keepCookies(const AnswerParser& parser)
+    {
+        QList<QNetworkCookie> got;
+        for (const auto& field : parser.get()) {
+            const auto name = field.name_string();
+            if (beast::iequals(name, "Set-Cookie") || beast::iequals(name, "Set-Cookie2")) {
+                const auto value = field.value();
+                got += QNetworkCookie::parseCookies(QByteArray(value.data(), qsizetype(value.size())));
+            }
+        }
+        if (!got.isEmpty() && cookies.setCookiesFromUrl(got, cookieUrl()))
+            haveCookies = true;
+    }
+
+    void send()
+    {
+        beast::error_code ec;
+        stream->expires_after(readTimeout);
+        net::async_write(*stream, net::buffer(request), [&](beast::error_code e, std::size_t) { ec = e; });
+        runPending();
+        if (ec)
+            fail("cannot send the request: " + ec.message());
+    }
+
+    // Reads bytes into the buffer; every read waits at most the read time-out for a byte.
+    // Returns false at the end of the stream.
+    bool readMore()
+    {
+        const std::size_t size = roomToRead(buffer);
+        beast::error_code ec;
+        std::size_t got = 0;
+        stream->expires_after(readTimeout);
+        stream->async_read_some(buffer.prepare(size), [&](beast::error_code e, std::size_t n) {
+            ec = e;
+            got = n;
+        });
+        runPending();
+        buffer.commit(got);
+        if (ec == net::error::eof)
+            return false;
+        if (ec == beast::error::timeout)
+            fail("no answer within the read time-out");
+        if (ec)
+            fail("cannot read the answer: " + ec.message());
+        return true;
+    }
+
+    GatewayAnswer perform()
+    {
+        buildRequest();
+        if (!connectionStillOpen()) {
+            disconnect();
+            connect();
+        }
+        send();
+
+        try {
+            FinalAnswer got = readFinalAnswer(
+                buffer, !proxy.host.isEmpty(), [this] { return readMore(); },
+                [this](const AnswerParser& parser) { keepCookies(parser); });
+            if (got.closes)
+                disconnect();
+            return std::move(got.answer);
+        } catch (const GatewayError&) {
+            disconnect();
+            throw;
+        }
+    }
+};
+
+GatewayClient::GatewayClient(GatewayAddress gateway) : d(std::make_unique<Impl>(std::move(gateway))) {}
+
+GatewayClient::~GatewayClient() = default;
+
+void GatewayClient::setProxy(const ProxySettings& proxy)
+{
+    if (proxy == d->proxy)
+        return;
+    d->proxy = proxy;
+    d->disconnect();  // the next request goes to the new peer
+}
+
+const ProxySettings& GatewayClient::proxy() const
+{
+    return d->proxy;
+}
+
+void GatewayClient::setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds read)
+{
+    d->connectTimeout = connect;
+    d->readTimeout = read;
+}
+
+GatewayAnswer GatewayClient::SendMessage(const QString& key, const QString& sender, const QString& recipient,
+                                         const QByteArray& content, int mesType)
+{
+    std::string& t = d->target;
+    t.assign("/send_mobile.php?Key=");
+    t += ValueEncode(codepage::fromUnicode(key)).toStdString();
+    t += "&Sender=";
+    t += ValueEncode(codepage::fromUnicode(sender)).toStdString();
+    t += "&Recipient=";
+    t += ValueEncode(codepage::fromUnicode(recipient)).toStdString();
+    t += "&Content=";
+    appendTargetPiece(t, content);
+    t += "&MesType=";
+    t += std::to_string(mesType);
+    t += "&Delay=";
+    return d->perform();
+}
+
+GatewayAnswer GatewayClient::RequestBalance(const QString& key)
+{
+    std::string& t = d->target;
+    t.assign("/getbalance.php?key=");
+    t += ValueEncode(codepage::fromUnicode(key)).toStdString();
+    return d->perform();
+}

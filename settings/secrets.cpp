@@ -1,0 +1,224 @@
+#include "settings/secrets.h"
+
+#include "contacts/codepage.h"
+#include "contacts/fileerror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <sodium.h>
+
+#include <array>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace secrets {
+namespace {
+
+const QByteArray kPrefix = QByteArrayLiteral("enc1:");
+constexpr int kKeySize = crypto_secretbox_KEYBYTES;
+constexpr int kNonceSize = crypto_secretbox_NONCEBYTES;
+constexpr int kMacSize = crypto_secretbox_MACBYTES;
+static_assert(kKeySize == 32);
+
+bool sodiumReady()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+// The key in memory; wiped when it goes.
+struct Key {
+    std::array<unsigned char, kKeySize> bytes{};
+    Key() = default;
+    Key(const Key&) = delete;
+    Key& operator=(const Key&) = delete;
+    ~Key() { sodium_memzero(bytes.data(), bytes.size()); }
+};
+
+QString nativePath(const QString& path) { return QDir::toNativeSeparators(path); }
+
+QString systemReason(int error) { return qt_error_string(error); }
+
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+    // Closes now and reports whether the close went well.
+    bool close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+enum class KeyState { Ok, Missing, Unusable };
+
+// Reads the key file. Only a regular file (not a link) of exactly 32 bytes is a key;
+// anything else is left alone and counts as unusable.
+KeyState readKey(const QString& path, Key& key, QString& reason)
+{
+    const QByteArray name = QFile::encodeName(path);
+    Fd fd(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return KeyState::Missing;
+        reason = systemReason(error);
+        return KeyState::Unusable;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        reason = systemReason(errno);
+        return KeyState::Unusable;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size != kKeySize) {
+        reason = QStringLiteral("Файл ключа повреждён: это не файл длиной %1 байта.").arg(kKeySize);
+        return KeyState::Unusable;
+    }
+    std::size_t got = 0;
+    while (got < key.bytes.size()) {
+        const ssize_t n = ::read(fd.get(), key.bytes.data() + got, key.bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            reason = n < 0 ? systemReason(errno) : QStringLiteral("Файл ключа повреждён.");
+            return KeyState::Unusable;
+        }
+        got += std::size_t(n);
+    }
+    return KeyState::Ok;
+}
+
+bool writeAll(int fd, const unsigned char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+// Makes a fresh key file: the folder is made private first, the key goes to a temporary
+// file of mode 0600 and is linked into place only when complete, so the key file is
+// either whole or absent, and a key file that appeared meanwhile is never replaced.
+KeyState makeKey(const QString& path, Key& key, QString& reason)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw FileError(nativePath(folder), QStringLiteral("Не удаётся создать папку."));
+    const QByteArray folderName = QFile::encodeName(folder);
+    if (::chmod(folderName.constData(), S_IRWXU) != 0)
+        throw FileError(nativePath(folder), systemReason(errno));
+
+    QByteArray temporary = folderName + "/.key-XXXXXX";
+    Fd fd(::mkstemp(temporary.data()));
+    if (fd.get() < 0)
+        throw FileError(nativePath(path), systemReason(errno));
+    randombytes_buf(key.bytes.data(), key.bytes.size());
+    int error = 0;
+    if (::fchmod(fd.get(), S_IRUSR | S_IWUSR) != 0 || !writeAll(fd.get(), key.bytes.data(), key.bytes.size())
+        || ::fsync(fd.get()) != 0)
+        error = errno;
+    if (!fd.close() && error == 0)
+        error = errno;
+    if (error == 0 && ::link(temporary.constData(), QFile::encodeName(path).constData()) != 0)
+        error = errno;
+    ::unlink(temporary.constData());
+    if (error == EEXIST)  // made by another copy of the program a moment ago: use that one
+        return readKey(path, key, reason);
+    if (error != 0)
+        throw FileError(nativePath(path), systemReason(error));
+
+    Fd dir(::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0)
+        ::fsync(dir.get());
+    return KeyState::Ok;
+}
+
+}  // namespace
+
+QString keyFilePath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/settings.key");
+}
+
+bool isProtected(const QByteArray& stored) { return stored.startsWith(kPrefix); }
+
+QByteArray protect(const QString& plain)
+{
+    if (plain.isEmpty())
+        return {};
+    const QString path = keyFilePath();
+    if (path.isEmpty())
+        throw FileError(QStringLiteral("settings.key"), QStringLiteral("Не найдена папка настроек пользователя."));
+    if (!sodiumReady())
+        throw FileError(nativePath(path), QStringLiteral("Не удаётся запустить шифрование."));
+
+    Key key;
+    QString reason;
+    KeyState state = readKey(path, key, reason);
+    if (state == KeyState::Missing)
+        state = makeKey(path, key, reason);
+    if (state != KeyState::Ok)
+        throw FileError(nativePath(path), reason);
+
+    QByteArray message = plain.toUtf8();
+    QByteArray sealed(kNonceSize + kMacSize + message.size(), Qt::Uninitialized);
+    auto* out = reinterpret_cast<unsigned char*>(sealed.data());
+    randombytes_buf(out, kNonceSize);
+    crypto_secretbox_easy(out + kNonceSize, reinterpret_cast<const unsigned char*>(message.constData()),
+                          quint64(message.size()), out, key.bytes.data());
+    sodium_memzero(message.data(), std::size_t(message.size()));
+    return kPrefix + sealed.toBase64();
+}
+
+QString reveal(const QByteArray& stored)
+{
+    if (!isProtected(stored))
+        return codepage::toUnicode(stored);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(stored.mid(kPrefix.size()), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() < kNonceSize + kMacSize || !sodiumReady())
+        return {};
+    const QString path = keyFilePath();
+    Key key;
+    QString reason;
+    if (path.isEmpty() || readKey(path, key, reason) != KeyState::Ok)
+        return {};
+
+    const auto* in = reinterpret_cast<const unsigned char*>(decoded.decoded.constData());
+    const qsizetype boxSize = decoded.decoded.size() - kNonceSize;
+    QByteArray message(boxSize - kMacSize, Qt::Uninitialized);
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(message.data()), in + kNonceSize,
+                                   quint64(boxSize), in, key.bytes.data())
+        != 0)
+        return {};
+    const QString plain = QString::fromUtf8(message);
+    sodium_memzero(message.data(), std::size_t(message.size()));
+    return plain;
+}
+
+}  // namespace secrets

@@ -1,0 +1,104 @@
+// The About window: its texts, its two links and the labels that are no links.
+#include "about/tform9.h"
+#include "app/tform1.h"
+#include "app/windows.h"
+#include "tests/support/fakeui.h"
+#include "tests/support/programfolder.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QtTest>
+
+class AboutTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void clicks_data();
+    void clicks();
+    void opensAgainWithSameContent();
+};
+
+void AboutTest::clicks_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("url");  // empty: no action
+    QTest::newRow("home page") << QStringLiteral("Label6")
+                               << QStringLiteral("http://" LUNOPOCHTA_GATEWAY_HOST "/rudavez.php");
+    QTest::newRow("e-mail") << QStringLiteral("Label9") << QStringLiteral("mailto:support@lunopochta.ru");
+    for (const char* plain : {"Label7", "Label8", "Label10", "Label11", "Label1", "Label2", "Label3"})
+        QTest::newRow(plain) << QString::fromLatin1(plain) << QString();
+}
+
+void AboutTest::clicks()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, url);
+
+    ProgramFolder folder;
+    ProgramWindows windows(folder.path());
+    TForm1* main = windows.main();
+    FakeUi fake;
+    fake.onDialog = [&](QDialog* dialog) {
+        auto* target = dialog->findChild<QLabel*>(label);
+        if (!target)
+            return -1;
+        QTest::mouseClick(target, Qt::LeftButton);
+        // A press that ends outside the link is no click.
+        QTest::mousePress(target, Qt::LeftButton);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(target->width() + 20, 2));
+        return 0;
+    };
+    main->AboutClick();
+
+    QCOMPARE(fake.dialogs.size(), 1);
+    QCOMPARE(fake.dialogs[0], static_cast<QDialog*>(main->Form9));
+    QVERIFY(main->Form9->findChild<QLabel*>(label));
+    const QList<QUrl> expected = url.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(url)};
+    QCOMPARE(fake.urls, expected);
+    QVERIFY(fake.messages.isEmpty());
+}
+
+void AboutTest::opensAgainWithSameContent()
+{
+    ProgramFolder folder;
+    ProgramWindows windows(folder.path());
+    TForm1* main = windows.main();
+    FakeUi fake;
+    QList<QStringList> seen;
+    fake.onDialog = [&](QDialog* dialog) {
+        QStringList texts{dialog->windowTitle(), QString::number(dialog->width()), QString::number(dialog->height())};
+        for (const char* name :
+             {"Label1", "Label2", "Label3", "Label6", "Label7", "Label8", "Label9", "Label10", "Label11"})
+            texts.append(dialog->findChild<QLabel*>(QString::fromLatin1(name))->text());
+        texts.append(dialog->findChild<QGroupBox*>()->title());
+        seen.append(texts);
+        QTest::mouseClick(main->Form9->Label6, Qt::LeftButton);
+        return 0;
+    };
+    for (int i = 0; i < 3; ++i)
+        main->AboutClick();
+
+    QCOMPARE(seen.size(), 3);
+    const QStringList expected{QStringLiteral("О программе"),
+                               QStringLiteral("238"),
+                               QStringLiteral("141"),
+                               QStringLiteral("Лунопочта"),
+                               QStringLiteral("Разработчики Лунопочты"),
+                               QStringLiteral("© 2026 Лунопочта"),
+                               QStringLiteral("http://" LUNOPOCHTA_GATEWAY_HOST),
+                               QStringLiteral("Home Page  - "),
+                               QStringLiteral("EmailSupport -"),
+                               QStringLiteral("support@lunopochta.ru"),
+                               QStringLiteral("ICQ Support - "),
+                               QStringLiteral("123456789"),
+                               QStringLiteral("Контактная информация")};
+    for (const QStringList& texts : seen)
+        QCOMPARE(texts, expected);
+    QCOMPARE(fake.urls.size(), 3);
+    QCOMPARE(main->Form9->Label6->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(main->Form9->Label9->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(main->Form9->Label11->cursor().shape(), Qt::ArrowCursor);
+}
+
+QTEST_MAIN(AboutTest)
+#include "about_test.moc"

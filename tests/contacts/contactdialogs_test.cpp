@@ -1,0 +1,670 @@
+#include "app/tform1.h"
+#include "app/windows.h"
+#include "contacts/codepage.h"
+#include "contacts/contactlistmodel.h"
+#include "contacts/tform2.h"
+#include "contacts/tform6.h"
+#include "tests/support/fakeui.h"
+#include "tests/support/programfolder.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <functional>
+
+namespace {
+
+const QString kNoPhone = QStringLiteral("Внимание! Вы не заполнили поле \"Телефон\" !");
+const QString kNoFio = QStringLiteral("Внимание! Вы не заполнили поле \"ФИО\" !");
+const QString kDuplicate = QStringLiteral("Внимание! Этот номер телефона уже существует !");
+
+// Group file text as the program writes it: CR LF lines, Windows-1251.
+QByteArray ini(const QString& text)
+{
+    QString crlf = text;
+    crlf.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return codepage::fromUnicode(crlf);
+}
+
+const QByteArray kThree = ini(QStringLiteral("[1]\nTelefon=111\nFio=Иванов\nChecked=0\n\n"
+                                             "[2]\nTelefon=222\nFio=Петров\nChecked=1\n\n"
+                                             "[3]\nTelefon=333\nFio=Сидоров\nChecked=0\n\n"));
+
+void sendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+// One key event per character, as a keyboard sends them (Cyrillic included).
+void type(QWidget* target, const QString& text)
+{
+    for (QChar c : text)
+        sendKey(target, int(c.toUpper().unicode()), Qt::NoModifier, QString(c));
+}
+
+QWidget* nextTabStop(QWidget* w)
+{
+    do
+        w = w->nextInFocusChain();
+    while (!(w->focusPolicy() & Qt::TabFocus));
+    return w;
+}
+
+void backspace(QWidget* target) { sendKey(target, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b")); }
+
+void focusRow(TForm1* w, int row)
+{
+    w->Base->setCurrentIndex(w->BaseModel->index(row, 0));
+}
+
+// Opens the dialog through the main window's command and runs body while it is shown.
+void whileShown(FakeUi& fake, const std::function<void()>& open, const std::function<void()>& body)
+{
+    fake.onDialog = [&](QDialog* d) {
+        body();
+        return d->result();
+    };
+    open();
+    fake.onDialog = nullptr;
+}
+
+}  // namespace
+
+class ContactDialogsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void layout();
+    void keyFilter_data();
+    void keyFilter();
+    void typingAPhone();
+    void pasteTakesTwelve();
+    void enterRunsTheButton_data();
+    void enterRunsTheButton();
+    void checks_data();
+    void checks();
+    void duplicatesAgainstRowsNotTheFile();
+    void addAppends_data();
+    void addAppends();
+    void addPreconditions();
+    void addFailedWrite_data();
+    void addFailedWrite();
+    void edit_data();
+    void edit();
+    void longPhoneShownAndSavedWhole();
+    void editPreconditions();
+    void editSectionGone();
+    void editFailedWrite();
+};
+
+void ContactDialogsTest::layout()
+{
+    ProgramFolder folder;
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    for (ContactDialog* d : {static_cast<ContactDialog*>(w->Form2), static_cast<ContactDialog*>(w->Form6)}) {
+        QCOMPARE(d->size(), QSize(317, 91));
+        QCOMPARE(d->Label1->text(), QStringLiteral("Телефон"));
+        QCOMPARE(d->Label2->text(), QStringLiteral("ФИО"));
+        QCOMPARE(d->telefon->objectName(), QStringLiteral("telefon"));
+        QCOMPARE(d->fio->objectName(), QStringLiteral("fio"));
+        QCOMPARE(nextTabStop(d->telefon), d->fio);
+    }
+    QCOMPARE(w->Form2->windowTitle(), QStringLiteral("Добавить контакт"));
+    QCOMPARE(w->Form2->add->text(), QStringLiteral("Добавить"));
+    QCOMPARE(w->Form2->add->objectName(), QStringLiteral("add"));
+    QVERIFY(w->Form2->add->font().bold());
+    QCOMPARE(w->Form6->windowTitle(), QStringLiteral("Редактирование контакта"));
+    QCOMPARE(w->Form6->save->text(), QStringLiteral("Сохранить"));
+    QCOMPARE(w->Form6->save->objectName(), QStringLiteral("save"));
+    QVERIFY(w->Form6->save->font().bold());
+}
+
+void ContactDialogsTest::keyFilter_data()
+{
+    QTest::addColumn<QString>("ch");
+    QTest::addColumn<bool>("allowed");
+    const auto row = [](const char* name, const char* ch, bool allowed) {
+        QTest::newRow(name) << QString::fromUtf8(ch) << allowed;
+    };
+    row("digit 0", "0", true);
+    row("digit 9", "9", true);
+    row("apostrophe", "'", true);
+    row("comma", ",", true);
+    row("less", "<", true);
+    row("greater", ">", true);
+    row("bar", "|", true);
+    row("і", "і", true);
+    row("ї", "ї", true);
+    row("є", "є", true);
+    row("ґ", "ґ", true);
+    row("euro 0x88", "€", true);
+    row("section 0xA7", "§", true);
+    row("space", " ", false);
+    row("exclamation", "!", false);
+    row("ampersand", "&", false);
+    row("open paren", "(", false);
+    row("close paren", ")", false);
+    row("plus", "+", false);
+    row("hyphen", "-", false);
+    row("dot", ".", false);
+    row("slash", "/", false);
+    row("colon", ":", false);
+    row("equals", "=", false);
+    row("question", "?", false);
+    row("at", "@", false);
+    row("latin A", "A", false);
+    row("latin z", "z", false);
+    row("backslash", "\\", false);
+    row("open brace", "{", false);
+    row("close brace", "}", false);
+    row("tilde", "~", false);
+    row("Ё", "Ё", false);
+    row("ё", "ё", false);
+    row("numero", "№", false);
+    row("А", "А", false);
+    row("я", "я", false);
+    row("not in the code page", "ä", false);
+    row("far outside", "中", false);
+}
+
+void ContactDialogsTest::keyFilter()
+{
+    QFETCH(QString, ch);
+    QFETCH(bool, allowed);
+    QCOMPARE(ContactDialog::phoneCharAllowed(ch.at(0)), allowed);
+
+    ProgramFolder folder;
+    ProgramWindows windows(folder.path());
+    for (ContactDialog* d : {static_cast<ContactDialog*>(windows.main()->Form2),
+                             static_cast<ContactDialog*>(windows.main()->Form6)}) {
+        QChar key = ch.at(0);
+        d->telefonKeyPress(key);
+        QCOMPARE(key, allowed ? ch.at(0) : QChar(0));
+        d->telefon->clear();
+        type(d->telefon, ch);
+        QCOMPARE(d->telefon->text(), allowed ? ch : QString());
+    }
+}
+
+void ContactDialogsTest::typingAPhone()
+{
+    ProgramFolder folder;
+    ProgramWindows windows(folder.path());
+    QLineEdit* telefon = windows.main()->Form2->telefon;
+    type(telefon, QStringLiteral("+7 (900) 123-45-67"));
+    QCOMPARE(telefon->text(), QStringLiteral("79001234567"));
+    type(telefon, QStringLiteral("8"));
+    QCOMPARE(telefon->text(), QStringLiteral("790012345678"));
+    type(telefon, QStringLiteral("9"));  // a thirteenth character
+    QCOMPARE(telefon->text(), QStringLiteral("790012345678"));
+    backspace(telefon);
+    QCOMPARE(telefon->text(), QStringLiteral("79001234567"));
+    // Text an input method commits is typed text as well.
+    telefon->clear();
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("+7 (9ж0)"));
+    QCoreApplication::sendEvent(telefon, &composed);
+    QCOMPARE(telefon->text(), QStringLiteral("790"));
+    telefon->setText(QStringLiteral("79001234567"));
+    // Typing in the middle keeps the cursor where it was.
+    telefon->setCursorPosition(1);
+    type(telefon, QStringLiteral("0"));
+    QCOMPARE(telefon->text(), QStringLiteral("709001234567"));
+    QCOMPARE(telefon->cursorPosition(), 2);
+}
+
+void ContactDialogsTest::pasteTakesTwelve()
+{
+    ProgramFolder folder;
+    ProgramWindows windows(folder.path());
+    QLineEdit* telefon = windows.main()->Form2->telefon;
+    // Pasted text is not filtered, only cut to the limit.
+    QGuiApplication::clipboard()->setText(QStringLiteral("+7 (900) 123-45-67"));
+    telefon->paste();
+    QCOMPARE(telefon->text(), QStringLiteral("+7 (900) 123"));
+    telefon->clear();
+    telefon->insert(QStringLiteral("12"));
+    telefon->setCursorPosition(1);
+    telefon->insert(QStringLiteral("abcdefghijklmn"));
+    QCOMPARE(telefon->text(), QStringLiteral("1abcdefghij2"));
+}
+
+void ContactDialogsTest::enterRunsTheButton_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("add, phone, Enter") << false << "telefon" << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("add, name, Shift+Enter") << false << "fio" << int(Qt::Key_Return) << int(Qt::ShiftModifier);
+    QTest::newRow("add, phone, Ctrl+keypad Enter")
+        << false << "telefon" << int(Qt::Key_Enter) << int(Qt::ControlModifier | Qt::KeypadModifier);
+    QTest::newRow("edit, name, keypad Enter") << true << "fio" << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("edit, phone, Ctrl+Enter") << true << "telefon" << int(Qt::Key_Return) << int(Qt::ControlModifier);
+}
+
+void ContactDialogsTest::enterRunsTheButton()
+{
+    QFETCH(bool, edit);
+    QFETCH(QString, field);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), kThree);
+    FakeUi fake;
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    ContactDialog* d = edit ? static_cast<ContactDialog*>(w->Form6) : static_cast<ContactDialog*>(w->Form2);
+    focusRow(w, 2);
+    bool closed = false;
+    whileShown(
+        fake, [&] { edit ? w->N13Click() : w->N12Click(); },
+        [&] {
+            QLineEdit* target = d->findChild<QLineEdit*>(field);
+            // Refused first: the dialog stays open and the button ran once.
+            d->telefon->clear();
+            d->fio->clear();
+            sendKey(target, key, Qt::KeyboardModifiers(modifiers), QStringLiteral("\r"));
+            QCOMPARE(fake.texts(), QStringList{kNoPhone});
+            QVERIFY(d->isVisible());
+            d->telefon->setText(QStringLiteral("444"));
+            d->fio->setText(QStringLiteral("Новиков"));
+            sendKey(target, key, Qt::KeyboardModifiers(modifiers), QStringLiteral("\r"));
+            closed = !d->isVisible();
+        });
+    QVERIFY(closed);
+    QCOMPARE(fake.texts(), QStringList{kNoPhone});
+    const QByteArray file = folder.readGroup(QStringLiteral("g"));
+    QCOMPARE(file.count("Telefon=444"), 1);
+    QCOMPARE(w->BaseModel->count(), edit ? 3 : 4);
+}
+
+void ContactDialogsTest::checks_data()
+{
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("phoneAfter");
+    QTest::addColumn<QString>("nameAfter");
+    QTest::newRow("both empty: the phone only") << "" << "" << kNoPhone << "" << "";
+    QTest::newRow("phone of blanks") << " \t \x01" << " Иван " << kNoPhone << "" << "Иван";
+    QTest::newRow("name of blanks") << "\t555\n" << "   " << kNoFio << "555" << "";
+    QTest::newRow("duplicate, trimmed") << "  222 " << " Новиков\t" << kDuplicate << "222" << "Новиков";
+}
+
+void ContactDialogsTest::checks()
+{
+    QFETCH(QString, phone);
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    QFETCH(QString, phoneAfter);
+    QFETCH(QString, nameAfter);
+
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), kThree);
+    FakeUi fake;
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    focusRow(w, 0);
+    for (ContactDialog* d : {static_cast<ContactDialog*>(w->Form2), static_cast<ContactDialog*>(w->Form6)}) {
+        fake.messages.clear();
+        bool open = false;
+        whileShown(
+            fake, [&] { d == w->Form2 ? w->N12Click() : w->N13Click(); },
+            [&] {
+                d->telefon->setText(phone);
+                d->fio->setText(name);
+                QMetaObject::invokeMethod(d, d == w->Form2 ? "addClick" : "saveClick");
+                open = d->isVisible();
+            });
+        QVERIFY(open);
+        QCOMPARE(fake.texts(), QStringList{message});
+        QCOMPARE(fake.messages[0].icon, QMessageBox::Warning);
+        QCOMPARE(fake.messages[0].caption, QStringLiteral("Лунопочта"));
+        QCOMPARE(d->telefon->text(), phoneAfter);
+        QCOMPARE(d->fio->text(), nameAfter);
+        QCOMPARE(folder.readGroup(QStringLiteral("g")), kThree);
+        QCOMPARE(w->BaseModel->count(), 3);
+    }
+}
+
+void ContactDialogsTest::duplicatesAgainstRowsNotTheFile()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), ini(QStringLiteral("[1]\nTelefon=111\nFio=А\n\n")));
+    FakeUi fake;
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    // The file changes behind the list: 111 gone, 999 there.
+    folder.writeGroup(QStringLiteral("g"), ini(QStringLiteral("[1]\nTelefon=999\nFio=Б\n\n")));
+    TForm2* d = w->Form2;
+    d->telefon->setText(QStringLiteral("111"));
+    d->fio->setText(QStringLiteral("В"));
+    d->addClick();
+    QCOMPARE(fake.texts(), QStringList{kDuplicate});
+    fake.messages.clear();
+    d->telefon->setText(QStringLiteral("999"));
+    d->addClick();
+    QVERIFY(fake.messages.isEmpty());
+    QCOMPARE(w->BaseModel->count(), 2);
+}
+
+void ContactDialogsTest::addAppends_data()
+{
+    QTest::addColumn<bool>("hasFile");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("section");
+    const QByteArray sections125 = ini(QStringLiteral("[1]\nTelefon=1\nFio=a\n\n[2]\nTelefon=2\nFio=b\n\n"
+                                                      "[5]\nTelefon=5\nFio=c\nChecked=0\n\n"));
+    QTest::newRow("sections 1, 2, 5") << true << sections125 << "6";
+    QTest::newRow("empty file") << true << QByteArray() << "1";
+    QTest::newRow("no file") << false << QByteArray() << "1";
+}
+
+void ContactDialogsTest::addAppends()
+{
+    QFETCH(bool, hasFile);
+    QFETCH(QByteArray, before);
+    QFETCH(QString, section);
+
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), before);
+    FakeUi fake;
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    const int rowsBefore = int(w->BaseModel->count());
+    if (!hasFile)
+        QVERIFY(QDir(folder.base()).removeRecursively());  // the contacts folder goes too
+    TForm2* d = w->Form2;
+    bool closed = false;
+    whileShown(fake, [&] { w->N12Click(); },
+               [&] {
+                   d->setPhone(QStringLiteral(" +79001234567 "));
+                   d->fio->setText(QStringLiteral("Жуков Ёж"));
+                   d->addClick();
+                   closed = !d->isVisible();
+               });
+    QVERIFY(closed);
+    QVERIFY(fake.messages.isEmpty());
+    QCOMPARE(folder.readGroup(QStringLiteral("g")),
+             before + ini(QStringLiteral("[%1]\nTelefon=+79001234567\nFio=Жуков Ёж\n\n").arg(section)));
+    QCOMPARE(w->BaseModel->count(), rowsBefore + 1);
+    const Contact& added = w->BaseModel->contact(rowsBefore);
+    QCOMPARE(added, (Contact{QStringLiteral("+79001234567"), QStringLiteral("Жуков Ёж"), false}));
+    QCOMPARE(w->BaseModel->statusText(rowsBefore), QStringLiteral("Не обработано"));
+    QCOMPARE(w->BaseModel->statusIcon(rowsBefore), 8);
+    QVERIFY(!w->Base->currentIndex().isValid());
+    QCOMPARE(w->status->text(),
+             QStringLiteral("В группе контактов: %1, выбрано: 0").arg(rowsBefore + 1));
+}
+
+void ContactDialogsTest::addPreconditions()
+{
+    {
+        // An empty group list: the command does nothing.
+        ProgramFolder folder;
+        FakeUi fake;
+        ProgramWindows windows(folder.path());
+        windows.main()->Form2->telefon->setText(QStringLiteral("1"));
+        windows.main()->N12Click();
+        QVERIFY(fake.dialogs.isEmpty());
+        QCOMPARE(windows.main()->Form2->telefon->text(), QStringLiteral("1"));
+    }
+    {
+        // Entries, none focused: the dialog opens with empty fields, adding does nothing.
+        ProgramFolder folder;
+        folder.writeGroup(QStringLiteral("g"), kThree);
+        FakeUi fake;
+        ProgramWindows windows(folder.path());
+        TForm1* w = windows.main();
+        w->Groups->setCurrentItem(nullptr);
+        QVERIFY(!w->hasSelectedGroup());
+        TForm2* d = w->Form2;
+        d->telefon->setText(QStringLiteral("old"));
+        d->fio->setText(QStringLiteral("old"));
+        bool open = false;
+        whileShown(fake, [&] { w->N12Click(); },
+                   [&] {
+                       QCOMPARE(d->telefon->text(), QString());
+                       QCOMPARE(d->fio->text(), QString());
+                       d->telefon->setText(QStringLiteral("444"));
+                       d->fio->setText(QStringLiteral("Новиков"));
+                       d->addClick();
+                       open = d->isVisible();
+                   });
+        QCOMPARE(fake.dialogs.size(), 1);
+        QVERIFY(open);
+        QVERIFY(fake.messages.isEmpty());
+        QCOMPARE(w->BaseModel->count(), 3);
+        QCOMPARE(folder.readGroup(QStringLiteral("g")), kThree);
+    }
+}
+
+void ContactDialogsTest::addFailedWrite_data()
+{
+    QTest::addColumn<bool>("baseIsAFile");
+    QTest::newRow("group file is a folder") << false;
+    QTest::newRow("contacts folder is a file") << true;
+}
+
+void ContactDialogsTest::addFailedWrite()
+{
+    QFETCH(bool, baseIsAFile);
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), kThree);
+    FakeUi fake;
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    QVERIFY(QDir(folder.base()).removeRecursively());
+    if (baseIsAFile)
+        folder.write(QStringLiteral("Base"), "not a folder");
+    else
+        QVERIFY(QDir().mkpath(folder.groupPath(QStringLiteral("g"))));
+    const QString statusBefore = w->status->text();
+    TForm2* d = w->Form2;
+    bool open = false;
+    whileShown(fake, [&] { w->N12Click(); },
+               [&] {
+                   d->telefon->setText(QStringLiteral("444"));
+                   d->fio->setText(QStringLiteral("Новиков"));
+                   d->addClick();
+                   open = d->isVisible();
+               });
+    QVERIFY(open);
+    QCOMPARE(fake.messages.size(), 1);
+    QCOMPARE(fake.messages[0].icon, QMessageBox::Warning);
+    // The warning names what could not be written: the folder, or the group file.
+    const QString named = baseIsAFile ? folder.base() : folder.groupPath(QStringLiteral("g"));
+    QVERIFY2(fake.lastText().contains(QDir::toNativeSeparators(named)), qPrintable(fake.lastText()));
+    QCOMPARE(w->BaseModel->count(), 3);  // no row without its section
+    QCOMPARE(w->status->text(), statusBefore);
+    QCOMPARE(d->telefon->text(), QStringLiteral("444"));
+}
+
+void ContactDialogsTest::edit_data()
+{
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QByteArray>("after");
+    const auto with2 = [](const char* section2) {
+        return ini(QStringLiteral("[1]\nTelefon=111\nFio=Иванов\nChecked=0\n\n") + QString::fromUtf8(section2)
+                   + QStringLiteral("[3]\nTelefon=333\nFio=Сидоров\nChecked=0\n\n"));
+    };
+    QTest::newRow("own phone, new name")
+        << "222" << "Петрова" << "" << with2("[2]\nTelefon=222\nFio=Петрова\nChecked=1\n\n");
+    QTest::newRow("new phone") << " 2222 " << "Петров" << ""
+                               << with2("[2]\nTelefon=2222\nFio=Петров\nChecked=1\n\n");
+    QTest::newRow("phone of another row") << "333" << "Петров" << kDuplicate << kThree;
+}
+
+void ContactDialogsTest::edit()
+{
+    QFETCH(QString, phone);
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, after);
+
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), kThree);
+    FakeUi fake;
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    focusRow(w, 1);
+    w->BaseModel->setStatus(0, QStringLiteral("Отправлено"), 10);
+    TForm6* d = w->Form6;
+    bool open = true;
+    whileShown(fake, [&] { w->N13Click(); },
+               [&] {
+                   QCOMPARE(d->telefon->text(), QStringLiteral("222"));
+                   QCOMPARE(d->fio->text(), QStringLiteral("Петров"));
+                   d->telefon->setText(phone);
+                   d->fio->setText(name);
+                   d->saveClick();
+                   open = d->isVisible();
+               });
+    QCOMPARE(folder.readGroup(QStringLiteral("g")), after);
+    if (!message.isEmpty()) {
+        QCOMPARE(fake.texts(), QStringList{message});
+        QVERIFY(open);
+        QCOMPARE(w->BaseModel->statusText(0), QStringLiteral("Отправлено"));  // not reloaded
+        return;
+    }
+    QVERIFY(fake.messages.isEmpty());
+    QVERIFY(!open);
+    // Reloaded: the tick kept, every status fresh, no row focused.
+    QCOMPARE(w->BaseModel->count(), 3);
+    QCOMPARE(w->BaseModel->contact(1), (Contact{phone.trimmed(), name, true}));
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(w->BaseModel->statusText(row), QStringLiteral("Не обработано"));
+    QVERIFY(!w->Base->currentIndex().isValid());
+    QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 3, выбрано: 1"));
+}
+
+void ContactDialogsTest::longPhoneShownAndSavedWhole()
+{
+    ProgramFolder folder;
+    const QString longPhone = QStringLiteral("+7 900 123-45-67");  // 16 characters, from an import
+    folder.writeGroup(QStringLiteral("g"), ini(QStringLiteral("[1]\nTelefon=%1\nFio=Иванов\n\n").arg(longPhone)));
+    FakeUi fake;
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    focusRow(w, 0);
+    TForm6* d = w->Form6;
+    whileShown(fake, [&] { w->N13Click(); },
+               [&] {
+                   QCOMPARE(d->telefon->text(), longPhone);
+                   // Typing can't make it longer; shortening it and typing again can't either.
+                   d->telefon->end(false);
+                   type(d->telefon, QStringLiteral("8"));
+                   QCOMPARE(d->telefon->text(), longPhone);
+                   backspace(d->telefon);
+                   type(d->telefon, QStringLiteral("7"));
+                   QCOMPARE(d->telefon->text(), longPhone.chopped(1));
+                   d->telefon->insert(QStringLiteral("7"));  // a paste
+                   QCOMPARE(d->telefon->text(), longPhone.chopped(1));
+                   // Back as it was, with a new name.
+                   d->setPhone(longPhone);
+                   d->fio->setText(QStringLiteral("Иванова"));
+                   d->saveClick();
+               });
+    QVERIFY(fake.messages.isEmpty());
+    QCOMPARE(folder.readGroup(QStringLiteral("g")),
+             ini(QStringLiteral("[1]\nTelefon=%1\nFio=Иванова\n\n").arg(longPhone)));
+    QCOMPARE(w->BaseModel->contact(0).phone, longPhone);
+}
+
+void ContactDialogsTest::editPreconditions()
+{
+    {
+        ProgramFolder folder;
+        folder.writeGroup(QStringLiteral("empty"), {});
+        FakeUi fake;
+        ProgramWindows windows(folder.path());
+        windows.main()->N13Click();
+        QVERIFY(fake.dialogs.isEmpty());
+    }
+    {
+        // Rows, but a load leaves none focused.
+        ProgramFolder folder;
+        folder.writeGroup(QStringLiteral("g"), kThree);
+        FakeUi fake;
+        ProgramWindows windows(folder.path());
+        TForm1* w = windows.main();
+        QVERIFY(!w->Base->currentIndex().isValid());
+        w->N13Click();
+        QVERIFY(fake.dialogs.isEmpty());
+        focusRow(w, 2);
+        w->Form6->telefon->setText(QStringLiteral("x"));
+        whileShown(fake, [&] { w->N13Click(); },
+                   [&] {
+                       QCOMPARE(w->Form6->telefon->text(), QStringLiteral("333"));
+                       QCOMPARE(w->Form6->fio->text(), QStringLiteral("Сидоров"));
+                   });
+        QCOMPARE(fake.dialogs.size(), 1);
+        QVERIFY(fake.messages.isEmpty());
+    }
+}
+
+void ContactDialogsTest::editSectionGone()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), kThree);
+    FakeUi fake;
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    focusRow(w, 2);
+    const QByteArray shorter = ini(QStringLiteral("[1]\nTelefon=111\nFio=Иванов\n\n"));
+    folder.writeGroup(QStringLiteral("g"), shorter);
+    bool open = false;
+    whileShown(fake, [&] { w->N13Click(); },
+               [&] {
+                   w->Form6->fio->setText(QStringLiteral("Сидорова"));
+                   w->Form6->saveClick();
+                   open = w->Form6->isVisible();
+               });
+    QVERIFY(open);
+    QVERIFY(fake.messages.isEmpty());
+    QCOMPARE(folder.readGroup(QStringLiteral("g")), shorter);
+    QCOMPARE(w->BaseModel->count(), 3);  // not reloaded
+}
+
+void ContactDialogsTest::editFailedWrite()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), kThree);
+    FakeUi fake;
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    focusRow(w, 0);
+    const QString path = folder.groupPath(QStringLiteral("g"));
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkpath(path));
+    bool open = false;
+    whileShown(fake, [&] { w->N13Click(); },
+               [&] {
+                   w->Form6->fio->setText(QStringLiteral("Иванова"));
+                   w->Form6->saveClick();
+                   open = w->Form6->isVisible();
+               });
+    QVERIFY(open);
+    QCOMPARE(fake.messages.size(), 1);
+    QCOMPARE(fake.messages[0].icon, QMessageBox::Warning);
+    QVERIFY2(fake.lastText().contains(QDir::toNativeSeparators(path)), qPrintable(fake.lastText()));
+    QCOMPARE(w->BaseModel->contact(0).fio, QStringLiteral("Иванов"));
+}
+
+QTEST_MAIN(ContactDialogsTest)
+#include "contactdialogs_test.moc"

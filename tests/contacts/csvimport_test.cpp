@@ -1,0 +1,414 @@
+// CSV import: line rules, column order and separator, and the import dialog end to end.
+#include "app/fileerrortext.h"
+#include "app/tform1.h"
+#include "app/windows.h"
+#include "contacts/codepage.h"
+#include "contacts/contactlistmodel.h"
+#include "contacts/csvimport.h"
+#include "contacts/tform8.h"
+#include "tests/support/fakeui.h"
+#include "tests/support/programfolder.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QString kGroup = QStringLiteral("Клиенты");
+const QString kDone = QStringLiteral("Успешно выполнено!");
+
+QByteArray cp(const QString& text) { return codepage::fromUnicode(text); }
+
+// Contacts as "phone|fio", readable in a failure message.
+QStringList rendered(const ContactList& contacts)
+{
+    QStringList out;
+    for (const Contact& c : contacts)
+        out.append(c.phone + QLatin1Char('|') + c.fio);
+    return out;
+}
+
+// The list as the group file gives it back: values are read without surrounding blanks.
+ContactList asReadBack(ContactList contacts)
+{
+    const auto trimmed = [](const QString& s) {
+        qsizetype b = 0;
+        qsizetype e = s.size();
+        while (b < e && s[b].unicode() <= 32)
+            ++b;
+        while (e > b && s[e - 1].unicode() <= 32)
+            --e;
+        return s.mid(b, e - b);
+    };
+    for (Contact& c : contacts) {
+        c.phone = trimmed(c.phone);
+        c.fio = trimmed(c.fio);
+    }
+    return contacts;
+}
+
+}  // namespace
+
+class CsvImportTest : public QObject {
+    Q_OBJECT
+
+private:
+    // Chooses the file through the "..." button, sets the choices and presses "Импортировать".
+    static void importFile(TForm8* dialog, FakeUi& fake, const QString& path, int phoneColumn = 0, int separator = 0)
+    {
+        fake.fileAnswers.enqueue(path);
+        dialog->chClick();
+        dialog->telefon->setCurrentIndex(phoneColumn);
+        dialog->sep->setCurrentIndex(separator);
+        dialog->StartClick();
+    }
+
+private Q_SLOTS:
+    void fileContents_data();
+    void fileContents();
+    void importTwiceAddsAgain();
+    void openingEmptiesPathKeepsChoices();
+    void columnListsStayDifferent_data();
+    void columnListsStayDifferent();
+    void unreadableFileShowsErrorBox_data();
+    void unreadableFileShowsErrorBox();
+    void refusedWithoutFileOrGroup_data();
+    void refusedWithoutFileOrGroup();
+    void failedRewriteWarnsInsteadOfSuccess();
+    void secondPressAndCloseDuringImport();
+};
+
+void CsvImportTest::fileContents_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("phoneColumn");  // index in telefon: 0 is "1", 1 is "2"
+    QTest::addColumn<int>("separator");    // index in sep: 0 is ";", 1 is ","
+    QTest::addColumn<QStringList>("expected");
+
+    const QString ivanov = QStringLiteral("Иванов Иван");
+    QTest::newRow("phone first") << cp(QStringLiteral("123;Иванов Иван\r\n")) << 0 << 0
+                                 << QStringList{QStringLiteral("123|") + ivanov};
+    QTest::newRow("phone second") << cp(QStringLiteral("Иванов Иван;123\r\n")) << 1 << 0
+                                  << QStringList{QStringLiteral("123|") + ivanov};
+    QTest::newRow("comma, semicolon ordinary") << QByteArray("1;2,3\n") << 0 << 1 << QStringList{"1;2|3"};
+    QTest::newRow("second separator stays in name")
+        << cp(QStringLiteral("123;Иванов;Москва")) << 0 << 0 << QStringList{QStringLiteral("123|Иванов;Москва")};
+    QTest::newRow("header line is a contact")
+        << cp(QStringLiteral("Телефон;ФИО\n123;Иванов\n")) << 0 << 0
+        << QStringList{QStringLiteral("Телефон|ФИО"), QStringLiteral("123|Иванов")};
+    QTest::newRow("no separator, phone first") << cp(ivanov) << 0 << 0 << QStringList{QLatin1Char('|') + ivanov};
+    QTest::newRow("no separator, phone second") << cp(ivanov) << 1 << 0 << QStringList{ivanov + QLatin1Char('|')};
+    QTest::newRow("empty line in the middle") << QByteArray("1;a\n\n2;b") << 0 << 0 << QStringList{"1|a", "|", "2|b"};
+    QTest::newRow("one final break") << QByteArray("1;a\n") << 0 << 0 << QStringList{"1|a"};
+    QTest::newRow("two final breaks") << QByteArray("1;a\n\n") << 0 << 0 << QStringList{"1|a", "|"};
+    QTest::newRow("lone CR") << QByteArray("1;a\r2;b\r") << 0 << 0 << QStringList{"1|a", "2|b"};
+    QTest::newRow("CR LF, then an empty line") << QByteArray("1;a\r\n2;b\r\n\r\n") << 0 << 0
+                                               << QStringList{"1|a", "2|b", "|"};
+    QTest::newRow("LF CR is two breaks") << QByteArray("1;a\n\r2;b") << 0 << 0 << QStringList{"1|a", "|", "2|b"};
+    QTest::newRow("quotes and blanks kept") << cp(QStringLiteral("\"123\" ; Иванов \n")) << 0 << 0
+                                            << QStringList{QStringLiteral("\"123\" | Иванов ")};
+    QTest::newRow("empty file") << QByteArray() << 0 << 0 << QStringList{};
+    QTest::newRow("only a break") << QByteArray("\n") << 0 << 0 << QStringList{"|"};
+    // UTF-8 bytes read one by one in the code page; the byte-order mark stays in front.
+    QTest::newRow("UTF-8 with BOM") << (QByteArray("\xEF\xBB\xBF") + QStringLiteral("123;Иван").toUtf8()) << 0 << 0
+                                    << QStringList{QStringLiteral("п»ї123|") + codepage::toUnicode(
+                                                       QStringLiteral("Иван").toUtf8())};
+    QTest::newRow("NUL ends the text") << QByteArray("1;a\n2;b\0zz\n3;c", 14) << 0 << 0
+                                       << QStringList{"1|a", "2|b"};
+    QTest::newRow("line cut at 4096")
+        << (QByteArray("123;") + QByteArray(5000, 'a') + "\n9;z") << 0 << 0
+        << QStringList{QStringLiteral("123|") + QString(4092, QLatin1Char('a')), QStringLiteral("9|z")};
+    QTest::newRow("separator beyond the cut")
+        << (QByteArray(4096, 'x') + ";5") << 0 << 0 << QStringList{QLatin1Char('|') + QString(4096, QLatin1Char('x'))};
+}
+
+void CsvImportTest::fileContents()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, phoneColumn);
+    QFETCH(int, separator);
+    QFETCH(QStringList, expected);
+
+    ProgramFolder folder;
+    folder.writeGroup(kGroup, {});
+    folder.write(QStringLiteral("in.csv"), bytes);
+    ProgramWindows windows(folder.path());
+    TForm1* main = windows.main();
+    FakeUi fake;
+    QCOMPARE(main->shownGroup(), kGroup);
+
+    importFile(main->Form8, fake, folder.path() + QStringLiteral("in.csv"), phoneColumn, separator);
+
+    QCOMPARE(fake.texts(), QStringList{kDone});
+    QCOMPARE(fake.messages.last().icon, QMessageBox::Information);
+    const ContactListModel* model = main->BaseModel;
+    QCOMPARE(rendered(model->contacts()), expected);
+    QCOMPARE(model->tickedCount(), 0);
+    for (qsizetype i = 0; i < model->count(); ++i) {
+        QCOMPARE(model->statusText(i), QStringLiteral("Не обработано"));
+        QCOMPARE(model->statusIcon(i), ContactListModel::kIconNotProcessed);
+    }
+    QCOMPARE(main->status->text(), QStringLiteral("В группе контактов: %1, выбрано: 0").arg(expected.size()));
+    // The group file holds what the list shows.
+    QCOMPARE(main->groupFiles().load(kGroup), asReadBack(model->contacts()));
+}
+
+void CsvImportTest::importTwiceAddsAgain()
+{
+    ProgramFolder folder;
+    folder.writeGroup(kGroup, cp(QStringLiteral("[1]\r\nTelefon=555\r\nFio=Старый\r\nChecked=1\r\n")));
+    folder.write(QStringLiteral("in.csv"), cp(QStringLiteral("1;Первый\r\n2;Второй\r\n")));
+    ProgramWindows windows(folder.path());
+    TForm1* main = windows.main();
+    FakeUi fake;
+    const QString path = folder.path() + QStringLiteral("in.csv");
+
+    main->Form8->Path->setText(path);
+    main->Form8->StartClick();
+    main->Form8->StartClick();
+
+    QCOMPARE(fake.texts(), (QStringList{kDone, kDone}));
+    QCOMPARE(rendered(main->BaseModel->contacts()),
+             (QStringList{QStringLiteral("555|Старый"), QStringLiteral("1|Первый"), QStringLiteral("2|Второй"),
+                          QStringLiteral("1|Первый"), QStringLiteral("2|Второй")}));
+    QCOMPARE(main->status->text(), QStringLiteral("В группе контактов: 5, выбрано: 1"));
+    QCOMPARE(main->groupFiles().load(kGroup), main->BaseModel->contacts());
+    QCOMPARE(main->Form8->lines(), (QStringList{QStringLiteral("1;Первый"), QStringLiteral("2;Второй")}));
+}
+
+void CsvImportTest::openingEmptiesPathKeepsChoices()
+{
+    ProgramFolder folder;
+    folder.writeGroup(kGroup, {});
+    ProgramWindows windows(folder.path());
+    TForm1* main = windows.main();
+    TForm8* dialog = main->Form8;
+    FakeUi fake;
+    const QString first = folder.path() + QStringLiteral("a.csv");
+
+    fake.fileAnswers << first << QString();  // a choice, then a cancel
+    QStringList seenPaths;
+    fake.onDialog = [&](QDialog*) {
+        seenPaths.append(dialog->Path->text());
+        dialog->chClick();
+        return 0;
+    };
+    main->importClick();
+    QCOMPARE(dialog->Path->text(), QDir::toNativeSeparators(first));
+    dialog->telefon->setCurrentIndex(1);
+    dialog->sep->setCurrentIndex(1);
+
+    main->importClick();  // the cancel keeps the path the opening left: empty
+    QCOMPARE(seenPaths, (QStringList{QString(), QString()}));
+    QCOMPARE(dialog->Path->text(), QString());
+    QCOMPARE(fake.dialogs.size(), 2);
+    QCOMPARE(fake.fileTitles, (QStringList{QStringLiteral("Выберите CSV файл"), QStringLiteral("Выберите CSV файл")}));
+    // The chooser starts at the file chosen last.
+    QCOMPARE(fake.fileStarts, (QStringList{QString(), first}));
+    QCOMPARE(dialog->telefon->currentText(), QStringLiteral("2"));
+    QCOMPARE(dialog->fio->currentText(), QStringLiteral("1"));
+    QCOMPARE(dialog->sep->currentText(), QStringLiteral(","));
+
+    // A cancel with a chosen file keeps it.
+    fake.fileAnswers << first << QString();
+    dialog->chClick();
+    dialog->chClick();
+    QCOMPARE(dialog->Path->text(), QDir::toNativeSeparators(first));
+    QVERIFY(dialog->Path->isReadOnly());
+}
+
+void CsvImportTest::columnListsStayDifferent_data()
+{
+    QTest::addColumn<bool>("pickInTelefon");
+    QTest::addColumn<int>("picked");
+    QTest::addColumn<int>("otherExpected");
+    QTest::newRow("telefon 2") << true << 1 << 0;
+    QTest::newRow("telefon 1") << true << 0 << 1;
+    QTest::newRow("fio 1") << false << 0 << 1;
+    QTest::newRow("fio 2") << false << 1 << 0;
+}
+
+void CsvImportTest::columnListsStayDifferent()
+{
+    QFETCH(bool, pickInTelefon);
+    QFETCH(int, picked);
+    QFETCH(int, otherExpected);
+
+    ProgramFolder folder;
+    ProgramWindows windows(folder.path());
+    TForm8* dialog = windows.main()->Form8;
+    QCOMPARE(dialog->telefon->currentText(), QStringLiteral("1"));
+    QCOMPARE(dialog->fio->currentText(), QStringLiteral("2"));
+    QCOMPARE(dialog->sep->currentText(), QStringLiteral(";"));
+    QCOMPARE(dialog->sep->count(), 2);
+    QVERIFY(!dialog->telefon->isEditable() && !dialog->fio->isEditable() && !dialog->sep->isEditable());
+
+    // Start from the opposite state so that every pick is a change.
+    dialog->telefon->setCurrentIndex(pickInTelefon ? 1 - picked : otherExpected == 0 ? 1 : 0);
+    QComboBox* list = pickInTelefon ? dialog->telefon : dialog->fio;
+    QComboBox* other = pickInTelefon ? dialog->fio : dialog->telefon;
+    QSignalSpy otherChanged(other, &QComboBox::currentIndexChanged);
+    list->setCurrentIndex(picked);
+    QCOMPARE(other->currentIndex(), otherExpected);
+    QCOMPARE(otherChanged.count(), 0);  // the other list's handler did not run
+}
+
+void CsvImportTest::unreadableFileShowsErrorBox_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing") << QStringLiteral("missing.csv");
+    QTest::newRow("folder") << QStringLiteral("Base");
+}
+
+void CsvImportTest::unreadableFileShowsErrorBox()
+{
+    QFETCH(QString, name);
+    ProgramFolder folder;
+    const QByteArray before = cp(QStringLiteral("[1]\r\nTelefon=1\r\nFio=А\r\nChecked=0\r\n"));
+    folder.writeGroup(kGroup, before);
+    ProgramWindows windows(folder.path());
+    TForm1* main = windows.main();
+    TForm8* dialog = main->Form8;
+    FakeUi fake;
+    const QString path = folder.path() + name;
+
+    bool stayedOpen = false;
+    fake.onDialog = [&](QDialog*) {
+        fake.fileAnswers.enqueue(path);
+        dialog->chClick();
+        dialog->StartClick();
+        stayedOpen = dialog->isVisible();
+        return 0;
+    };
+    main->importClick();
+
+    QVERIFY(stayedOpen);
+    QCOMPARE(fake.messages.size(), 1);
+    QCOMPARE(fake.messages[0].icon, QMessageBox::Critical);
+    QCOMPARE(fake.messages[0].caption, QStringLiteral("Лунопочта"));
+    QVERIFY2(fake.messages[0].text.startsWith(QStringLiteral("Не удаётся открыть файл \"%1\". ")
+                                                  .arg(QDir::toNativeSeparators(path))),
+             qPrintable(fake.messages[0].text));
+    QVERIFY(!fake.messages[0].text.endsWith(QStringLiteral("\". ")));  // the system's reason follows
+    QCOMPARE(main->BaseModel->count(), 1);
+    QCOMPARE(folder.readGroup(kGroup), before);
+}
+
+void CsvImportTest::refusedWithoutFileOrGroup_data()
+{
+    QTest::addColumn<bool>("withGroup");
+    QTest::addColumn<bool>("listStandsForFile");
+    QTest::addColumn<bool>("withPath");
+    QTest::addColumn<QString>("warning");
+    const QString chooseFile = QStringLiteral("Внимание! Выберите файл для импорта!");
+    QTest::newRow("no file chosen") << true << true << false << chooseFile;
+    QTest::newRow("no file and no group") << false << false << false << chooseFile;
+    QTest::newRow("no group") << false << false << true << TForm8::chooseGroupText();
+    QTest::newRow("list stands for no file") << true << false << true << TForm8::chooseGroupText();
+}
+
+void CsvImportTest::refusedWithoutFileOrGroup()
+{
+    QFETCH(bool, withGroup);
+    QFETCH(bool, listStandsForFile);
+    QFETCH(bool, withPath);
+    QFETCH(QString, warning);
+
+    ProgramFolder folder;
+    folder.makeBase();
+    const QByteArray before = cp(QStringLiteral("[1]\r\nTelefon=1\r\nFio=А\r\nChecked=0\r\n"));
+    if (withGroup)
+        folder.writeGroup(kGroup, before);
+    folder.write(QStringLiteral("in.csv"), "7;Новый\n");
+    ProgramWindows windows(folder.path());
+    TForm1* main = windows.main();
+    if (!listStandsForFile)
+        main->setShownGroup({});
+    const int rowsBefore = int(main->BaseModel->count());
+    FakeUi fake;
+
+    if (withPath)
+        main->Form8->Path->setText(folder.path() + QStringLiteral("in.csv"));
+    main->Form8->StartClick();
+
+    QCOMPARE(fake.texts(), QStringList{warning});
+    QCOMPARE(fake.messages[0].icon, QMessageBox::Warning);
+    QCOMPARE(fake.messages[0].caption, QStringLiteral("Лунопочта"));
+    QCOMPARE(main->BaseModel->count(), rowsBefore);
+    QCOMPARE(QDir(folder.base()).entryList(QDir::Files), withGroup ? QStringList{kGroup + ".dat"} : QStringList{});
+    if (withGroup)
+        QCOMPARE(folder.readGroup(kGroup), before);
+}
+
+void CsvImportTest::failedRewriteWarnsInsteadOfSuccess()
+{
+    ProgramFolder folder;
+    folder.writeGroup(kGroup, {});
+    folder.write(QStringLiteral("in.csv"), "7;Новый\n");
+    ProgramWindows windows(folder.path());
+    TForm1* main = windows.main();
+    FakeUi fake;
+    // The contacts folder gives way to a plain file: no group file can be written there.
+    QVERIFY(QDir(folder.base()).removeRecursively());
+    folder.write(QStringLiteral("Base"), "not a folder");
+
+    main->Form8->Path->setText(folder.path() + QStringLiteral("in.csv"));
+    main->Form8->StartClick();
+
+    QCOMPARE(fake.messages.size(), 1);
+    QCOMPARE(fake.messages[0].icon, QMessageBox::Warning);
+    const QString file = QDir::toNativeSeparators(main->groupFiles().pathOf(kGroup));
+    QVERIFY2(fake.messages[0].text.contains(QStringLiteral("\"%1\"").arg(file)), qPrintable(fake.messages[0].text));
+    QVERIFY(!fake.texts().contains(kDone));
+    QCOMPARE(main->BaseModel->count(), 1);  // the contacts stay in the list
+}
+
+void CsvImportTest::secondPressAndCloseDuringImport()
+{
+    // Long enough that pending events are handled while it runs.
+    constexpr int kLines = 100000;
+    QByteArray csv;
+    for (int i = 0; i < kLines; ++i)
+        csv += QByteArray::number(79000000000LL + i) + ";Абонент " + QByteArray::number(i) + "\r\n";
+    ProgramFolder folder;
+    folder.writeGroup(kGroup, {});
+    folder.write(QStringLiteral("big.csv"), cp(QString::fromUtf8(csv)));
+    ProgramWindows windows(folder.path());
+    TForm1* main = windows.main();
+    TForm8* dialog = main->Form8;
+    FakeUi fake;
+
+    bool ranDuringImport = false;
+    bool buttonDisabled = false;
+    bool stayedOpen = false;
+    QTimer::singleShot(0, dialog, [&] {
+        ranDuringImport = dialog->importRunning();
+        buttonDisabled = !dialog->Start->isEnabled();
+        dialog->sep->setCurrentIndex(1);  // read once: no effect on this import
+        dialog->StartClick();
+        dialog->close();
+        stayedOpen = dialog->isVisible();
+    });
+    dialog->show();
+    dialog->Path->setText(folder.path() + QStringLiteral("big.csv"));
+    dialog->StartClick();
+
+    QVERIFY(ranDuringImport);
+    QVERIFY(buttonDisabled);
+    QVERIFY(stayedOpen);
+    QVERIFY(!dialog->isVisible());  // closed once the import ended
+    QVERIFY(dialog->Start->isEnabled());
+    QCOMPARE(fake.texts(), QStringList{kDone});
+    QCOMPARE(main->BaseModel->count(), kLines);
+    QCOMPARE(main->BaseModel->contact(kLines - 1).fio, QStringLiteral("Абонент %1").arg(kLines - 1));
+    QCOMPARE(main->groupFiles().load(kGroup), main->BaseModel->contacts());
+}
+
+QTEST_MAIN(CsvImportTest)
+#include "csvimport_test.moc"

@@ -1,0 +1,476 @@
+#include "app/tform1.h"
+#include "app/windows.h"
+#include "contacts/contactlistmodel.h"
+#include "contacts/tform2.h"
+#include "contacts/tform4.h"
+#include "contacts/tform7.h"
+#include "tests/support/fakeui.h"
+#include "tests/support/programfolder.h"
+
+#include <QDirIterator>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kNoName = QStringLiteral("Вы не ввели название группы!");
+const QString kExists = QStringLiteral("Эта группа уже существует!");
+const QByteArray kFriends = QByteArrayLiteral("[1]\r\nTelefon=111\r\nFio=A\r\nChecked=1\r\n\r\n");
+const QByteArray kDruzya = QByteArrayLiteral("[1]\r\nTelefon=222\r\nFio=B\r\n\r\n");
+
+QStringList entries(const TForm1* w)
+{
+    QStringList names;
+    for (int i = 0; i < w->Groups->topLevelItemCount(); ++i)
+        names.append(w->Groups->topLevelItem(i)->text(0));
+    return names;
+}
+
+void select(TForm1* w, const QString& name)
+{
+    const auto found = w->Groups->findItems(name, Qt::MatchExactly);
+    QVERIFY(found.size() == 1);
+    w->Groups->setCurrentItem(found[0]);  // loads it, as a click does
+}
+
+// Everything under a folder, recursively, relative to it.
+QStringList tree(const QString& path)
+{
+    QStringList names;
+    const QDir root(path);
+    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names.append(root.relativeFilePath(it.next()));
+    names.sort();
+    return names;
+}
+
+// Opens a dialog through its command, runs body while it is shown; true when the
+// dialog is still open afterwards.
+bool runShown(FakeUi& fake, const std::function<void()>& open, const std::function<void()>& body)
+{
+    bool stillOpen = false;
+    fake.onDialog = [&](QDialog* d) {
+        body();
+        stillOpen = d->isVisible();
+        return d->result();
+    };
+    open();
+    fake.onDialog = nullptr;
+    return stillOpen;
+}
+
+struct Fixture {
+    Fixture()
+    {
+        folder.writeGroup(QStringLiteral("friends"), kFriends);
+        folder.writeGroup(QStringLiteral("друзья"), kDruzya);
+        windows = std::make_unique<ProgramWindows>(folder.path());
+        w = windows->main();
+    }
+    ProgramFolder folder;
+    FakeUi fake;
+    std::unique_ptr<ProgramWindows> windows;
+    TForm1* w = nullptr;
+
+    bool add(const QString& name)
+    {
+        return runShown(fake, [this] { w->N5Click(); },
+                        [&] {
+                            w->Form4->group->setText(name);
+                            w->Form4->AddClick();
+                        });
+    }
+    bool rename(const QString& name)
+    {
+        return runShown(fake, [this] { w->N10Click(); },
+                        [&] {
+                            w->Form7->group->setText(name);
+                            w->Form7->saveClick();
+                        });
+    }
+};
+
+const QString kUnusable = QStringLiteral("Недопустимое название группы! Название не может содержать символы "
+                                         "\\ / : * ? \" < > | и управляющие символы, а также быть \".\" или \"..\".");
+
+}  // namespace
+
+class GroupDialogsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void layout();
+    void add_data();
+    void add();
+    void addThenAContact();
+    void folderCreatedForARefusedName_data();
+    void folderCreatedForARefusedName();
+    void folderCannotBeCreated();
+    void unusableNames_data();
+    void unusableNames();
+    void existingFileNeverEmptied();
+    void createFails();
+    void rename_data();
+    void rename();
+    void renameOntoAnUnlistedFile();
+    void renameOtherFailure();
+    void openPreconditions();
+    void enterRunsTheButton_data();
+    void enterRunsTheButton();
+};
+
+void GroupDialogsTest::layout()
+{
+    ProgramFolder folder;
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    QCOMPARE(w->Form4->windowTitle(), QStringLiteral("Добавить группу"));
+    QCOMPARE(w->Form7->windowTitle(), QStringLiteral("Изменить группу"));
+    for (GroupDialog* d : {static_cast<GroupDialog*>(w->Form4), static_cast<GroupDialog*>(w->Form7)}) {
+        QCOMPARE(d->size(), QSize(245, 87));
+        QCOMPARE(d->Label1->text(), QStringLiteral("Введите название группы"));
+        QCOMPARE(d->group->objectName(), QStringLiteral("group"));
+    }
+    QCOMPARE(w->Form4->Add->objectName(), QStringLiteral("Add"));
+    QCOMPARE(w->Form4->Add->text(), QStringLiteral("Добавить"));
+    QVERIFY(w->Form4->Add->font().bold());
+    QCOMPARE(w->Form7->save->objectName(), QStringLiteral("save"));
+    QCOMPARE(w->Form7->save->text(), QStringLiteral("Сохранить"));
+    QVERIFY(w->Form7->save->font().bold());
+}
+
+void GroupDialogsTest::add_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("message");  // empty: added
+    QTest::addColumn<QString>("fieldAfter");
+    QTest::newRow("Friends against friends") << "Friends" << kExists << "Friends";
+    QTest::newRow("FRIENDS, blanks around") << "  FRIENDS\t" << kExists << "FRIENDS";
+    QTest::newRow("ДРУЗЬЯ against друзья") << "ДРУЗЬЯ" << "" << "ДРУЗЬЯ";
+    QTest::newRow("Друзья against друзья") << "Друзья" << "" << "Друзья";
+    QTest::newRow("blanks around") << " \tРабота \n" << "" << "Работа";
+    QTest::newRow("friends plus a letter") << "friendsx" << "" << "friendsx";
+    QTest::newRow("only blanks") << "  \t " << kNoName << "";
+    QTest::newRow("empty") << "" << kNoName << "";
+}
+
+void GroupDialogsTest::add()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, message);
+    QFETCH(QString, fieldAfter);
+
+    Fixture f;
+    const QStringList filesBefore = tree(f.folder.base());
+    const QStringList before = entries(f.w);
+    const bool open = f.add(input);
+    QCOMPARE(f.w->Form4->group->text(), fieldAfter);
+    if (!message.isEmpty()) {
+        QVERIFY(open);
+        QCOMPARE(f.fake.texts(), QStringList{message});
+        QCOMPARE(f.fake.messages[0].icon, QMessageBox::Warning);
+        QCOMPARE(entries(f.w), before);
+        QCOMPARE(tree(f.folder.base()), filesBefore);
+        return;
+    }
+    QVERIFY(!open);
+    QVERIFY(f.fake.messages.isEmpty());
+    QCOMPARE(entries(f.w), before + QStringList{fieldAfter});
+    QCOMPARE(f.w->selectedGroup(), fieldAfter);
+    QCOMPARE(f.w->Groups->selectedItems().size(), 1);
+    QCOMPARE(f.w->Groups->selectedItems()[0]->text(0), fieldAfter);
+    QCOMPARE(f.w->shownGroup(), fieldAfter);
+    QCOMPARE(f.w->BaseModel->count(), 0);
+    QCOMPARE(f.w->status->text(), QStringLiteral("В группе контактов: 0, выбрано: 0"));
+    QVERIFY(QFileInfo::exists(f.folder.groupPath(fieldAfter)));
+    QCOMPARE(QFileInfo(f.folder.groupPath(fieldAfter)).size(), 0);
+    QCOMPARE(f.folder.readGroup(QStringLiteral("friends")), kFriends);
+    QCOMPARE(f.folder.readGroup(QStringLiteral("друзья")), kDruzya);
+}
+
+void GroupDialogsTest::addThenAContact()
+{
+    Fixture f;
+    QVERIFY(!f.add(QStringLiteral("Новая")));
+    TForm2* d = f.w->Form2;
+    runShown(f.fake, [&] { f.w->N12Click(); },
+             [&] {
+                 d->telefon->setText(QStringLiteral("555"));
+                 d->fio->setText(QStringLiteral("X"));
+                 d->addClick();
+             });
+    QVERIFY(f.fake.messages.isEmpty());
+    QCOMPARE(f.folder.readGroup(QStringLiteral("Новая")), QByteArray("[1]\r\nTelefon=555\r\nFio=X\r\n\r\n"));
+    QCOMPARE(f.w->BaseModel->count(), 1);
+    QCOMPARE(f.folder.readGroup(QStringLiteral("friends")), kFriends);
+}
+
+void GroupDialogsTest::folderCreatedForARefusedName_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty") << "" << kNoName;
+    QTest::newRow("unusable") << "a/b" << kUnusable;
+}
+
+void GroupDialogsTest::folderCreatedForARefusedName()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, message);
+    ProgramFolder folder;
+    FakeUi fake;
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    QVERIFY(!QFileInfo::exists(folder.base()));
+    const bool open = runShown(fake, [&] { w->N5Click(); },
+                               [&] {
+                                   w->Form4->group->setText(input);
+                                   w->Form4->AddClick();
+                               });
+    QVERIFY(open);
+    QCOMPARE(fake.texts(), QStringList{message});
+    QVERIFY(QFileInfo(folder.base()).isDir());
+    QCOMPARE(tree(folder.base()), QStringList());
+}
+
+void GroupDialogsTest::folderCannotBeCreated()
+{
+    ProgramFolder folder;
+    folder.write(QStringLiteral("Base"), "a file where the folder belongs");
+    FakeUi fake;
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    const bool open = runShown(fake, [&] { w->N5Click(); },
+                               [&] {
+                                   w->Form4->group->setText(QString());  // no name test follows
+                                   w->Form4->AddClick();
+                               });
+    QVERIFY(open);
+    QCOMPARE(fake.messages.size(), 1);
+    QCOMPARE(fake.messages[0].icon, QMessageBox::Critical);
+    QCOMPARE(fake.messages[0].caption, QStringLiteral("Лунопочта"));
+    QVERIFY2(fake.lastText().contains(QDir::toNativeSeparators(folder.base())), qPrintable(fake.lastText()));
+    QCOMPARE(entries(w), QStringList());
+}
+
+void GroupDialogsTest::unusableNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("slash") << "a/b";
+    QTest::newRow("up and out") << "../../evil";
+    QTest::newRow("absolute") << "/tmp/evil";
+    QTest::newRow("dot") << ".";
+    QTest::newRow("dot dot") << "..";
+    QTest::newRow("backslash") << "..\\evil";
+    QTest::newRow("colon") << "c:evil";
+    QTest::newRow("asterisk") << "a*";
+    QTest::newRow("question") << "a?";
+    QTest::newRow("quote") << "\"a\"";
+    QTest::newRow("less, greater") << "<a>";
+    QTest::newRow("bar") << "a|b";
+    QTest::newRow("tab inside") << "a\tb";
+    QTest::newRow("control inside") << "a\x1f" "b";
+    QTest::newRow("NUL inside") << QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+}
+
+void GroupDialogsTest::unusableNames()
+{
+    QFETCH(QString, name);
+    Fixture f;
+    const QStringList programBefore = tree(f.folder.path());
+    select(f.w, QStringLiteral("friends"));
+
+    QVERIFY(f.add(name));
+    QCOMPARE(f.fake.texts(), QStringList{kUnusable});
+    QVERIFY(f.rename(name));
+    QCOMPARE(f.fake.texts(), (QStringList{kUnusable, kUnusable}));
+
+    QCOMPARE(tree(f.folder.path()), programBefore);
+    QCOMPARE(entries(f.w), (QStringList{QStringLiteral("friends"), QStringLiteral("друзья")}));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/evil.dat")));
+    QCOMPARE(f.folder.readGroup(QStringLiteral("friends")), kFriends);
+}
+
+void GroupDialogsTest::existingFileNeverEmptied()
+{
+    Fixture f;
+    // A file that no entry shows: it appeared after the start.
+    const QByteArray content("[1]\r\nTelefon=999\r\nFio=C\r\n\r\n");
+    f.folder.writeGroup(QStringLiteral("late"), content);
+    QDir().mkpath(f.folder.groupPath(QStringLiteral("folder")));
+    const QStringList before = entries(f.w);
+    QVERIFY(f.add(QStringLiteral("late")));
+    QVERIFY(f.add(QStringLiteral("folder")));
+    QCOMPARE(f.fake.texts(), (QStringList{kExists, kExists}));
+    QCOMPARE(f.folder.readGroup(QStringLiteral("late")), content);
+    QVERIFY(QFileInfo(f.folder.groupPath(QStringLiteral("folder"))).isDir());
+    QCOMPARE(entries(f.w), before);
+}
+
+void GroupDialogsTest::createFails()
+{
+    Fixture f;
+    const QString tooLong(300, QLatin1Char('a'));
+    const QStringList before = entries(f.w);
+    QVERIFY(f.add(tooLong));
+    QCOMPARE(f.fake.messages.size(), 1);
+    QCOMPARE(f.fake.messages[0].icon, QMessageBox::Warning);
+    QVERIFY2(f.fake.lastText().contains(tooLong + QStringLiteral(".dat")), qPrintable(f.fake.lastText()));
+    QCOMPARE(entries(f.w), before);  // no entry without its file
+    QCOMPARE(f.w->BaseModel->count(), 1);
+}
+
+void GroupDialogsTest::rename_data()
+{
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("message");  // empty: renamed
+    QTest::addColumn<QString>("fieldAfter");
+    QTest::newRow("unchanged") << "friends" << "friends" << kExists << "friends";
+    QTest::newRow("Latin case only") << "friends" << "Friends" << kExists << "Friends";
+    QTest::newRow("another entry") << "friends" << "друзья" << kExists << "друзья";
+    QTest::newRow("Cyrillic case only") << "друзья" << "Друзья" << "" << "Друзья";
+    QTest::newRow("new name, blanks around") << "friends" << " Работа\t" << "" << "Работа";
+    QTest::newRow("only blanks") << "friends" << "   " << kNoName << "";
+}
+
+void GroupDialogsTest::rename()
+{
+    QFETCH(QString, selected);
+    QFETCH(QString, input);
+    QFETCH(QString, message);
+    QFETCH(QString, fieldAfter);
+
+    Fixture f;
+    select(f.w, selected);
+    const QByteArray content = f.folder.readGroup(selected);
+    const QStringList before = entries(f.w);
+    const QStringList filesBefore = tree(f.folder.base());
+    const bool open = f.rename(input);
+    QCOMPARE(f.w->Form7->group->text(), fieldAfter);
+    if (!message.isEmpty()) {
+        QVERIFY(open);
+        QCOMPARE(f.fake.texts(), QStringList{message});
+        QCOMPARE(entries(f.w), before);
+        QCOMPARE(tree(f.folder.base()), filesBefore);
+        return;
+    }
+    QVERIFY(!open);
+    QVERIFY(f.fake.messages.isEmpty());
+    QStringList after = before;
+    after.replace(before.indexOf(selected), fieldAfter);
+    QCOMPARE(entries(f.w), after);
+    QCOMPARE(f.w->selectedGroup(), fieldAfter);
+    QVERIFY(!QFileInfo::exists(f.folder.groupPath(selected)));
+    QCOMPARE(f.folder.readGroup(fieldAfter), content);
+    // The contact list still shows the group, and its writes go to the new file.
+    QCOMPARE(f.w->BaseModel->count(), 1);
+    QCOMPARE(f.w->shownGroup(), fieldAfter);
+    f.w->uncheckallClick();
+    f.w->checkallClick();
+    QVERIFY(f.folder.readGroup(fieldAfter).contains("Checked=1"));
+    QVERIFY(!QFileInfo::exists(f.folder.groupPath(selected)));
+}
+
+void GroupDialogsTest::renameOntoAnUnlistedFile()
+{
+    Fixture f;
+    select(f.w, QStringLiteral("friends"));
+    const QByteArray other("[1]\r\nTelefon=999\r\nFio=C\r\n\r\n");
+    f.folder.writeGroup(QStringLiteral("other"), other);  // appeared after the start
+    QVERIFY(f.rename(QStringLiteral("other")));
+    QCOMPARE(f.fake.texts(), QStringList{kExists});
+    QCOMPARE(f.folder.readGroup(QStringLiteral("other")), other);
+    QCOMPARE(f.folder.readGroup(QStringLiteral("friends")), kFriends);
+    QCOMPARE(entries(f.w), (QStringList{QStringLiteral("friends"), QStringLiteral("друзья")}));
+}
+
+void GroupDialogsTest::renameOtherFailure()
+{
+    Fixture f;
+    select(f.w, QStringLiteral("friends"));
+    QVERIFY(QFile::remove(f.folder.groupPath(QStringLiteral("friends"))));
+    QVERIFY(!f.rename(QStringLiteral("new")));
+    QVERIFY(f.fake.messages.isEmpty());
+    QCOMPARE(entries(f.w), (QStringList{QStringLiteral("friends"), QStringLiteral("друзья")}));
+    QVERIFY(!QFileInfo::exists(f.folder.groupPath(QStringLiteral("new"))));
+}
+
+void GroupDialogsTest::openPreconditions()
+{
+    {
+        ProgramFolder folder;
+        FakeUi fake;
+        ProgramWindows windows(folder.path());
+        TForm1* w = windows.main();
+        w->N10Click();
+        QVERIFY(fake.dialogs.isEmpty());
+        // The add entry always opens, with an empty field.
+        w->Form4->group->setText(QStringLiteral("old"));
+        runShown(fake, [&] { w->N5Click(); }, [&] { QCOMPARE(w->Form4->group->text(), QString()); });
+        QCOMPARE(fake.dialogs.size(), 1);
+    }
+    {
+        Fixture f;
+        f.w->Groups->setCurrentItem(nullptr);
+        f.w->N10Click();
+        QVERIFY(f.fake.dialogs.isEmpty());
+        select(f.w, QStringLiteral("друзья"));
+        runShown(f.fake, [&] { f.w->N10Click(); },
+                 [&] { QCOMPARE(f.w->Form7->group->text(), QStringLiteral("друзья")); });
+        QCOMPARE(f.fake.dialogs.size(), 1);
+        QVERIFY(f.fake.messages.isEmpty());
+    }
+}
+
+void GroupDialogsTest::enterRunsTheButton_data()
+{
+    QTest::addColumn<bool>("rename");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("add, Enter") << false << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("add, Shift+Enter") << false << int(Qt::Key_Return) << int(Qt::ShiftModifier);
+    QTest::newRow("add, Ctrl+keypad Enter") << false << int(Qt::Key_Enter) << int(Qt::ControlModifier | Qt::KeypadModifier);
+    QTest::newRow("rename, Ctrl+Enter") << true << int(Qt::Key_Return) << int(Qt::ControlModifier);
+    QTest::newRow("rename, keypad Enter") << true << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+}
+
+void GroupDialogsTest::enterRunsTheButton()
+{
+    QFETCH(bool, rename);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    Fixture f;
+    select(f.w, QStringLiteral("friends"));
+    GroupDialog* d = rename ? static_cast<GroupDialog*>(f.w->Form7) : static_cast<GroupDialog*>(f.w->Form4);
+    const bool open = runShown(
+        f.fake, [&] { rename ? f.w->N10Click() : f.w->N5Click(); },
+        [&] {
+            const auto enter = [&] {
+                QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QStringLiteral("\r"));
+                QCoreApplication::sendEvent(d->group, &press);
+            };
+            // Refused first: the dialog stays open and the button ran once.
+            d->group->clear();
+            enter();
+            QCOMPARE(f.fake.texts(), QStringList{kNoName});
+            QVERIFY(d->isVisible());
+            d->group->setText(QStringLiteral("new"));
+            enter();
+        });
+    QVERIFY(!open);
+    QCOMPARE(f.fake.texts(), QStringList{kNoName});
+    QVERIFY(QFileInfo::exists(f.folder.groupPath(QStringLiteral("new"))));
+    QCOMPARE(entries(f.w).count(QStringLiteral("new")), 1);
+}
+
+QTEST_MAIN(GroupDialogsTest)
+#include "groupdialogs_test.moc"

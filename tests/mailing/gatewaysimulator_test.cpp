@@ -1,0 +1,210 @@
+// The gateway client against the lunopochta-gateway simulator, straight and through a
+// real HTTP proxy (tinyproxy) with Basic authentication.
+
+#include "contacts/codepage.h"
+#include "mailing/gatewayclient.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The simulator, started on a free port; stops with the object.
+class Simulator {
+public:
+    explicit Simulator(const QStringList& options = {})
+    {
+        process.setProgram(QStringLiteral(LUNOPOCHTA_GATEWAY_BINARY));
+        process.setArguments(QStringList{"--port", "0"} + options);
+        process.start();
+        if (!process.waitForStarted(5000))
+            return;
+        while (!output.contains('\n') && process.waitForReadyRead(5000))
+            output += process.readAllStandardOutput();
+        const QByteArray first = output.left(output.indexOf('\n'));
+        if (first.startsWith("listening on 127.0.0.1:"))
+            port = first.mid(first.lastIndexOf(':') + 1).toUShort();
+    }
+    ~Simulator()
+    {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+
+    // Everything printed so far.
+    QByteArray printed()
+    {
+        output += process.readAllStandardOutput();
+        return output;
+    }
+
+    QProcess process;
+    QByteArray output;
+    unsigned short port = 0;
+};
+
+unsigned short freePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+bool accepting(unsigned short port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(200);
+}
+
+QByteArray latin(const QString& text)
+{
+    return ValueEncode(codepage::fromUnicode(text));
+}
+
+}  // namespace
+
+class GatewaySimulatorTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sendsAndBalance()
+    {
+        Simulator sim({"--key", "Ключ 1"});
+        QVERIFY(sim.port != 0);
+        GatewayClient client({"127.0.0.1", sim.port});
+
+        const QString key = QStringLiteral("Ключ 1");
+        QCOMPARE(client.RequestBalance(key).text, QStringLiteral("1000.00"));
+        QCOMPARE(JudgeSendAnswer(client.SendMessage(key, "Shop", "+7 900 123", latin("Hello, world! 100%"), 1).text),
+                 SendVerdict::Sent);
+        QCOMPARE(JudgeSendAnswer(client.SendMessage(key, "Shop", "+7900", FormEncode("Привет, мир\nПока"), 4).text),
+                 SendVerdict::Sent);
+        QCOMPARE(client.RequestBalance(key).text, QStringLiteral("998.00"));
+
+        QTRY_VERIFY(sim.printed().contains("message recipient=+7 900 123 sender=Shop type=1 text=Hello, world! 100%\n"));
+        QTRY_VERIFY(sim.printed().contains(QString("message recipient=+7900 sender=Shop type=4 text=Привет, мир\\nПока\n").toUtf8()));
+
+        // Refusals in the simulator's own words, which the client judges as such.
+        QCOMPARE(JudgeSendAnswer(client.SendMessage("demo", "Shop", "+7900", "x", 1).text), SendVerdict::Refused);
+        QCOMPARE(JudgeSendAnswer(client.SendMessage(key, "Shop", "", "x", 1).text), SendVerdict::Refused);
+        QVERIFY(!client.RequestBalance("demo").text.isEmpty());
+
+        // Many requests in a row over the kept-alive connection.
+        for (int i = 0; i < 200; ++i)
+            QCOMPARE(JudgeSendAnswer(client.SendMessage(key, "Shop", "+7900", "x", 1).text), SendVerdict::Sent);
+        QCOMPARE(client.RequestBalance(key).text, QStringLiteral("798.00"));
+    }
+
+    void faults_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("outcomes");  // of the sends in turn
+
+        QTest::newRow("refuse every 2nd") << QStringList{"--refuse-every", "2"}
+                                          << QStringList{"sent", "refused", "sent", "refused"};
+        QTest::newRow("not utf-8") << QStringList{"--garbage"} << QStringList{"no answer", "no answer"};
+        QTest::newRow("close every 2nd") << QStringList{"--close-every", "2"}
+                                         << QStringList{"sent", "error", "sent", "error", "sent"};
+        QTest::newRow("slower than the time-out") << QStringList{"--delay-ms", "400"} << QStringList{"error", "error"};
+    }
+    void faults()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, outcomes);
+        Simulator sim(options);
+        QVERIFY(sim.port != 0);
+        GatewayClient client({"127.0.0.1", sim.port});
+        client.setTimeouts(2s, 150ms);
+
+        QStringList got;
+        for (int i = 0; i < outcomes.size(); ++i) {
+            try {
+                switch (JudgeSendAnswer(client.SendMessage("demo", "Shop", "+7900", "Hi", 1).text)) {
+                case SendVerdict::Sent: got << "sent"; break;
+                case SendVerdict::Refused: got << "refused"; break;
+                case SendVerdict::NoAnswer: got << "no answer"; break;
+                }
+            } catch (const GatewayError&) {
+                got << "error";
+            }
+        }
+        QCOMPARE(got, outcomes);
+    }
+
+    void throughTinyproxy_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("admitted");
+
+        QTest::newRow("right credentials") << "lunouser" << "s3cretpass" << true;
+        QTest::newRow("wrong password") << "lunouser" << "wrong" << false;
+        QTest::newRow("no user") << "" << "" << false;
+    }
+    void throughTinyproxy()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(bool, admitted);
+
+        const QString tinyproxy = QStandardPaths::findExecutable("tinyproxy", {"/usr/bin", "/usr/sbin"});
+        if (tinyproxy.isEmpty()) {
+            if (qgetenv("CI") == "true")
+                QFAIL("tinyproxy is not installed (scripts/install-packages installs it)");
+            QSKIP("tinyproxy is not installed");
+        }
+
+        Simulator sim;
+        QVERIFY(sim.port != 0);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const unsigned short proxyPort = freePort();
+        QFile conf(dir.filePath("tinyproxy.conf"));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("Port " + QByteArray::number(proxyPort) +
+                   "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\nAllow 127.0.0.1\n"
+                   "BasicAuth lunouser s3cretpass\nLogLevel Warning\n");
+        conf.close();
+
+        QProcess proxy;
+        proxy.setProcessChannelMode(QProcess::MergedChannels);
+        proxy.start(tinyproxy, {"-d", "-c", conf.fileName()});
+        QVERIFY(proxy.waitForStarted(5000));
+        const auto stop = qScopeGuard([&] {
+            proxy.terminate();
+            if (!proxy.waitForFinished(3000))
+                proxy.kill();
+        });
+        QTRY_VERIFY2_WITH_TIMEOUT(accepting(proxyPort), proxy.readAll(), 10000);
+
+        GatewayClient client({"127.0.0.1", sim.port});
+        client.setProxy({QStringLiteral("127.0.0.1"), proxyPort, user, password});
+        if (!admitted) {
+            QVERIFY_THROWS_EXCEPTION(GatewayError, client.SendMessage("demo", "Shop", "+7900", "Hi", 1));
+            QVERIFY_THROWS_EXCEPTION(GatewayError, client.RequestBalance("demo"));
+            QCOMPARE(sim.printed().count("message "), 0);
+            return;
+        }
+        // Send and balance straight after each other, as a mailing does them.
+        for (int i = 1; i <= 5; ++i) {
+            QCOMPARE(JudgeSendAnswer(client.SendMessage("demo", "Shop", "+7900", latin("Hi there"), 1).text),
+                     SendVerdict::Sent);
+            QCOMPARE(client.RequestBalance("demo").text, QString::number(1000 - i) + ".00");
+        }
+        QTRY_COMPARE(sim.printed().count("message recipient=+7900 sender=Shop type=1 text=Hi there\n"), 5);
+    }
+};
+
+QTEST_GUILESS_MAIN(GatewaySimulatorTest)
+#include "gatewaysimulator_test.moc"

@@ -1,0 +1,440 @@
+// The gateway client against a scripted loopback peer: the exact bytes of each request
+// and the client's reading of every kind of answer.
+
+#include "mailing/gatewayclient.h"
+
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+bool sendAll(int fd, const QByteArray& bytes)
+{
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        at += n;
+    }
+    return true;
+}
+
+// A TCP peer on 127.0.0.1 that takes requests (header only, no body) one after the
+// other, over as many connections as the client opens, and plays one step per request.
+class ScriptedPeer {
+public:
+    struct Step {
+        QByteArray reply;
+        bool closeAfter = false;            // close the connection after the reply
+        bool silent = false;                // never answer; wait until the client gives up
+        std::function<void(int fd)> flood;  // writes an answer of its own instead of `reply`
+    };
+
+    explicit ScriptedPeer(std::vector<Step> steps) : steps_(std::move(steps))
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener_, 8) != 0)
+            qFatal("the scripted peer cannot listen");
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { run(); });
+    }
+
+    ~ScriptedPeer()
+    {
+        stopping_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+    }
+
+    unsigned short port() const { return port_; }
+    int connections() const { return connections_; }
+    int closedByPeer() const { return closed_; }
+    QList<QByteArray> requests() const
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        return requests_;
+    }
+
+private:
+    // Waits until fd has something to read (or the end of stream); false when stopping.
+    bool waitReadable(int fd)
+    {
+        pollfd p{fd, POLLIN, 0};
+        while (!stopping_) {
+            if (::poll(&p, 1, 50) > 0)
+                return true;
+        }
+        return false;
+    }
+
+    void run()
+    {
+        std::size_t next = 0;
+        while (!stopping_) {
+            if (!waitReadable(listener_))
+                break;
+            const int fd = ::accept(listener_, nullptr, nullptr);
+            if (fd < 0)
+                break;
+            ++connections_;
+            QByteArray pending;
+            bool open = true;
+            while (open) {
+                qsizetype end;
+                while ((end = pending.indexOf("\r\n\r\n")) < 0) {
+                    char chunk[4096];
+                    const ssize_t n = waitReadable(fd) ? ::recv(fd, chunk, sizeof chunk, 0) : 0;
+                    if (n <= 0) {
+                        open = false;
+                        break;
+                    }
+                    pending.append(chunk, n);
+                }
+                if (!open)
+                    break;
+                {
+                    std::lock_guard<std::mutex> guard(lock_);
+                    requests_ << pending.left(end + 4);
+                }
+                pending.remove(0, end + 4);
+                if (next >= steps_.size())
+                    break;
+                const Step& step = steps_[next++];
+                if (step.silent) {
+                    char sink[256];
+                    while (waitReadable(fd) && ::recv(fd, sink, sizeof sink, 0) > 0) {
+                    }
+                    break;
+                }
+                if (step.flood)
+                    step.flood(fd);
+                else
+                    sendAll(fd, step.reply);
+                open = !step.closeAfter;
+            }
+            ::shutdown(fd, SHUT_RDWR);
+            ::close(fd);
+            ++closed_;
+        }
+    }
+
+    std::vector<Step> steps_;
+    int listener_ = -1;
+    unsigned short port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> connections_{0};
+    std::atomic<int> closed_{0};
+    mutable std::mutex lock_;
+    QList<QByteArray> requests_;
+};
+
+QByteArray okAnswer(const QByteArray& body)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+ScriptedPeer::Step reply(const QByteArray& bytes, bool closeAfter = false)
+{
+    ScriptedPeer::Step step;
+    step.reply = bytes;
+    step.closeAfter = closeAfter;
+    return step;
+}
+
+unsigned short closedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+const QByteArray kSendTarget =
+    "/send_mobile.php?Key=de%20mo%2B&Sender=Shop%26Co&Recipient=%2B7%20900%3D%23%5C&Content=Hi%20there&MesType=3&Delay=";
+
+}  // namespace
+
+Q_DECLARE_METATYPE(ScriptedPeer::Step)
+
+class GatewayWireTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void requestBytes_data()
+    {
+        QTest::addColumn<bool>("viaProxy");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<unsigned short>("gatewayPort");
+        QTest::addColumn<QByteArray>("head");  // request line up to the target, %P = the peer's port
+        QTest::addColumn<QByteArray>("host");
+        QTest::addColumn<QByteArray>("auth");  // the Proxy-Authorization line, or nothing
+
+        QTest::newRow("direct") << false << "" << "" << (unsigned short)0 << QByteArray("GET ")
+                                << QByteArray("127.0.0.1:%P") << QByteArray();
+        QTest::newRow("proxy without user") << true << "" << "secret" << (unsigned short)80
+                                            << QByteArray("GET http://sms.example.ru:80") << QByteArray("sms.example.ru")
+                                            << QByteArray();
+        QTest::newRow("proxy with user") << true << "user" << "pass" << (unsigned short)80
+                                         << QByteArray("GET http://sms.example.ru:80") << QByteArray("sms.example.ru")
+                                         << QByteArray("Proxy-Authorization: Basic dXNlcjpwYXNz\r\n");
+        QTest::newRow("proxy with empty password") << true << "user" << "" << (unsigned short)80
+                                                   << QByteArray("GET http://sms.example.ru:80")
+                                                   << QByteArray("sms.example.ru")
+                                                   << QByteArray("Proxy-Authorization: Basic dXNlcjo=\r\n");
+        QTest::newRow("proxy, gateway off port 80") << true << "u" << "p:w" << (unsigned short)8080
+                                                    << QByteArray("GET http://sms.example.ru:8080")
+                                                    << QByteArray("sms.example.ru:8080")
+                                                    << QByteArray("Proxy-Authorization: Basic dTpwOnc=\r\n");
+    }
+    void requestBytes()
+    {
+        QFETCH(bool, viaProxy);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(unsigned short, gatewayPort);
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, host);
+        QFETCH(QByteArray, auth);
+
+        ScriptedPeer peer({reply(okAnswer("x")), reply(okAnswer("y"))});
+        const QByteArray port = QByteArray::number(peer.port());
+        GatewayClient client(viaProxy ? GatewayAddress{"sms.example.ru", gatewayPort}
+                                      : GatewayAddress{"127.0.0.1", peer.port()});
+        if (viaProxy)
+            client.setProxy({QStringLiteral("127.0.0.1"), peer.port(), user, password});
+
+        QCOMPARE(client.SendMessage("de mo+", "Shop&Co", "+7 900=#\\", "Hi%20there", 3).body, QByteArray("x"));
+        QCOMPARE(client.RequestBalance("de mo+").body, QByteArray("y"));
+
+        const QByteArray headers = "Content-Type: text/html\r\nHost: " + host.replace("%P", port) +
+                                   "\r\nAccept: text/html, */*\r\nUser-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n" +
+                                   auth + "\r\n";
+        const QList<QByteArray> requests = peer.requests();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests[0], head + kSendTarget + " HTTP/1.1\r\n" + headers);
+        QCOMPARE(requests[1], head + "/getbalance.php?key=de%20mo%2B HTTP/1.1\r\n" + headers);
+    }
+
+    void targetPieces()
+    {
+        ScriptedPeer peer({reply(okAnswer("")), reply(okAnswer(""))});
+        GatewayClient client({"127.0.0.1", peer.port()});
+        // An empty content; a twelve-character sender passes unchanged; Cyrillic and
+        // characters that CP1251 lacks; a content that would break the request line.
+        client.SendMessage("Ключ", "Sender123456", "№☺", "", 1);
+        client.SendMessage("k", "s", "r", "a b\r\nX: y", 2);
+        const QList<QByteArray> requests = peer.requests();
+        QCOMPARE(requests.size(), 2);
+        QVERIFY(requests[0].startsWith(
+            "GET /send_mobile.php?Key=%CA%EB%FE%F7&Sender=Sender123456&Recipient=%B9%3F&Content=&MesType=1&Delay= HTTP/1.1\r\n"));
+        QVERIFY(requests[1].startsWith(
+            "GET /send_mobile.php?Key=k&Sender=s&Recipient=r&Content=a%20b%0D%0AX:%20y&MesType=2&Delay= HTTP/1.1\r\n"));
+    }
+
+    void answers_data()
+    {
+        QTest::addColumn<ScriptedPeer::Step>("step");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("reused");  // the next request goes on the same connection
+
+        const QByteArray phrase = QString("Сообщение успешно отправлено").toUtf8();
+        QTest::newRow("content-length") << reply(okAnswer(phrase)) << true << phrase << true;
+        QTest::newRow("chunked") << reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                          "4\r\n999.\r\n2;x=y\r\n50\r\n0\r\nX-Trailer: 1\r\n\r\n")
+                                 << true << QByteArray("999.50") << true;
+        QTest::newRow("until close") << reply("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\nread to the end", true)
+                                     << true << QByteArray("read to the end") << false;
+        QTest::newRow("connection: close") << reply("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 2\r\n\r\nok")
+                                           << true << QByteArray("ok") << false;
+        QTest::newRow("http/1.0") << reply("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok") << true << QByteArray("ok")
+                                  << false;
+        QTest::newRow("100 then 200") << reply("HTTP/1.1 100 Continue\r\n\r\n" + okAnswer("after"))
+                                      << true << QByteArray("after") << true;
+        QTest::newRow("204") << reply("HTTP/1.1 204 No Content\r\n\r\n") << true << QByteArray() << true;
+        QTest::newRow("cp1251 body") << reply(okAnswer("\xD1\xEE\xEE\xE1\xF9\xE5\xED\xE8\xE5")) << true
+                                     << QByteArray("\xD1\xEE\xEE\xE1\xF9\xE5\xED\xE8\xE5") << true;
+
+        QTest::newRow("302") << reply("HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nContent-Length: 5\r\n\r\nmoved")
+                             << false << QByteArray() << false;
+        QTest::newRow("200 with location") << reply("HTTP/1.1 200 OK\r\nLocation: http://x/\r\nContent-Length: 2\r\n\r\nok")
+                                           << false << QByteArray() << false;
+        QTest::newRow("304") << reply("HTTP/1.1 304 Not Modified\r\n\r\n") << false << QByteArray() << false;
+        QTest::newRow("401") << reply("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"x\"\r\n"
+                                      "Content-Length: 4\r\n\r\nnope")
+                             << false << QByteArray() << false;
+        QTest::newRow("407") << reply("HTTP/1.1 407 Proxy Authentication Required\r\n"
+                                      "Proxy-Authenticate: Basic realm=\"x\"\r\nContent-Length: 4\r\n\r\nnope")
+                             << false << QByteArray() << false;
+        QTest::newRow("500 chunked") << reply("HTTP/1.1 500 Oops\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nbad\r\n0\r\n\r\n")
+                                     << false << QByteArray() << false;
+        QTest::newRow("101") << reply("HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\n") << false << QByteArray()
+                             << false;
+        QTest::newRow("status without number") << reply("HTTP/1.1 OK\r\nContent-Length: 2\r\n\r\nok") << false
+                                               << QByteArray() << false;
+        QTest::newRow("not http at all") << reply("\x89PNG garbage\r\n\r\n", true) << false << QByteArray() << false;
+        QTest::newRow("closed mid-body") << reply("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc", true) << false
+                                         << QByteArray() << false;
+        QTest::newRow("closed mid-chunk") << reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc", true)
+                                          << false << QByteArray() << false;
+        QTest::newRow("closed before answering") << reply({}, true) << false << QByteArray() << false;
+    }
+    void answers()
+    {
+        QFETCH(ScriptedPeer::Step, step);
+        QFETCH(bool, ok);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, reused);
+
+        ScriptedPeer peer({step, reply(okAnswer("next"))});
+        GatewayClient client({"127.0.0.1", peer.port()});
+        if (ok) {
+            const GatewayAnswer answer = client.RequestBalance("k");
+            QCOMPARE(answer.body, body);
+            QCOMPARE(answer.text, decodeAnswer(body));
+        } else {
+            QVERIFY_THROWS_EXCEPTION(GatewayError, client.RequestBalance("k"));
+        }
+        // Whatever happened, the client goes on, and nothing was sent a second time.
+        QCOMPARE(peer.requests().size(), 1);
+        if (!reused)
+            QTRY_COMPARE(peer.closedByPeer() + 0, 1);
+        QCOMPARE(client.RequestBalance("k").text, QStringLiteral("next"));
+        QCOMPARE(peer.requests().size(), 2);
+        QCOMPARE(peer.connections(), reused ? 1 : 2);
+    }
+
+    void cookiesAreSentBack()
+    {
+        ScriptedPeer peer({
+            reply("HTTP/1.1 200 OK\r\nSet-Cookie: sid=abc; Path=/\r\nSet-Cookie: deep=1; Path=/admin\r\n"
+                  "Set-Cookie: foreign=1; Domain=other.example; Path=/\r\nSet-Cookie2: v2=x; Version=1; Path=/\r\n"
+                  "Content-Length: 0\r\n\r\n"),
+            reply("HTTP/1.1 401 Unauthorized\r\nSet-Cookie: sid=new; Path=/\r\nContent-Length: 0\r\n\r\n"),
+            reply(okAnswer("")),
+        });
+        GatewayClient client({"127.0.0.1", peer.port()});
+        client.RequestBalance("k");
+        QVERIFY_THROWS_EXCEPTION(GatewayError, client.RequestBalance("k"));
+        client.SendMessage("k", "s", "r", "c", 1);
+
+        const QList<QByteArray> requests = peer.requests();
+        QCOMPARE(requests.size(), 3);
+        QVERIFY(!requests[0].contains("Cookie"));
+        QVERIFY2(requests[1].endsWith("(compatible; Indy Library)\r\nCookie: sid=abc; v2=x\r\n\r\n"), requests[1]);
+        // A cookie that came with a refused answer is kept too (it replaces the old one,
+        // so it now comes last).
+        QVERIFY2(requests[2].endsWith("(compatible; Indy Library)\r\nCookie: v2=x; sid=new\r\n\r\n"), requests[2]);
+    }
+
+    void keptAliveConnectionIsReusedAndRenewed()
+    {
+        ScriptedPeer peer({reply(okAnswer("1")), reply(okAnswer("2"), true), reply(okAnswer("3"))});
+        GatewayClient client({"127.0.0.1", peer.port()});
+        QCOMPARE(client.RequestBalance("k").body, QByteArray("1"));
+        QCOMPARE(client.RequestBalance("k").body, QByteArray("2"));
+        QCOMPARE(peer.connections(), 1);
+        // The peer has closed the connection without saying so in the answer: the client
+        // notices before sending and opens a new one.
+        QTRY_COMPARE(peer.closedByPeer() + 0, 1);
+        QCOMPARE(client.SendMessage("k", "s", "r", "c", 1).body, QByteArray("3"));
+        QCOMPARE(peer.connections(), 2);
+        QCOMPARE(peer.requests().size(), 3);
+    }
+
+    void silentPeerTimesOut()
+    {
+        ScriptedPeer::Step silent;
+        silent.silent = true;
+        ScriptedPeer peer({silent, reply(okAnswer("late"))});
+        GatewayClient client({"127.0.0.1", peer.port()});
+        client.setTimeouts(2s, 300ms);
+        QVERIFY_THROWS_EXCEPTION(GatewayError, client.SendMessage("k", "s", "r", "c", 1));
+        QCOMPARE(client.RequestBalance("k").body, QByteArray("late"));
+        QCOMPARE(peer.requests().size(), 2);
+    }
+
+    void oversizedAnswersFailCleanly_data()
+    {
+        QTest::addColumn<ScriptedPeer::Step>("step");
+        ScriptedPeer::Step step;
+        step.closeAfter = true;
+
+        step.flood = [](int fd) {
+            const QByteArray block(1 << 20, 'a');
+            if (!sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 52428800\r\n\r\n"))
+                return;
+            for (int i = 0; i < 50 && sendAll(fd, block); ++i) {
+            }
+        };
+        QTest::newRow("50 MB body") << step;
+        step.flood = [](int fd) {
+            if (sendAll(fd, "HTTP/1.1 200 OK\r\nX-Long: "))
+                if (sendAll(fd, QByteArray(1 << 20, 'h')))
+                    sendAll(fd, "\r\nContent-Length: 2\r\n\r\nok");
+        };
+        QTest::newRow("1 MB header line") << step;
+        step.flood = [](int fd) {
+            const QByteArray chunk = "4000\r\n" + QByteArray(0x4000, 'c') + "\r\n";
+            if (sendAll(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"))
+                while (sendAll(fd, chunk)) {
+                }
+        };
+        QTest::newRow("endless chunked body") << step;
+    }
+    void oversizedAnswersFailCleanly()
+    {
+        QFETCH(ScriptedPeer::Step, step);
+        ScriptedPeer peer({step, reply(okAnswer("fine"))});
+        GatewayClient client({"127.0.0.1", peer.port()});
+        QVERIFY_THROWS_EXCEPTION(GatewayError, client.RequestBalance("k"));
+        QCOMPARE(client.RequestBalance("k").body, QByteArray("fine"));
+    }
+
+    void unreachablePeersFail()
+    {
+        GatewayClient direct({"127.0.0.1", closedPort()});
+        QVERIFY_THROWS_EXCEPTION(GatewayError, direct.RequestBalance("k"));
+
+        GatewayClient unresolvable({"no-such-host.invalid", 80});
+        QVERIFY_THROWS_EXCEPTION(GatewayError, unresolvable.RequestBalance("k"));
+
+        // A proxy host with the port left at 0 (no Port in the settings file).
+        ScriptedPeer peer({reply(okAnswer("direct"))});
+        GatewayClient proxied({"127.0.0.1", peer.port()});
+        proxied.setProxy({QStringLiteral("127.0.0.1"), 0, {}, {}});
+        QVERIFY_THROWS_EXCEPTION(GatewayError, proxied.RequestBalance("k"));
+        proxied.setProxy({});
+        QCOMPARE(proxied.RequestBalance("k").body, QByteArray("direct"));
+    }
+};
+
+QTEST_GUILESS_MAIN(GatewayWireTest)
+#include "gatewaywire_test.moc"

@@ -1,0 +1,435 @@
+// The mailing: the checks before the dialog opens, the checks of the start button, and
+// whole runs against the gateway simulator, reached through the proxy settings as a
+// user would set them.
+#include "app/tform1.h"
+#include "app/windows.h"
+#include "contacts/codepage.h"
+#include "contacts/contactlistmodel.h"
+#include "mailing/tform3.h"
+#include "tests/support/fakeui.h"
+#include "tests/support/programfolder.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+const QString kNotProcessed = QStringLiteral("Не обработано");
+const QString kProcessing = QStringLiteral("Обрабатывается");
+const QString kSent = QStringLiteral("Отправлено");
+const QString kRefused = QStringLiteral("Ошибка");
+
+// The gateway simulator on a free loopback port; collects the messages it takes.
+class Simulator {
+public:
+    explicit Simulator(const QStringList& options = {})
+    {
+        m_process.start(QStringLiteral(LUNOPOCHTA_GATEWAY_SIMULATOR), QStringList{"--port", "0"} + options);
+        if (!m_process.waitForStarted(5000))
+            return;
+        QByteArray first;
+        while (!first.contains('\n') && m_process.waitForReadyRead(5000))
+            first += m_process.readAllStandardOutput();
+        const auto match = QRegularExpression(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)\\n"))
+                               .match(QString::fromUtf8(first));
+        if (match.hasMatch()) {
+            port = match.captured(1).toInt();
+            m_pending = first.mid(match.capturedEnd());
+        }
+    }
+    ~Simulator()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+    // The lines "message recipient=... sender=... type=... text=..." so far.
+    QStringList messages()
+    {
+        m_pending += m_process.readAllStandardOutput();
+        while (m_pending.contains('\n')) {
+            const qsizetype end = m_pending.indexOf('\n');
+            m_messages.append(QString::fromUtf8(m_pending.left(end)));
+            m_pending.remove(0, end + 1);
+        }
+        return m_messages;
+    }
+
+    int port = 0;
+
+private:
+    QProcess m_process;
+    QByteArray m_pending;
+    QStringList m_messages;
+};
+
+// A port on the loopback interface where nothing listens.
+int closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+QString phoneOf(int row) { return QStringLiteral("7900100%1").arg(row, 4, 10, QLatin1Char('0')); }
+
+// A program folder with one group whose contacts are ticked as given, the program's
+// windows on it, and a recording UI.
+struct Program {
+    explicit Program(const QList<bool>& ticks, const QString& key = QStringLiteral("demo"))
+    {
+        QByteArray ini;
+        for (int i = 0; i < ticks.size(); ++i) {
+            ini += "[" + QByteArray::number(i + 1) + "]\r\nTelefon=" + phoneOf(i).toLatin1()
+                 + "\r\nFio=" + codepage::fromUnicode(QStringLiteral("Контакт %1").arg(i + 1))
+                 + "\r\nChecked=" + (ticks[i] ? "1" : "0") + "\r\n";
+        }
+        if (!ticks.isEmpty())
+            folder.writeGroup(QStringLiteral("Друзья"), ini);
+        windows = std::make_unique<ProgramWindows>(folder.path());
+        main = windows->main();
+        form = main->Form3;
+        main->gatewayKey = key;
+    }
+
+    void throughProxy(int port) { main->proxy = ProxySettings{QStringLiteral("127.0.0.1"), port, {}, {}}; }
+
+    // Opens the mailing and presses the start button with these fields; `during` runs
+    // at every change of a contact's status.
+    void runMailing(const QString& sender, const QString& text,
+                    std::function<void(int row, const QString& status)> during = {})
+    {
+        QMetaObject::Connection watch;
+        if (during) {
+            watch = QObject::connect(main->BaseModel, &ContactListModel::dataChanged, main,
+                                     [this, during](const QModelIndex& topLeft) {
+                                         during(topLeft.row(), main->BaseModel->statusText(topLeft.row()));
+                                     });
+        }
+        fake.onDialog = [&](QDialog*) {
+            form->from->setText(sender);
+            form->TEXT->setPlainText(text);
+            form->startClick();
+            return 0;
+        };
+        main->bulkClick();
+        QObject::disconnect(watch);
+    }
+
+    QString status(int row) const { return main->BaseModel->statusText(row); }
+    int icon(int row) const { return main->BaseModel->statusIcon(row); }
+
+    FakeUi fake;
+    ProgramFolder folder;
+    std::unique_ptr<ProgramWindows> windows;
+    TForm1* main = nullptr;
+    TForm3* form = nullptr;
+};
+
+}  // namespace
+
+class MailingTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void bulkChecks_data();
+    void bulkChecks();
+    void startChecks_data();
+    void startChecks();
+    void fiveRowsThreeTicked();
+    void oneRefusal();
+    void noAnswer_data();
+    void noAnswer();
+    void stopDuringFirstOfTen();
+    void textChangedDuringRun();
+    void closeDuringRun();
+};
+
+void MailingTest::bulkChecks_data()
+{
+    QTest::addColumn<QList<bool>>("ticks");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("warning");  // empty: the dialog opens
+
+    QTest::newRow("no rows, no key") << QList<bool>{} << QString() << "В базе отсутствуют номера!";
+    QTest::newRow("no rows") << QList<bool>{} << "demo" << "В базе отсутствуют номера!";
+    QTest::newRow("key before ticks")
+        << QList<bool>{false, false} << QString() << "Вы не указали свой индивидуальный ключ для рассылки SMS!";
+    QTest::newRow("no key") << QList<bool>{true} << QString()
+                            << "Вы не указали свой индивидуальный ключ для рассылки SMS!";
+    QTest::newRow("nothing ticked") << QList<bool>{false, false} << "demo"
+                                    << "Для создания рассылки необходимо выбрать хотя бы 1 контакт!";
+    QTest::newRow("opens") << QList<bool>{false, true} << "demo" << QString();
+}
+
+void MailingTest::bulkChecks()
+{
+    QFETCH(QList<bool>, ticks);
+    QFETCH(QString, key);
+    QFETCH(QString, warning);
+
+    Program p(ticks, key);
+    p.form->progress->setValue(p.form->progress->maximum());
+    bool shownReset = false;
+    p.fake.onDialog = [&](QDialog*) {
+        shownReset = p.form->progress->value() == 0 && p.form->panelText(0) == QStringLiteral("Отправлено: 0");
+        return 0;
+    };
+    p.main->bulkClick();
+
+    if (warning.isEmpty()) {
+        QCOMPARE(p.fake.dialogs, QList<QDialog*>{p.form});
+        QVERIFY(shownReset);
+        QVERIFY(p.fake.messages.isEmpty());
+    } else {
+        QVERIFY(p.fake.dialogs.isEmpty());
+        QCOMPARE(p.fake.texts(), QStringList{warning});
+        QCOMPARE(p.fake.messages[0].icon, QMessageBox::Warning);
+        QCOMPARE(p.fake.messages[0].caption, QStringLiteral("Лунопочта"));
+    }
+}
+
+void MailingTest::startChecks_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<QString>("senderAfter");
+    QTest::addColumn<QString>("textAfter");
+
+    const QString noSender = QStringLiteral("Вы не заполнили поле \"Отправитель\" !");
+    const QString noText = QStringLiteral("Введите текст сообщения !");
+    QTest::newRow("sender of blanks") << " \t " << "  Привет\n" << noSender << "" << "Привет";
+    QTest::newRow("both empty: sender first") << "" << "" << noSender << "" << "";
+    QTest::newRow("text of blanks and breaks") << "  Lena\t" << "\n \t\n" << noText << "Lena" << "";
+    QTest::newRow("control characters trimmed") << "\x01Shop\x1f" << "\x02\r\n" << noText << "Shop" << "";
+}
+
+void MailingTest::startChecks()
+{
+    QFETCH(QString, sender);
+    QFETCH(QString, text);
+    QFETCH(QString, warning);
+    QFETCH(QString, senderAfter);
+    QFETCH(QString, textAfter);
+
+    Program p({true, true});
+    p.runMailing(sender, text);
+
+    QCOMPARE(p.fake.texts(), QStringList{warning});
+    QCOMPARE(p.fake.messages[0].icon, QMessageBox::Warning);
+    QCOMPARE(p.form->from->text(), senderAfter);
+    QCOMPARE(p.form->TEXT->toPlainText(), textAfter);
+    QVERIFY(!p.form->inRun());
+    QVERIFY(!p.form->start->isHidden());
+    QVERIFY(p.form->stop->isHidden());
+    QCOMPARE(p.status(0), kNotProcessed);
+    QCOMPARE(p.status(1), kNotProcessed);
+}
+
+void MailingTest::fiveRowsThreeTicked()
+{
+    Simulator sim;
+    QVERIFY(sim.port > 0);
+    Program p({true, false, true, true, false});
+    p.throughProxy(sim.port);
+
+    p.runMailing(QStringLiteral(" Shop "), QStringLiteral("Скидки\nдо 50%"));
+
+    QCOMPARE(p.fake.texts(), QStringList{QStringLiteral("Рассылка успешно завершена !")});
+    QCOMPARE(p.fake.messages[0].icon, QMessageBox::Information);
+    QCOMPARE(p.form->progress->maximum(), 5);
+    QCOMPARE(p.form->progress->value(), 5);
+    QCOMPARE(p.form->panelText(0), QStringLiteral("Обработано: 3"));
+    QCOMPARE(p.form->panelText(1), QStringLiteral("Ваш баланс: 997.00"));
+    for (int row : {0, 2, 3}) {
+        QCOMPARE(p.status(row), kSent);
+        QCOMPARE(p.icon(row), ContactListModel::kIconSent);
+    }
+    for (int row : {1, 4}) {
+        QCOMPARE(p.status(row), kNotProcessed);
+        QCOMPARE(p.icon(row), ContactListModel::kIconNotProcessed);
+    }
+    QVERIFY(!p.form->isVisible());
+    QVERIFY(!p.form->start->isHidden());
+    QVERIFY(p.form->stop->isHidden());
+    QVERIFY(!p.form->inRun());
+
+    // What the gateway took: the trimmed sender, the text with its CR LF, each phone.
+    QTRY_COMPARE(sim.messages().size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const int row = QList<int>{0, 2, 3}[i];
+        QCOMPARE(sim.messages()[i], QStringLiteral("message recipient=%1 sender=Shop type=2 text=Скидки\\r\\nдо 50%")
+                                        .arg(phoneOf(row)));
+    }
+
+    // The next opening keeps the fields and the balance, and starts the counts afresh.
+    bool reopened = false;
+    p.fake.onDialog = [&](QDialog*) {
+        reopened = p.form->from->text() == QStringLiteral("Shop")
+                && p.form->TEXT->toPlainText() == QStringLiteral("Скидки\nдо 50%")
+                && p.form->progress->value() == 0 && p.form->panelText(0) == QStringLiteral("Отправлено: 0")
+                && p.form->panelText(1) == QStringLiteral("Ваш баланс: 997.00");
+        return 0;
+    };
+    p.main->bulkClick();
+    QVERIFY(reopened);
+}
+
+void MailingTest::oneRefusal()
+{
+    Simulator sim({"--refuse-every", "2"});
+    QVERIFY(sim.port > 0);
+    Program p({true, true, true});
+    p.throughProxy(sim.port);
+
+    p.runMailing(QStringLiteral("Shop"), QStringLiteral("Hello"));
+
+    QCOMPARE(p.status(0), kSent);
+    QCOMPARE(p.icon(0), ContactListModel::kIconSent);
+    QCOMPARE(p.status(1), kRefused);
+    QCOMPARE(p.icon(1), ContactListModel::kIconNotProcessed);
+    QCOMPARE(p.status(2), kSent);
+    QCOMPARE(p.icon(2), ContactListModel::kIconSent);
+    QCOMPARE(p.form->panelText(0), QStringLiteral("Обработано: 3"));
+    QCOMPARE(p.form->panelText(1), QStringLiteral("Ваш баланс: 998.00"));
+    QCOMPARE(p.fake.texts(),
+             QStringList{QStringLiteral("Рассылка завершена с ошибками. Отправлено: 2, ошибок: 1, без ответа: 0.")});
+    QCOMPARE(p.fake.messages[0].icon, QMessageBox::Warning);
+    QVERIFY(!p.form->isVisible());
+}
+
+void MailingTest::noAnswer_data()
+{
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<QString>("balance");  // panel 1 afterwards
+    // No connection: nothing is judged and the balance stays.
+    QTest::newRow("unreachable") << false << "Ваш баланс: 0";
+    // A send answer that is not UTF-8 is no answer, but the balance is still asked.
+    QTest::newRow("not utf-8") << true << "Ваш баланс: 997.00";
+}
+
+void MailingTest::noAnswer()
+{
+    QFETCH(bool, reachable);
+    QFETCH(QString, balance);
+
+    Simulator sim({"--garbage"});
+    QVERIFY(sim.port > 0);
+    Program p({true, false, true, true});
+    p.throughProxy(reachable ? sim.port : closedPort());
+
+    p.runMailing(QStringLiteral("Shop"), QStringLiteral("Hello"));
+
+    for (int row : {0, 2, 3}) {
+        QCOMPARE(p.status(row), kProcessing);
+        QCOMPARE(p.icon(row), ContactListModel::kIconProcessing);
+    }
+    QCOMPARE(p.status(1), kNotProcessed);
+    QCOMPARE(p.form->panelText(0), QStringLiteral("Отправлено: 0"));
+    QCOMPARE(p.form->panelText(1), balance);
+    QCOMPARE(p.form->progress->value(), p.form->progress->maximum());
+    QCOMPARE(p.fake.texts(),
+             QStringList{QStringLiteral("Рассылка завершена с ошибками. Отправлено: 0, ошибок: 0, без ответа: 3.")});
+    QCOMPARE(p.fake.messages[0].icon, QMessageBox::Warning);
+    QVERIFY(!p.form->isVisible());
+}
+
+void MailingTest::stopDuringFirstOfTen()
+{
+    Simulator sim({"--delay-ms", "500"});
+    QVERIFY(sim.port > 0);
+    Program p(QList<bool>(10, true));
+    p.throughProxy(sim.port);
+
+    // The user presses stop while the first contact's request is under way, then start
+    // again, which must not begin a second run.
+    QString statusAtStop;
+    p.runMailing(QStringLiteral("Shop"), QStringLiteral("Hello"), [&](int row, const QString& status) {
+        if (row == 0 && status == kProcessing) {
+            QTimer::singleShot(20, p.form, [&] {
+                statusAtStop = p.status(0);
+                p.form->stop->click();
+                QVERIFY(!p.form->start->isHidden());
+                p.form->start->click();
+            });
+        }
+    });
+
+    QCOMPARE(statusAtStop, kProcessing);  // the window took the click during the request
+    QCOMPARE(p.status(0), kSent);         // the begun contact was finished and judged
+    for (int row = 1; row < 10; ++row)
+        QCOMPARE(p.status(row), kNotProcessed);
+    QCOMPARE(p.form->progress->value(), 10);
+    QCOMPARE(p.form->panelText(0), QStringLiteral("Обработано: 1"));
+    QCOMPARE(p.fake.texts(), QStringList{QStringLiteral(
+                                 "Рассылка остановлена. Отправлено: 1, ошибок: 0, без ответа: 0, не обработано: 9.")});
+    QCOMPARE(p.fake.messages[0].icon, QMessageBox::Warning);
+    QVERIFY(!p.form->isVisible());
+    QVERIFY(p.form->stop->isHidden());
+    QTRY_COMPARE(sim.messages().size(), 1);
+}
+
+void MailingTest::textChangedDuringRun()
+{
+    Simulator sim;
+    QVERIFY(sim.port > 0);
+    Program p({true, true, true});
+    p.throughProxy(sim.port);
+
+    // Once the first contact is judged, the user rewrites the text and ticks Translit.
+    p.runMailing(QStringLiteral("Shop"), QStringLiteral("Hello"), [&](int row, const QString& status) {
+        if (row == 0 && status == kSent) {
+            QTimer::singleShot(0, p.form, [&] {
+                p.form->TEXT->setPlainText(QStringLiteral("Новый текст"));
+                p.form->Translit->setChecked(true);
+            });
+        }
+    });
+
+    QCOMPARE(p.fake.texts(), QStringList{QStringLiteral("Рассылка успешно завершена !")});
+    QTRY_COMPARE(sim.messages().size(), 3);
+    QCOMPARE(sim.messages()[0], QStringLiteral("message recipient=%1 sender=Shop type=1 text=Hello").arg(phoneOf(0)));
+    for (int row : {1, 2}) {
+        QCOMPARE(sim.messages()[row],
+                 QStringLiteral("message recipient=%1 sender=Shop type=1 text=Novyi' tekst").arg(phoneOf(row)));
+    }
+}
+
+void MailingTest::closeDuringRun()
+{
+    Simulator sim({"--delay-ms", "50"});
+    QVERIFY(sim.port > 0);
+    Program p({true, true, true});
+    p.throughProxy(sim.port);
+
+    // The close box during the first request: the run goes on and closes the dialog
+    // after its message.
+    bool visibleAfterClose = false;
+    p.runMailing(QStringLiteral("Shop"), QStringLiteral("Hello"), [&](int row, const QString& status) {
+        if (row == 0 && status == kProcessing) {
+            QTimer::singleShot(10, p.form, [&] {
+                p.form->close();
+                visibleAfterClose = p.form->isVisible();
+            });
+        }
+    });
+
+    QVERIFY(visibleAfterClose);
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(p.status(row), kSent);
+    QCOMPARE(p.fake.texts(), QStringList{QStringLiteral("Рассылка успешно завершена !")});
+    QVERIFY(!p.form->isVisible());
+}
+
+QTEST_MAIN(MailingTest)
+#include "mailing_test.moc"

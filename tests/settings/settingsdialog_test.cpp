@@ -1,0 +1,325 @@
+#include "app/fileerrortext.h"
+#include "app/tform1.h"
+#include "app/windows.h"
+#include "settings/secrets.h"
+#include "settings/tform5.h"
+#include "tests/support/fakeui.h"
+#include "tests/support/programfolder.h"
+
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <functional>
+
+#include <sys/resource.h>
+
+namespace {
+
+const QByteArray kStored = QByteArrayLiteral(
+    "[Settings]\r\nServer=10.1.1.1\r\nPort=$1F90\r\nLogin=proxyuser\r\nPassword=plainpw\r\nKey=plainkey\r\n\r\n");
+
+// Opens the dialog through the main window's command and runs body while it is shown;
+// true when the dialog is still open afterwards.
+bool runShown(FakeUi& fake, TForm1* w, const std::function<void(TForm5*)>& body)
+{
+    bool stillOpen = false;
+    fake.onDialog = [&](QDialog* d) {
+        body(w->Form5);
+        stillOpen = d->isVisible();
+        return d->result();
+    };
+    w->settingsClick();
+    fake.onDialog = nullptr;
+    return stillOpen;
+}
+
+void type(TForm5* f, const QString& server, const QString& port, const QString& login, const QString& password,
+          const QString& key)
+{
+    f->server->setText(server);
+    f->port->setText(port);
+    f->login->setText(login);
+    f->password->setText(password);
+    f->key->setText(key);
+}
+
+QStringList fieldTexts(const TForm5* f)
+{
+    return {f->server->text(), f->port->text(), f->login->text(), f->password->text(), f->key->text()};
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+// Lets no file grow beyond a few bytes while it lives: writes then fail the way they do
+// on a full disk, whoever runs the test (root included).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = m_old;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+}  // namespace
+
+class SettingsDialogTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        QStandardPaths::setTestModeEnabled(true);
+    }
+
+    void layout()
+    {
+        ProgramFolder folder;
+        ProgramWindows windows(folder.path());
+        TForm5* f = windows.main()->Form5;
+        QCOMPARE(f->windowTitle(), QStringLiteral("Настройки программы"));
+        QCOMPARE(f->size(), QSize(343, 286));
+        auto* header = f->findChild<QFrame*>(QStringLiteral("header"));
+        QVERIFY(header);
+        QCOMPARE(header->geometry(), QRect(0, 0, 343, 49));
+        QStringList labels;
+        for (const QLabel* l : f->findChildren<QLabel*>())
+            if (!l->text().isEmpty())
+                labels.append(l->text());
+        QCOMPARE(labels, (QStringList{QStringLiteral("Настройте параметры"), QStringLiteral("Настройка прокси сервера"),
+                                      QStringLiteral("Сервер"), QStringLiteral("Порт"),
+                                      QStringLiteral("Авторизация на прокси"), QStringLiteral("Логин"),
+                                      QStringLiteral("Пароль"),
+                                      QStringLiteral("Ваш индивидуальный ключ для рассылки SMS")}));
+
+        const QList<QLineEdit*> fields{f->server, f->port, f->login, f->password, f->key};
+        const QStringList names{QStringLiteral("server"), QStringLiteral("port"), QStringLiteral("login"),
+                                QStringLiteral("password"), QStringLiteral("key")};
+        const QList<int> tops{32, 56, 112, 136, 184};
+        for (int i = 0; i < fields.size(); ++i) {
+            QCOMPARE(fields[i]->objectName(), names[i]);
+            QCOMPARE(fields[i]->mapTo(f, QPoint(0, 0)), QPoint(56, 49 + tops[i]));
+            QCOMPARE(fields[i]->width(), 281);
+            QCOMPARE(fields[i]->echoMode(), i >= 3 ? QLineEdit::Password : QLineEdit::Normal);
+            QCOMPARE(fields[i]->maxLength(), 32767);  // no limit of its own
+            QCOMPARE(fields[i]->validator(), nullptr);
+        }
+        QCOMPARE(f->Save->objectName(), QStringLiteral("Save"));
+        QCOMPARE(f->Save->text(), QStringLiteral("Сохранить"));
+        QVERIFY(f->Save->font().bold());
+        QCOMPARE(QRect(f->Save->mapTo(f, QPoint(0, 0)), f->Save->size()), QRect(257, 49 + 208, 81, 25));
+
+        // Tab order: server, port, login, password, key.
+        QWidget* w = f->server;
+        for (int i = 1; i < fields.size(); ++i) {
+            do
+                w = w->nextInFocusChain();
+            while (w->focusPolicy() == Qt::NoFocus);
+            QCOMPARE(w, fields[i]);
+        }
+    }
+
+    void startupLoadsTheFile()
+    {
+        ProgramFolder folder;
+        folder.write(QStringLiteral("Settings.ini"), kStored);
+        FakeUi fake;
+        ProgramWindows windows(folder.path());
+        QCOMPARE(windows.main()->gatewayKey, QStringLiteral("plainkey"));
+        QCOMPARE(windows.main()->proxy, (ProxySettings{QStringLiteral("10.1.1.1"), 8080, QStringLiteral("proxyuser"),
+                                                       QStringLiteral("plainpw")}));
+        QVERIFY(fake.messages.isEmpty());
+        QCOMPARE(folder.read(QStringLiteral("Settings.ini")), kStored);  // loading writes nothing
+    }
+
+    void firstStartThenSave()
+    {
+        ProgramFolder folder;
+        FakeUi fake;
+        ProgramWindows windows(folder.path());
+        TForm1* w = windows.main();
+        QCOMPARE(w->gatewayKey, QString());
+        QCOMPARE(w->proxy, ProxySettings{});
+
+        QStringList shown;
+        const bool open = runShown(fake, w, [&](TForm5* f) {
+            shown = fieldTexts(f);
+            type(f, QStringLiteral("proxy.example"), QStringLiteral("0x1F90"), QStringLiteral("ivan"),
+                 QStringLiteral("секрет"), QStringLiteral("KEY-123 "));
+            f->SaveClick();
+        });
+        QCOMPARE(shown, QStringList(5, QString()));
+        QVERIFY(!open);
+        QVERIFY(fake.messages.isEmpty());
+
+        const QByteArray file = folder.read(QStringLiteral("Settings.ini"));
+        QVERIFY2(file.startsWith("[Settings]\r\nServer=proxy.example\r\nPort=0x1F90\r\nLogin=ivan\r\nPassword=enc1:"),
+                 file.constData());
+        QVERIFY(file.contains("\r\nKey=enc1:"));
+        QVERIFY(!file.contains("KEY-123") && !file.contains(QStringLiteral("секрет").toUtf8()));
+
+        // The key at once, exactly as typed; the proxy only at the next loading.
+        QCOMPARE(w->gatewayKey, QStringLiteral("KEY-123 "));
+        QCOMPARE(w->proxy, ProxySettings{});
+        w->loadSettings();
+        QCOMPARE(w->gatewayKey, QStringLiteral("KEY-123"));
+        QCOMPARE(w->proxy, (ProxySettings{QStringLiteral("proxy.example"), 8080, QStringLiteral("ivan"),
+                                          QStringLiteral("секрет")}));
+
+        // Saving an empty key empties the gateway key at once.
+        runShown(fake, w, [](TForm5* f) {
+            f->key->clear();
+            f->SaveClick();
+        });
+        QCOMPARE(w->gatewayKey, QString());
+        QVERIFY(folder.read(QStringLiteral("Settings.ini")).contains("\r\nKey=\r\n"));
+    }
+
+    void openingFillsAfreshAndTheCloseBoxWritesNothing()
+    {
+        ProgramFolder folder;
+        const QByteArray partial = QByteArrayLiteral("[settings]\r\nserver=from.file\r\nkey=\r\n");
+        folder.write(QStringLiteral("Settings.ini"), partial);
+        FakeUi fake;
+        ProgramWindows windows(folder.path());
+        TForm1* w = windows.main();
+        w->gatewayKey = QStringLiteral("in memory");
+
+        // Typed, then closed with the close box.
+        const bool open = runShown(fake, w, [](TForm5* f) {
+            type(f, QStringLiteral("s"), QStringLiteral("p"), QStringLiteral("l"), QStringLiteral("pw"),
+                 QStringLiteral("k"));
+            f->reject();
+        });
+        QVERIFY(!open);
+        QCOMPARE(folder.read(QStringLiteral("Settings.ini")), partial);
+        QCOMPARE(entries(folder.path()), QStringList{QStringLiteral("Settings.ini")});
+        QCOMPARE(w->gatewayKey, QStringLiteral("in memory"));
+        QCOMPARE(fieldTexts(w->Form5), (QStringList{QStringLiteral("s"), QStringLiteral("p"), QStringLiteral("l"),
+                                                    QStringLiteral("pw"), QStringLiteral("k")}));
+
+        // The next opening reads the file again: its keys replace the texts (Key= empties
+        // the field), the others keep what was typed.
+        QStringList shown;
+        runShown(fake, w, [&](TForm5* f) { shown = fieldTexts(f); });
+        QCOMPARE(shown, (QStringList{QStringLiteral("from.file"), QStringLiteral("p"), QStringLiteral("l"),
+                                     QStringLiteral("pw"), QString()}));
+        QCOMPARE(folder.read(QStringLiteral("Settings.ini")), partial);
+    }
+
+    void unreadableFileOnOpening()
+    {
+        ProgramFolder folder;
+        QVERIFY(QDir().mkpath(folder.path() + QStringLiteral("Settings.ini")));
+        FakeUi fake;
+        ProgramWindows windows(folder.path());
+        TForm1* w = windows.main();
+        QVERIFY(fake.messages.isEmpty());  // the start-up loading says nothing
+
+        w->settingsClick();
+        QVERIFY(fake.dialogs.isEmpty());
+        QCOMPARE(fake.messages.size(), 1);
+        QCOMPARE(fake.messages[0].icon, QMessageBox::Critical);
+        QCOMPARE(fake.messages[0].caption, QStringLiteral("Лунопочта"));
+        QVERIFY(fake.messages[0].text.startsWith(QStringLiteral("Не удаётся открыть файл \"%1\".")
+                                                     .arg(QDir::toNativeSeparators(w->settingsPath()))));
+    }
+
+    void unreadableFileOnSaving()
+    {
+        ProgramFolder folder;
+        folder.write(QStringLiteral("Settings.ini"), kStored);
+        FakeUi fake;
+        ProgramWindows windows(folder.path());
+        TForm1* w = windows.main();
+
+        const bool open = runShown(fake, w, [&](TForm5* f) {
+            QVERIFY(QFile::remove(w->settingsPath()));
+            QVERIFY(QDir().mkpath(w->settingsPath()));
+            f->key->setText(QStringLiteral("new key"));
+            f->SaveClick();
+        });
+        QVERIFY(open);
+        QCOMPARE(w->gatewayKey, QStringLiteral("plainkey"));
+        QCOMPARE(fake.messages.size(), 1);
+        QCOMPARE(fake.messages[0].icon, QMessageBox::Critical);
+        QVERIFY(fake.messages[0].text.startsWith(QStringLiteral("Не удаётся открыть файл")));
+        QVERIFY(QFileInfo(w->settingsPath()).isDir());
+        QCOMPARE(entries(folder.path()), QStringList{QStringLiteral("Settings.ini")});
+        QVERIFY(entries(w->settingsPath()).isEmpty());
+    }
+
+    void fileThatCannotBeWritten_data()
+    {
+        QTest::addColumn<bool>("folderGone");
+        QTest::newRow("disk refuses the bytes") << false;
+        QTest::newRow("program folder gone") << true;
+    }
+    void fileThatCannotBeWritten()
+    {
+        QFETCH(bool, folderGone);
+        ProgramFolder folder;
+        folder.write(QStringLiteral("Settings.ini"), kStored);
+        QVERIFY(!secrets::protect(QStringLiteral("x")).isEmpty());  // the key file exists already
+        FakeUi fake;
+        ProgramWindows windows(folder.path());
+        TForm1* w = windows.main();
+
+        const bool open = runShown(fake, w, [&](TForm5* f) {
+            type(f, QStringLiteral("new.host"), QStringLiteral("1"), QStringLiteral("new"), QStringLiteral("newpw"),
+                 QStringLiteral("new key"));
+            if (folderGone) {
+                QVERIFY(QDir(folder.path()).removeRecursively());
+                f->SaveClick();
+            } else {
+                FileSizeLimit limit(16);
+                f->SaveClick();
+            }
+        });
+        QVERIFY(open);
+        QCOMPARE(w->gatewayKey, QStringLiteral("new key"));
+        QCOMPARE(w->proxy.host, QStringLiteral("10.1.1.1"));
+        QCOMPARE(fake.messages.size(), 1);
+        QCOMPARE(fake.messages[0].icon, QMessageBox::Critical);
+        QCOMPARE(fake.messages[0].caption, QStringLiteral("Лунопочта"));
+        const QString text = fake.messages[0].text;
+        QVERIFY2(text.startsWith(QStringLiteral("Не удаётся создать файл \"%1\". ")
+                                     .arg(QDir::toNativeSeparators(w->settingsPath()))),
+                 qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("newpw")) && !text.contains(QStringLiteral("new key")));
+        if (!folderGone) {
+            QCOMPARE(folder.read(QStringLiteral("Settings.ini")), kStored);
+            QCOMPARE(entries(folder.path()), QStringList{QStringLiteral("Settings.ini")});
+        }
+    }
+};
+
+QTEST_MAIN(SettingsDialogTest)
+#include "settingsdialog_test.moc"

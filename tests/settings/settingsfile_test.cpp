@@ -1,0 +1,412 @@
+#include "contacts/codepage.h"
+#include "contacts/fileerror.h"
+#include "settings/secrets.h"
+#include "settings/settingsfile.h"
+#include "tests/support/programfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString kPassword = QStringLiteral("пароль-Proxy 7");
+const QString kKey = QStringLiteral("Gw-Key-0042");
+
+QString settingsPath(const ProgramFolder& folder) { return folder.path() + QStringLiteral("Settings.ini"); }
+
+QString keyFolder() { return QFileInfo(secrets::keyFilePath()).absolutePath(); }
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+// The secret's bytes in every form a careless writer might use.
+bool holdsInClear(const QByteArray& file, const QString& secret)
+{
+    return file.contains(secret.toUtf8()) || file.contains(codepage::fromUnicode(secret))
+        || file.contains(secret.toUtf8().toBase64());
+}
+
+settingsfile::Texts texts(const QString& password = kPassword, const QString& key = kKey)
+{
+    return {QStringLiteral("proxy.local"), QStringLiteral("3128"), QStringLiteral("user"), password, key};
+}
+
+void save(const QString& path, const settingsfile::Texts& t)
+{
+    settingsfile::save(path, settingsfile::open(path), t);
+}
+
+}  // namespace
+
+class SettingsFileTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The key file goes under this temporary home, never into the real one.
+        QVERIFY(m_home.isValid());
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(secrets::keyFilePath().startsWith(m_home.path() + QLatin1Char('/')));
+    }
+
+    void init() { QDir(keyFolder()).removeRecursively(); }
+
+    void missingFileChangesNothing()
+    {
+        ProgramFolder folder;
+        QString key = QStringLiteral("kept");
+        ProxySettings proxy{QStringLiteral("h"), 1, QStringLiteral("u"), QStringLiteral("p")};
+        const ProxySettings before = proxy;
+        settingsfile::load(settingsPath(folder), key, proxy);
+        QCOMPARE(key, QStringLiteral("kept"));
+        QCOMPARE(proxy, before);
+
+        const auto stored = settingsfile::readTexts(settingsPath(folder));
+        QVERIFY(!stored.server && !stored.port && !stored.login && !stored.password && !stored.key);
+        QVERIFY(!folder.exists(QStringLiteral("Settings.ini")));
+    }
+
+    void missingKeysKeepValuesAndEmptyValuesEmpty()
+    {
+        ProgramFolder folder;
+        folder.write(QStringLiteral("Settings.ini"), "[Settings]\r\nKey=\r\nLogin=\r\n");
+        QString key = QStringLiteral("old key");
+        ProxySettings proxy{QStringLiteral("h"), 8080, QStringLiteral("u"), QStringLiteral("p")};
+        settingsfile::load(settingsPath(folder), key, proxy);
+        QCOMPARE(key, QString());  // Key= empties, it doesn't keep the value in memory
+        QCOMPARE(proxy.user, QString());
+        QCOMPARE(proxy.host, QStringLiteral("h"));
+        QCOMPARE(proxy.port, 8080);
+        QCOMPARE(proxy.password, QStringLiteral("p"));
+
+        const auto stored = settingsfile::readTexts(settingsPath(folder));
+        QCOMPARE(stored.key, std::optional<QString>(QString()));
+        QVERIFY(!stored.server && !stored.port && !stored.password);
+    }
+
+    void unreadableFileThrows()
+    {
+        ProgramFolder folder;
+        QVERIFY(QDir().mkpath(settingsPath(folder)));  // a folder where the file should be
+        QString key = QStringLiteral("kept");
+        ProxySettings proxy;
+        QVERIFY_THROWS_EXCEPTION(FileError, settingsfile::load(settingsPath(folder), key, proxy));
+        QVERIFY_THROWS_EXCEPTION(FileError, settingsfile::readTexts(settingsPath(folder)));
+        QVERIFY_THROWS_EXCEPTION(FileError, settingsfile::open(settingsPath(folder)));
+        QCOMPARE(key, QStringLiteral("kept"));
+    }
+
+    void port_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<qint32>("expected");  // the port was 77 before
+        QTest::newRow("decimal") << QByteArray("Port=8080") << 8080;
+        QTest::newRow("0x hex") << QByteArray("Port=0x1F90") << 8080;
+        QTest::newRow("$ hex") << QByteArray("Port=$1F90") << 8080;
+        QTest::newRow("blanks around") << QByteArray("Port =  8080  ") << 8080;
+        QTest::newRow("plus sign") << QByteArray("Port=+8080") << 8080;
+        QTest::newRow("minus sign") << QByteArray("Port=-1") << -1;
+        QTest::newRow("largest") << QByteArray("Port=2147483647") << 2147483647;
+        QTest::newRow("smallest") << QByteArray("Port=-2147483648") << qint32(-2147483647 - 1);
+        QTest::newRow("empty") << QByteArray("Port=") << 77;
+        QTest::newRow("word") << QByteArray("Port=abc") << 77;
+        QTest::newRow("beyond 32 bits") << QByteArray("Port=2147483648") << 77;
+        QTest::newRow("below 32 bits") << QByteArray("Port=-2147483649") << 77;
+        QTest::newRow("two signs") << QByteArray("Port=+-1") << 77;
+        QTest::newRow("trailing text") << QByteArray("Port=80 80") << 77;
+        QTest::newRow("missing") << QByteArray("Server=x") << 77;
+    }
+    void port()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(qint32, expected);
+        ProgramFolder folder;
+        folder.write(QStringLiteral("Settings.ini"), "[Settings]\r\n" + line + "\r\n");
+        QString key;
+        ProxySettings proxy;
+        proxy.port = 77;
+        settingsfile::load(settingsPath(folder), key, proxy);
+        QCOMPARE(proxy.port, expected);
+    }
+
+    void namesMatchWithoutLetterCase()
+    {
+        ProgramFolder folder;
+        folder.write(QStringLiteral("Settings.ini"),
+                     "; comment\r\n[settings]\r\nkey= abc \r\nSERVER=10.0.0.1\r\nport=3128\r\nlOGIN=me\r\n"
+                     "password=pw\r\n");
+        QString key;
+        ProxySettings proxy;
+        settingsfile::load(settingsPath(folder), key, proxy);
+        QCOMPARE(key, QStringLiteral("abc"));
+        QCOMPARE(proxy, (ProxySettings{QStringLiteral("10.0.0.1"), 3128, QStringLiteral("me"), QStringLiteral("pw")}));
+    }
+
+    void fileFromScratchHoldsFiveKeysInOrder()
+    {
+        ProgramFolder folder;
+        save(settingsPath(folder), texts());
+        const QByteArray file = folder.read(QStringLiteral("Settings.ini"));
+        static const QRegularExpression shape(QStringLiteral(
+            "^\\[Settings\\]\r\nServer=proxy\\.local\r\nPort=3128\r\nLogin=user\r\nPassword=enc1:[A-Za-z0-9+/=]+\r\n"
+            "Key=enc1:[A-Za-z0-9+/=]+\r\n\r\n$"));
+        QVERIFY2(shape.match(QString::fromLatin1(file)).hasMatch(), file.constData());
+
+        const auto stored = settingsfile::readTexts(settingsPath(folder));
+        QCOMPARE(stored.server, std::optional<QString>(QStringLiteral("proxy.local")));
+        QCOMPARE(stored.port, std::optional<QString>(QStringLiteral("3128")));
+        QCOMPARE(stored.password, std::optional<QString>(kPassword));
+        QCOMPARE(stored.key, std::optional<QString>(kKey));
+
+        // Empty fields give empty values, still in the five places.
+        save(settingsPath(folder), {});
+        QCOMPARE(folder.read(QStringLiteral("Settings.ini")),
+                 QByteArray("[Settings]\r\nServer=\r\nPort=\r\nLogin=\r\nPassword=\r\nKey=\r\n\r\n"));
+    }
+
+    void saveKeepsOtherSectionsAndPlacesButDropsComments()
+    {
+        ProgramFolder folder;
+        folder.write(QStringLiteral("Settings.ini"),
+                     "before the first section\r\n[Other]\r\n; a comment\r\nA = 1\r\n\r\n[SETTINGS]\r\nkey=old\r\n"
+                     "Extra=keep me\r\nport=1\r\n[Last]\r\nB=2\r\n");
+        save(settingsPath(folder), texts());
+        const QByteArray file = folder.read(QStringLiteral("Settings.ini"));
+        QVERIFY(!file.contains("comment"));
+        QVERIFY(!file.contains("before"));
+        QVERIFY(file.startsWith("[Other]\r\nA=1\r\n\r\n[SETTINGS]\r\nkey=enc1:"));
+        QVERIFY2(file.contains("\r\nExtra=keep me\r\nport=3128\r\nServer=proxy.local\r\nLogin=user\r\nPassword=enc1:"),
+                 file.constData());
+        QVERIFY(file.endsWith("\r\n\r\n[Last]\r\nB=2\r\n\r\n"));
+        QCOMPARE(settingsfile::readTexts(settingsPath(folder)).key, std::optional<QString>(kKey));
+    }
+
+    void plainSecretsAreReadAndStoredProtectedAtNextSave()
+    {
+        ProgramFolder folder;
+        const QString password = QStringLiteral("ПлэйнПароль");
+        folder.write(QStringLiteral("Settings.ini"),
+                     "[Settings]\r\nPassword=" + codepage::fromUnicode(password) + "\r\nKey=PlainKey123\r\n");
+        QString key;
+        ProxySettings proxy;
+        settingsfile::load(settingsPath(folder), key, proxy);
+        QCOMPARE(key, QStringLiteral("PlainKey123"));
+        QCOMPARE(proxy.password, password);
+
+        const auto stored = settingsfile::readTexts(settingsPath(folder));
+        save(settingsPath(folder), {QString(), QString(), QString(), *stored.password, *stored.key});
+        const QByteArray file = folder.read(QStringLiteral("Settings.ini"));
+        QVERIFY(!holdsInClear(file, password));
+        QVERIFY(!holdsInClear(file, QStringLiteral("PlainKey123")));
+        QCOMPARE(settingsfile::readTexts(settingsPath(folder)).password, std::optional<QString>(password));
+        key.clear();
+        settingsfile::load(settingsPath(folder), key, proxy);
+        QCOMPARE(key, QStringLiteral("PlainKey123"));
+    }
+
+    void noSecretInClearAfterAnySave_data()
+    {
+        QTest::addColumn<QString>("secret");
+        QTest::newRow("latin") << QStringLiteral("SuperSecret123");
+        QTest::newRow("cyrillic") << QStringLiteral("ключ-к-шлюзу");
+        QTest::newRow("outside the code page") << QStringLiteral("κλειδί☃");
+        QTest::newRow("one character") << QStringLiteral("Z");
+        QTest::newRow("with equals and blanks") << QStringLiteral("a=b;c d");
+    }
+    void noSecretInClearAfterAnySave()
+    {
+        QFETCH(QString, secret);
+        ProgramFolder folder;
+        for (int round = 0; round < 2; ++round) {  // from scratch, then over an existing file
+            save(settingsPath(folder), texts(secret, secret + QStringLiteral("-key")));
+            const QByteArray file = folder.read(QStringLiteral("Settings.ini"));
+            if (secret.size() > 1)
+                QVERIFY(!holdsInClear(file, secret));
+            QVERIFY(!holdsInClear(file, secret + QStringLiteral("-key")));
+            const auto stored = settingsfile::readTexts(settingsPath(folder));
+            QCOMPARE(stored.password, std::optional<QString>(secret));
+            QCOMPARE(stored.key, std::optional<QString>(secret + QStringLiteral("-key")));
+        }
+        // Sealed with a fresh nonce each time: equal values don't give equal text.
+        QVERIFY(secrets::protect(secret) != secrets::protect(secret));
+        QVERIFY(!readBytes(secrets::keyFilePath()).contains(secret.toUtf8()));
+    }
+
+    void secretsAreLoadedWithoutSurroundingBlanks()
+    {
+        ProgramFolder folder;
+        save(settingsPath(folder), texts(QStringLiteral(" pw "), QStringLiteral("key  ")));
+        QString key;
+        ProxySettings proxy;
+        settingsfile::load(settingsPath(folder), key, proxy);
+        QCOMPARE(key, QStringLiteral("key"));
+        QCOMPARE(proxy.password, QStringLiteral("pw"));
+    }
+
+    void keyFileIsPrivate()
+    {
+        ProgramFolder folder;
+        QVERIFY(!QFile::exists(secrets::keyFilePath()));
+        save(settingsPath(folder), texts(QString(), QString()));  // nothing to hide: no key is made
+        QVERIFY(!QFile::exists(secrets::keyFilePath()));
+
+        QVERIFY(QDir().mkpath(keyFolder()));
+        QVERIFY(QFile::setPermissions(keyFolder(), QFileDevice::Permissions(0x7777)));  // wide open
+        save(settingsPath(folder), texts());
+        QCOMPARE(QFileInfo(secrets::keyFilePath()).size(), 32);
+        QCOMPARE(modeOf(secrets::keyFilePath()), mode_t(0600));
+        QCOMPARE(modeOf(keyFolder()), mode_t(0700));
+        QCOMPARE(QDir(keyFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("settings.key")});
+
+        // The same key serves the next saves.
+        const QByteArray keyBytes = readBytes(secrets::keyFilePath());
+        save(settingsPath(folder), texts());
+        QCOMPARE(readBytes(secrets::keyFilePath()), keyBytes);
+    }
+
+    void valueOfAnotherKeyReadsAsEmpty()
+    {
+        ProgramFolder folder;
+        save(settingsPath(folder), texts());
+        // Settings.ini copied to another user: a different key file.
+        QVERIFY(QFile::remove(secrets::keyFilePath()));
+        writeBytes(secrets::keyFilePath(), QByteArray(32, '\x5a'));
+
+        QString key = QStringLiteral("in memory");
+        ProxySettings proxy;
+        proxy.password = QStringLiteral("in memory");
+        settingsfile::load(settingsPath(folder), key, proxy);
+        QCOMPARE(key, QString());
+        QCOMPARE(proxy.password, QString());
+        QCOMPARE(proxy.host, QStringLiteral("proxy.local"));
+        const auto stored = settingsfile::readTexts(settingsPath(folder));
+        QCOMPARE(stored.password, std::optional<QString>(QString()));
+        QCOMPARE(stored.key, std::optional<QString>(QString()));
+
+        // Typed again, they are sealed with this user's key.
+        save(settingsPath(folder), texts());
+        QCOMPARE(settingsfile::readTexts(settingsPath(folder)).key, std::optional<QString>(kKey));
+    }
+
+    void damagedValuesReadAsEmpty_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("prefix only") << QStringLiteral("prefix only");
+        QTest::newRow("not base64") << QStringLiteral("not base64");
+        QTest::newRow("too short") << QStringLiteral("too short");
+        QTest::newRow("one bit changed") << QStringLiteral("one bit changed");
+        QTest::newRow("cut short") << QStringLiteral("cut short");
+    }
+    void damagedValuesReadAsEmpty()
+    {
+        QFETCH(QString, damage);
+        const QByteArray good = secrets::protect(kKey);
+        QCOMPARE(secrets::reveal(good), kKey);  // the key file is there and works
+        QByteArray stored;
+        if (damage == QLatin1String("prefix only")) {
+            stored = "enc1:";
+        } else if (damage == QLatin1String("not base64")) {
+            stored = "enc1:@@@###";
+        } else if (damage == QLatin1String("too short")) {
+            stored = "enc1:" + QByteArray::fromBase64(good.mid(5)).left(39).toBase64();
+        } else if (damage == QLatin1String("one bit changed")) {
+            QByteArray sealed = QByteArray::fromBase64(good.mid(5));
+            sealed[sealed.size() - 1] = char(sealed.at(sealed.size() - 1) ^ 1);
+            stored = "enc1:" + sealed.toBase64();
+        } else {
+            stored = good.left(good.size() - 8);
+        }
+        QCOMPARE(secrets::reveal(stored), QString());
+        ProgramFolder folder;
+        folder.write(QStringLiteral("Settings.ini"), "[Settings]\r\nKey=" + stored + "\r\n");
+        QString key = QStringLiteral("in memory");
+        ProxySettings proxy;
+        settingsfile::load(settingsPath(folder), key, proxy);
+        QCOMPARE(key, QString());
+    }
+
+    void unusableKeyFileIsNeverReplaced_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("31 bytes") << QStringLiteral("short");
+        QTest::newRow("33 bytes") << QStringLiteral("long");
+        QTest::newRow("empty") << QStringLiteral("empty");
+        QTest::newRow("folder") << QStringLiteral("folder");
+        QTest::newRow("link to a key") << QStringLiteral("link");
+    }
+    void unusableKeyFileIsNeverReplaced()
+    {
+        QFETCH(QString, kind);
+        ProgramFolder folder;
+        save(settingsPath(folder), texts());
+        const QByteArray before = folder.read(QStringLiteral("Settings.ini"));
+        const QString path = secrets::keyFilePath();
+        const QByteArray goodKey = readBytes(path);
+        QVERIFY(QFile::remove(path));
+        if (kind == QLatin1String("short"))
+            writeBytes(path, goodKey.left(31));
+        else if (kind == QLatin1String("long"))
+            writeBytes(path, goodKey + 'x');
+        else if (kind == QLatin1String("empty"))
+            writeBytes(path, {});
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(path));
+        else {
+            writeBytes(path + QStringLiteral(".real"), goodKey);
+            QVERIFY(QFile::link(path + QStringLiteral(".real"), path));
+        }
+        const QFileInfo keyBefore(path);
+        const QByteArray keyBytesBefore = readBytes(path);
+
+        // Nothing stored can be opened with it...
+        const auto stored = settingsfile::readTexts(settingsPath(folder));
+        QCOMPARE(stored.key, std::optional<QString>(QString()));
+        QCOMPARE(stored.password, std::optional<QString>(QString()));
+
+        // ...and nothing is sealed with it: the save fails, naming the key file and not the
+        // secret, and neither file changes.
+        try {
+            save(settingsPath(folder), texts());
+            QFAIL("the save went through");
+        } catch (const FileError& e) {
+            QCOMPARE(e.path(), QDir::toNativeSeparators(path));
+            QVERIFY(!e.reason().contains(kKey) && !e.reason().contains(kPassword));
+        }
+        QCOMPARE(folder.read(QStringLiteral("Settings.ini")), before);
+        const QFileInfo keyAfter(path);
+        QCOMPARE(keyAfter.isSymLink(), keyBefore.isSymLink());
+        QCOMPARE(keyAfter.isDir(), keyBefore.isDir());
+        QCOMPARE(readBytes(path), keyBytesBefore);
+    }
+};
+
+QTEST_GUILESS_MAIN(SettingsFileTest)
+#include "settingsfile_test.moc"

@@ -1,0 +1,128 @@
+// gateway: a mailing's requests (a send and a balance per contact) against nginx on
+// loopback, by our client and, for comparison, by one curl process over one connection.
+
+#include "contacts/codepage.h"
+#include "mailing/gatewayclient.h"
+#include "tools/bench/bench.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kContacts = 2000;
+constexpr int kRuns = 5;
+
+unsigned short freePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+bool accepting(unsigned short port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(200);
+}
+
+QByteArray nginxConfig(const QString& dir, unsigned short port)
+{
+    const QByteArray d = dir.toUtf8();
+    return "worker_processes 1;\n"
+           "master_process off;\n"
+           "pid " + d + "/nginx.pid;\n"
+           "error_log " + d + "/error.log error;\n"
+           "events { worker_connections 64; }\n"
+           "http {\n"
+           "  access_log off;\n"
+           "  client_body_temp_path " + d + "/body;\n"
+           "  keepalive_timeout 60s;\n"
+           "  keepalive_requests 1000000;\n"
+           "  default_type text/html;\n"
+           "  server {\n"
+           "    listen 127.0.0.1:" + QByteArray::number(port) + ";\n"
+           "    location = /send_mobile.php { return 200 \"Сообщение успешно отправлено\"; }\n"
+           "    location = /getbalance.php { return 200 \"1000.00\"; }\n"
+           "  }\n"
+           "}\n";
+}
+
+void run()
+{
+    const QString nginx = QStandardPaths::findExecutable("nginx", {"/usr/sbin", "/usr/bin"});
+    if (nginx.isEmpty()) {
+        std::printf("bench gateway skipped: nginx is not installed\n");
+        return;
+    }
+    QTemporaryDir dir;
+    const unsigned short port = freePort();
+    QFile conf(dir.filePath("nginx.conf"));
+    if (!conf.open(QIODevice::WriteOnly))
+        return;
+    conf.write(nginxConfig(dir.path(), port));
+    conf.close();
+
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(nginx, {"-p", dir.path(), "-c", conf.fileName(), "-g", "daemon off;"});
+    if (!server.waitForStarted(5000))
+        return;
+    for (int i = 0; i < 100 && !accepting(port); ++i)
+        QThread::msleep(50);
+
+    const QString key = QStringLiteral("demo");
+    const QByteArray content = ValueEncode(codepage::fromUnicode(QStringLiteral("Hello from the bench")));
+    bool allSent = true;
+    const double ours = bench::medianMs(kRuns, nullptr, [&] {
+        GatewayClient client({"127.0.0.1", port});
+        for (int i = 0; i < kContacts; ++i) {
+            const GatewayAnswer sent = client.SendMessage(key, "Bench", "+79001234567", content, 1);
+            allSent = allSent && JudgeSendAnswer(sent.text) == SendVerdict::Sent;
+            client.RequestBalance(key);
+        }
+    });
+    if (!allSent)
+        std::printf("bench gateway: some answers were not judged as sent\n");
+    bench::report("gateway", kContacts, ours);
+
+    const QString curl = QStandardPaths::findExecutable("curl");
+    if (!curl.isEmpty()) {
+        // All URLs in one config file: curl reads a long command line far slower.
+        const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        QFile urls(dir.filePath("curl.conf"));
+        if (!urls.open(QIODevice::WriteOnly))
+            return;
+        for (int i = 0; i < kContacts; ++i) {
+            urls.write("url = \"" + origin.toLatin1() +
+                       "/send_mobile.php?Key=demo&Sender=Bench&Recipient=%2B79001234567&Content=" + content +
+                       "&MesType=1&Delay=\"\n");
+            urls.write("url = \"" + origin.toLatin1() + "/getbalance.php?key=demo\"\n");
+        }
+        urls.close();
+        const double theirs = bench::medianMs(kRuns, nullptr, [&] {
+            QProcess process;
+            process.setStandardOutputFile(QProcess::nullDevice());
+            process.start(curl, {"-s", "-K", urls.fileName()});
+            process.waitForFinished(-1);
+        });
+        bench::report("gateway-curl", kContacts, theirs);
+    }
+
+    server.terminate();
+    if (!server.waitForFinished(5000))
+        server.kill();
+}
+
+static bench::Register r("gateway", 40, run);
+
+}  // namespace

@@ -1,0 +1,91 @@
+// import: a CSV file of 100,000 lines into an empty group through the import dialog's
+// "Импортировать", ending with the group rewrite.
+#include "tools/bench/bench.h"
+
+#include "app/tform1.h"
+#include "app/uiseam.h"
+#include "app/windows.h"
+#include "contacts/codepage.h"
+#include "contacts/contactlistmodel.h"
+#include "contacts/tform8.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Answers every box with OK and records the last text; no window is shown.
+class SilentUi final : public UiBackend {
+public:
+    QString lastText;
+
+    QMessageBox::StandardButton message(QWidget*, QMessageBox::Icon, const QString&, const QString& text,
+                                        QMessageBox::StandardButtons) override
+    {
+        lastText = text;
+        return QMessageBox::Ok;
+    }
+    int execDialog(QDialog*) override { return 0; }
+    QString openFileName(QWidget*, const QString&, const QString&) override { return {}; }
+    bool openUrl(const QUrl&) override { return true; }
+};
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+void runImport()
+{
+    constexpr int kLines = 100000;
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    const QString group = QStringLiteral("Импорт");
+    const QString groupPath = folder + QStringLiteral("Base/") + group + QStringLiteral(".dat");
+    const QString csvPath = folder + QStringLiteral("contacts.csv");
+    QDir().mkpath(folder + QStringLiteral("Base"));
+
+    QByteArray csv;
+    csv.reserve(kLines * 40);
+    for (int i = 0; i < kLines; ++i) {
+        csv += QByteArray::number(79000000000LL + i);
+        csv += ';';
+        csv += codepage::fromUnicode(QStringLiteral("Абонент Номер %1").arg(i));
+        csv += "\r\n";
+    }
+    if (!writeFile(csvPath, csv)) {
+        std::fprintf(stderr, "bench import: cannot write the CSV file\n");
+        return;
+    }
+
+    SilentUi silent;
+    ui::setBackend(&silent);
+    std::unique_ptr<ProgramWindows> windows;
+    bool ok = true;
+    const double ms = bench::medianMs(
+        5,
+        [&] {
+            windows.reset();
+            writeFile(groupPath, {});  // an empty group, shown at start-up
+            windows = std::make_unique<ProgramWindows>(folder);
+            windows->main()->Form8->Path->setText(csvPath);
+        },
+        [&] { windows->main()->Form8->StartClick(); });
+    ok = windows->main()->BaseModel->count() == kLines && silent.lastText == QStringLiteral("Успешно выполнено!")
+         && QFile(groupPath).size() > csv.size();
+    windows.reset();
+    ui::setBackend(nullptr);
+    if (!ok)
+        std::fprintf(stderr, "bench import: the import did not complete\n");
+    bench::report("import", kLines, ms);
+}
+
+const bench::Register registerImport("import", 30, runImport);
+
+}  // namespace

@@ -1,0 +1,149 @@
+// mailing: the mailing dialog sends to 10,000 ticked contacts through the gateway
+// simulator; mailing-client: the same requests made by the gateway client alone. The
+// difference is the window's own work per contact.
+#include "tools/bench/bench.h"
+
+#include "app/tform1.h"
+#include "app/uiseam.h"
+#include "app/windows.h"
+#include "contacts/codepage.h"
+#include "mailing/gatewayclient.h"
+#include "mailing/messagetext.h"
+#include "mailing/tform3.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int kContacts = 10000;
+constexpr int kRuns = 3;
+
+// Answers every message box with OK and shows a dialog while `onDialog` runs.
+class BenchUi final : public UiBackend {
+public:
+    std::function<void()> onDialog;
+
+    QMessageBox::StandardButton message(QWidget*, QMessageBox::Icon, const QString&, const QString&,
+                                        QMessageBox::StandardButtons) override
+    {
+        return QMessageBox::Ok;
+    }
+    int execDialog(QDialog* dialog) override
+    {
+        dialog->show();
+        if (onDialog)
+            onDialog();
+        dialog->hide();
+        return 0;
+    }
+    QString openFileName(QWidget*, const QString&, const QString&) override { return {}; }
+    bool openUrl(const QUrl&) override { return true; }
+};
+
+int freePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+bool waitListening(int port)
+{
+    for (int i = 0; i < 100; ++i) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, quint16(port));
+        if (probe.waitForConnected(100))
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+void run()
+{
+    // The simulator's record of messages goes nowhere: nothing here reads it.
+    const int port = freePort();
+    QProcess simulator;
+    simulator.setStandardOutputFile(QProcess::nullDevice());
+    simulator.start(QCoreApplication::applicationDirPath() + QStringLiteral("/lunopochta-gateway"),
+                    {QStringLiteral("--port"), QString::number(port)});
+    if (!simulator.waitForStarted(5000) || !waitListening(port)) {
+        std::fprintf(stderr, "bench mailing: the gateway simulator did not start\n");
+        return;
+    }
+    const ProxySettings proxy{QStringLiteral("127.0.0.1"), port, {}, {}};
+    const QString key = QStringLiteral("demo");
+    const QString sender = QStringLiteral("Bench");
+    const QString text = QStringLiteral("Привет! Скидки до 50% только сегодня");
+
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    QDir().mkpath(folder + QStringLiteral("Base"));
+    {
+        QByteArray ini;
+        ini.reserve(kContacts * 60);
+        for (int i = 0; i < kContacts; ++i) {
+            ini += "[" + QByteArray::number(i + 1) + "]\r\nTelefon=79" + QByteArray::number(100000000 + i)
+                 + "\r\nFio=" + codepage::fromUnicode(QStringLiteral("Контакт")) + "\r\nChecked=1\r\n";
+        }
+        QFile file(folder + QStringLiteral("Base/Bench.dat"));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(ini);
+    }
+
+    {
+        BenchUi ui;
+        ui::setBackend(&ui);
+        ProgramWindows windows(folder);
+        TForm1* main = windows.main();
+        main->gatewayKey = key;
+        main->proxy = proxy;
+        main->show();
+        TForm3* form = main->Form3;
+        ui.onDialog = [&] {
+            form->from->setText(sender);
+            form->TEXT->setPlainText(text);
+            form->startClick();
+        };
+        const double ms = bench::medianMs(kRuns, nullptr, [&] { main->bulkClick(); });
+        bench::report("mailing", kContacts, ms);
+        ui::setBackend(nullptr);
+    }
+
+    {
+        GatewayClient client;
+        client.setProxy(proxy);
+        const PreparedMessage message = prepareMessage(text, false, false);
+        const double ms = bench::medianMs(kRuns, nullptr, [&] {
+            for (int i = 0; i < kContacts; ++i) {
+                try {
+                    client.SendMessage(key, sender, QStringLiteral("79") + QString::number(100000000 + i),
+                                       message.content, message.type);
+                    client.RequestBalance(key);
+                } catch (const GatewayError&) {
+                }
+            }
+        });
+        bench::report("mailing-client", kContacts, ms);
+    }
+
+    simulator.kill();
+    simulator.waitForFinished(5000);
+}
+
+const bench::Register r("mailing", 50, run);
+
+}  // namespace

@@ -1,0 +1,260 @@
+// lunopochta-gateway: a stand-in for the SMS provider's gateway, for demos and tests.
+//
+//   lunopochta-gateway [--port N] [--key K] [--refuse-every N] [--delay-ms N]
+//                      [--garbage] [--close-every N]
+//
+// Listens on 127.0.0.1 (port 0 picks a free one; the first line of output names it),
+// serves /send_mobile.php and /getbalance.php, also in the absolute form a proxy gets,
+// and prints every message it takes on standard output.
+
+#include "contacts/codepage.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+using tcp = net::ip::tcp;
+
+namespace {
+
+struct Options {
+    unsigned short port = 0;
+    std::string key = "demo";
+    long refuseEvery = 0;
+    long delayMs = 0;
+    bool garbage = false;
+    long closeEvery = 0;
+};
+
+// What every connection shares.
+struct Gateway {
+    Options options;
+    std::mutex lock;
+    long long balanceCents = 100000;
+    long sends = 0;
+    long requests = 0;
+};
+
+const char kSent[] = "Сообщение успешно отправлено";
+
+std::string balanceText(long long cents)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%lld.%02lld", cents < 0 ? "-" : "", std::llabs(cents) / 100,
+                  std::llabs(cents) % 100);
+    return text;
+}
+
+std::map<std::string, QByteArray> parseQuery(const std::string& query)
+{
+    std::map<std::string, QByteArray> values;
+    std::size_t at = 0;
+    while (at <= query.size()) {
+        std::size_t end = query.find('&', at);
+        if (end == std::string::npos)
+            end = query.size();
+        const std::string pair = query.substr(at, end - at);
+        const std::size_t eq = pair.find('=');
+        if (!pair.empty())
+            values[pair.substr(0, eq)] = eq == std::string::npos ? QByteArray() : QByteArray::fromStdString(pair.substr(eq + 1));
+        at = end + 1;
+    }
+    return values;
+}
+
+// Percent-decoded CP1251 text, for the key, sender, recipient and Latin messages.
+QString valueText(const QByteArray& encoded)
+{
+    return codepage::toUnicode(QByteArray::fromPercentEncoding(encoded));
+}
+
+QString contentText(QByteArray encoded, const QByteArray& type)
+{
+    if (type == "2" || type == "4") {
+        encoded.replace('+', ' ');
+        return QString::fromUtf8(QByteArray::fromPercentEncoding(encoded));
+    }
+    return valueText(encoded);
+}
+
+QByteArray oneLine(QString text)
+{
+    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    text.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    return text.toUtf8();
+}
+
+struct Reply {
+    http::status status = http::status::ok;
+    std::string body;
+    bool close = false;  // close the connection without answering
+};
+
+Reply answer(Gateway& gw, const std::string& rawTarget)
+{
+    std::string target = rawTarget;
+    // The absolute form a proxy receives: http://host[:port]/path?query
+    if (target.rfind("http://", 0) == 0) {
+        const std::size_t slash = target.find('/', 7);
+        target = slash == std::string::npos ? "/" : target.substr(slash);
+    }
+    const std::size_t q = target.find('?');
+    const std::string path = target.substr(0, q);
+    const auto query = parseQuery(q == std::string::npos ? std::string() : target.substr(q + 1));
+    const auto value = [&](const char* name) {
+        const auto it = query.find(name);
+        return it == query.end() ? QByteArray() : it->second;
+    };
+
+    std::lock_guard<std::mutex> guard(gw.lock);
+    ++gw.requests;
+    if (gw.options.closeEvery > 0 && gw.requests % gw.options.closeEvery == 0)
+        return {http::status::ok, {}, true};
+
+    Reply reply;
+    if (path == "/getbalance.php") {
+        if (valueText(value("key")).toStdString() != gw.options.key)
+            reply.body = "Ошибка: неверный ключ";
+        else
+            reply.body = balanceText(gw.balanceCents);
+    } else if (path == "/send_mobile.php") {
+        const QString recipient = valueText(value("Recipient"));
+        if (valueText(value("Key")).toStdString() != gw.options.key) {
+            reply.body = "Ошибка: неверный ключ";
+        } else if (recipient.trimmed().isEmpty()) {
+            reply.body = "Ошибка: не указан получатель";
+        } else if (++gw.sends, gw.options.refuseEvery > 0 && gw.sends % gw.options.refuseEvery == 0) {
+            reply.body = "Ошибка: сообщение отклонено оператором";
+        } else {
+            gw.balanceCents -= 100;
+            const QByteArray type = value("MesType");
+            std::printf("message recipient=%s sender=%s type=%s text=%s\n", oneLine(recipient).constData(),
+                        oneLine(valueText(value("Sender"))).constData(), type.constData(),
+                        oneLine(contentText(value("Content"), type)).constData());
+            std::fflush(stdout);
+            reply.body = kSent;
+        }
+    } else {
+        reply.status = http::status::not_found;
+        reply.body = "Нет такой страницы";
+    }
+    if (gw.options.garbage)  // the same words, but not in UTF-8
+        reply.body = codepage::fromUnicode(QString::fromStdString(reply.body)).toStdString();
+    return reply;
+}
+
+void serve(Gateway& gw, tcp::socket socket)
+{
+    beast::error_code ec;
+    socket.set_option(tcp::no_delay(true), ec);
+    beast::flat_buffer buffer;
+    for (;;) {
+        http::request<http::empty_body> request;
+        http::read(socket, buffer, request, ec);
+        if (ec)
+            break;
+        const Reply reply = answer(gw, std::string(request.target()));
+        if (reply.close)
+            break;
+        if (gw.options.delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(gw.options.delayMs));
+
+        http::response<http::string_body> response{reply.status, request.version()};
+        response.set(http::field::server, "lunopochta-gateway");
+        response.set(http::field::content_type, gw.options.garbage ? "text/html; charset=windows-1251"
+                                                                   : "text/html; charset=utf-8");
+        response.keep_alive(request.keep_alive());
+        response.body() = reply.body;
+        response.prepare_payload();
+        http::write(socket, response, ec);
+        if (ec || !response.keep_alive())
+            break;
+    }
+    socket.shutdown(tcp::socket::shutdown_both, ec);
+    socket.close(ec);
+}
+
+long number(const char* text, const char* option)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 0) {
+        std::fprintf(stderr, "lunopochta-gateway: %s wants a number, not \"%s\"\n", option, text);
+        std::exit(2);
+    }
+    return value;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    Gateway gw;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        const auto next = [&]() -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "lunopochta-gateway: %s wants a value\n", arg);
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (std::strcmp(arg, "--port") == 0) {
+            const long port = number(next(), arg);
+            if (port > 65535) {
+                std::fprintf(stderr, "lunopochta-gateway: no port %ld\n", port);
+                return 2;
+            }
+            gw.options.port = static_cast<unsigned short>(port);
+        } else if (std::strcmp(arg, "--key") == 0) {
+            gw.options.key = next();
+        } else if (std::strcmp(arg, "--refuse-every") == 0) {
+            gw.options.refuseEvery = number(next(), arg);
+        } else if (std::strcmp(arg, "--delay-ms") == 0) {
+            gw.options.delayMs = number(next(), arg);
+        } else if (std::strcmp(arg, "--close-every") == 0) {
+            gw.options.closeEvery = number(next(), arg);
+        } else if (std::strcmp(arg, "--garbage") == 0) {
+            gw.options.garbage = true;
+        } else {
+            std::fprintf(stderr,
+                         "usage: lunopochta-gateway [--port N] [--key K] [--refuse-every N] [--delay-ms N]"
+                         " [--garbage] [--close-every N]\n");
+            return 2;
+        }
+    }
+
+    try {
+        net::io_context io{1};
+        tcp::acceptor acceptor(io, tcp::endpoint(net::ip::make_address("127.0.0.1"), gw.options.port));
+        std::printf("listening on 127.0.0.1:%u\n", unsigned(acceptor.local_endpoint().port()));
+        std::fflush(stdout);
+        for (;;) {
+            tcp::socket socket(io);
+            acceptor.accept(socket);
+            std::thread(serve, std::ref(gw), std::move(socket)).detach();
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "lunopochta-gateway: %s\n", e.what());
+        return 1;
+    }
+}
