@@ -55,7 +55,24 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to)
 
 GroupFiles::GroupFiles(QString contactsFolder) : m_folder(std::move(contactsFolder)) {}
 
-QString GroupFiles::pathOf(const QString& group) const { return m_folder + group + kExtension; }
+QString GroupFiles::pathOf(const QString& group) const
+{
+    const QString path = m_folder + group + kExtension;
+    if (QFileInfo::exists(path))
+        return path;
+    // A file from a Windows machine may end in ".DAT" or ".Dat": it is the same group.
+    for (int letters = 1; letters < 8; ++letters) {
+        QString ext = kExtension;
+        for (int i = 0; i < 3; ++i) {
+            if (letters & (1 << i))
+                ext[i + 1] = ext[i + 1].toUpper();
+        }
+        const QString variant = m_folder + group + ext;
+        if (QFileInfo::exists(variant))
+            return variant;
+    }
+    return path;
+}
 
 QStringList GroupFiles::discover() const
 {
@@ -104,11 +121,11 @@ ContactList GroupFiles::load(const QString& group) const
         // A repeated section name shows the values of the last section of that name.
         const qsizetype s = doc.findSection(sections[i].name);
         Contact c;
-        if (const auto v = doc.valueAt(s, kTelefon))
+        if (const QByteArray* v = doc.findValue(s, kTelefon))
             c.phone = codepage::toUnicode(*v);
-        if (const auto v = doc.valueAt(s, kFio))
+        if (const QByteArray* v = doc.findValue(s, kFio))
             c.fio = codepage::toUnicode(*v);
-        if (const auto v = doc.valueAt(s, kChecked)) {
+        if (const QByteArray* v = doc.findValue(s, kChecked)) {
             const auto number = iniToInt(*v);
             c.checked = number && *number != 0;
         }

@@ -13,17 +13,36 @@ namespace {
 
 inline bool isBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
+// A view into the document's own text: no copy.
 QByteArray trimmed(const char* begin, const char* end)
 {
     while (begin < end && isBlank(*begin))
         ++begin;
     while (end > begin && isBlank(end[-1]))
         --end;
-    return QByteArray(begin, end - begin);
+    return QByteArray::fromRawData(begin, end - begin);
+}
+
+// Names and values that come from outside are copied unless they own their bytes, so
+// a document never points into memory it doesn't hold.
+bool ownsItsBytes(const QByteArray& bytes)
+{
+    // A view (fromRawData) or a literal has no allocation of its own behind it.
+    return const_cast<QByteArray&>(bytes).data_ptr().isMutable();
+}
+
+QByteArray owned(const QByteArray& bytes)
+{
+    return bytes.isEmpty() || ownsItsBytes(bytes) ? bytes : QByteArray(bytes.constData(), bytes.size());
 }
 
 QByteArray upperKey(const QByteArray& name)
 {
+    qsizetype i = 0;
+    while (i < name.size() && codepage::upper(static_cast<unsigned char>(name[i])) == static_cast<unsigned char>(name[i]))
+        ++i;
+    if (i == name.size())
+        return name;  // numbers, mostly: nothing to upper-case, nothing to copy
     QByteArray key(name.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < name.size(); ++i)
         key[i] = char(codepage::upper(static_cast<unsigned char>(name[i])));
@@ -98,8 +117,10 @@ std::optional<qint32> iniToInt(const QByteArray& text)
 IniDocument IniDocument::parse(const QByteArray& text)
 {
     IniDocument doc;
-    const char* p = text.constData();
-    qsizetype n = text.size();
+    // Hold the text itself: a view of someone else's bytes is copied once.
+    doc.m_text = owned(text);
+    const char* p = doc.m_text.constData();
+    qsizetype n = doc.m_text.size();
     if (const void* nul = std::memchr(p, 0, size_t(n)))
         n = static_cast<const char*>(nul) - p;  // a NUL byte ends the text
     const char* const end = p + n;
@@ -122,7 +143,7 @@ IniDocument IniDocument::parse(const QByteArray& text)
         if (b == e || *b == ';')
             continue;
         if (*b == '[' && e[-1] == ']' && e - b >= 2) {
-            current = &doc.appendSection(trimmed(b + 1, e - 1));
+            current = &doc.appendSectionView(trimmed(b + 1, e - 1));
             continue;
         }
         if (!current)
@@ -131,7 +152,7 @@ IniDocument IniDocument::parse(const QByteArray& text)
             const char* at = static_cast<const char*>(eq);
             current->entries.append(Entry{trimmed(b, at), trimmed(at + 1, e), true});
         } else {
-            current->entries.append(Entry{QByteArray(), QByteArray(b, e - b), false});
+            current->entries.append(Entry{QByteArray(), QByteArray::fromRawData(b, e - b), false});
         }
     }
     return doc;
@@ -170,15 +191,21 @@ bool IniDocument::hasKey(const QByteArray& section, const QByteArray& key) const
     return s >= 0 && findEntry(m_sections[s], key) >= 0;
 }
 
-std::optional<QByteArray> IniDocument::valueAt(qsizetype sectionIndex, const QByteArray& key) const
+const QByteArray* IniDocument::findValue(qsizetype sectionIndex, const QByteArray& key) const
 {
     if (sectionIndex < 0 || sectionIndex >= m_sections.size())
-        return std::nullopt;
+        return nullptr;
     const Section& s = m_sections[sectionIndex];
     const qsizetype e = findEntry(s, key);
-    if (e < 0)
+    return e < 0 ? nullptr : &s.entries[e].value;
+}
+
+std::optional<QByteArray> IniDocument::valueAt(qsizetype sectionIndex, const QByteArray& key) const
+{
+    const QByteArray* v = findValue(sectionIndex, key);
+    if (!v)
         return std::nullopt;
-    return s.entries[e].value;
+    return QByteArray(v->constData(), v->size());
 }
 
 std::optional<QByteArray> IniDocument::value(const QByteArray& section, const QByteArray& key) const
@@ -207,9 +234,9 @@ void IniDocument::setValue(const QByteArray& section, const QByteArray& key, con
     Section& target = s >= 0 ? m_sections[s] : appendSection(section);
     const qsizetype e = findEntry(target, key);
     if (e >= 0)
-        target.entries[e].value = value;
+        target.entries[e].value = owned(value);
     else
-        target.entries.append(Entry{key, value, true});
+        target.entries.append(Entry{owned(key), owned(value), true});
 }
 
 void IniDocument::writeString(const QByteArray& section, const QByteArray& key, const QString& value)
@@ -219,10 +246,14 @@ void IniDocument::writeString(const QByteArray& section, const QByteArray& key, 
 
 void IniDocument::writeBool(const QByteArray& section, const QByteArray& key, bool value)
 {
-    setValue(section, key, value ? QByteArrayLiteral("1") : QByteArrayLiteral("0"));
+    static const QByteArray one("1");
+    static const QByteArray zero("0");
+    setValue(section, key, value ? one : zero);
 }
 
-IniDocument::Section& IniDocument::appendSection(const QByteArray& name)
+IniDocument::Section& IniDocument::appendSection(const QByteArray& name) { return appendSectionView(owned(name)); }
+
+IniDocument::Section& IniDocument::appendSectionView(const QByteArray& name)
 {
     m_sections.append(Section{name, {}});
     m_lastByName.insert(upperKey(name), m_sections.size() - 1);

@@ -48,6 +48,8 @@ public:
     bool readBool(const QByteArray& section, const QByteArray& key, bool fallback) const;
     // Value of the last entry of that name in the section at the given index.
     std::optional<QByteArray> valueAt(qsizetype sectionIndex, const QByteArray& key) const;
+    // The same without a copy: valid only while the document lives and is unchanged.
+    const QByteArray* findValue(qsizetype sectionIndex, const QByteArray& key) const;
 
     // Replaces the last entry of that name where it stands, or appends one to the end of
     // the last section of that name; a missing section is appended to the document.
@@ -59,6 +61,12 @@ public:
     Section& appendSection(const QByteArray& name);
 
 private:
+    // Appends a section whose name is owned already or points into m_text.
+    Section& appendSectionView(const QByteArray& name);
+
+    // The text parsed; names and values that were not changed point into it instead of
+    // holding copies, which keeps a read of a large group to a few allocations.
+    QByteArray m_text;
     QList<Section> m_sections;
     QHash<QByteArray, qsizetype> m_lastByName;  // upper-cased name -> index of its last section
 };

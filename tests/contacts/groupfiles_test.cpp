@@ -9,6 +9,7 @@ class GroupFilesTest : public QObject {
 private Q_SLOTS:
     void discover();
     void discoverWithoutFolder();
+    void capitalExtension();
     void load_data();
     void load();
     void writeTicks_data();
@@ -45,6 +46,20 @@ void GroupFilesTest::discover()
     QVERIFY(groups.contains(QStringLiteral("A")) != groups.contains(QStringLiteral("a")));
     QVERIFY(groups.contains(QStringLiteral("Друзья")));
     QVERIFY(groups.contains(QStringLiteral("g.dat")));
+}
+
+void GroupFilesTest::capitalExtension()
+{
+    // A group file that came from Windows as "Name.DAT" is read and written in place.
+    ProgramFolder folder;
+    folder.write(QStringLiteral("Base/Old.DAT"), "[1]\r\nTelefon=1\r\n");
+    const GroupFiles files(folder.base());
+    QCOMPARE(files.discover(), QStringList{QStringLiteral("Old")});
+    QCOMPARE(files.load(QStringLiteral("Old")).size(), 1);
+    files.append(QStringLiteral("Old"), QStringLiteral("2"), QStringLiteral("b"));
+    QCOMPARE(files.load(QStringLiteral("Old")).size(), 2);
+    QVERIFY(!folder.exists(QStringLiteral("Base/Old.dat")));
+    QVERIFY_THROWS_EXCEPTION(FileError, files.create(QStringLiteral("Old")));
 }
 
 void GroupFilesTest::discoverWithoutFolder()

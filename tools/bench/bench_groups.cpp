@@ -5,6 +5,7 @@
 #include "app/tform1.h"
 #include "app/uiseam.h"
 #include "app/windows.h"
+#include "contacts/codepage.h"
 #include "contacts/contactlistmodel.h"
 
 #include <QDir>
@@ -32,14 +33,21 @@ public:
     bool openUrl(const QUrl&) override { return true; }
 };
 
-ContactList makeContacts(int n, bool ticked)
+// Writes a group of n contacts as the program writes it, without holding a contact
+// list in memory (the memory figure is the program's, not the bench's).
+void writeGroup(const QString& path, int n, bool ticked)
 {
-    ContactList contacts;
-    contacts.reserve(n);
-    for (int i = 0; i < n; ++i)
-        contacts.append(Contact{QStringLiteral("+7900%1").arg(1000000 + i),
-                                QStringLiteral("Иванов Иван Иванович %1").arg(i), ticked});
-    return contacts;
+    const QByteArray fio = codepage::fromUnicode(QStringLiteral("Иванов Иван Иванович "));
+    QByteArray text;
+    text.reserve(qsizetype(n) * 80);
+    for (int i = 0; i < n; ++i) {
+        const QByteArray number = QByteArray::number(i);
+        text += "[" + QByteArray::number(i + 1) + "]\r\nTelefon=+7900" + QByteArray::number(1000000 + i) + "\r\nFio=" + fio
+              + number + "\r\nChecked=" + (ticked ? "1" : "0") + "\r\n\r\n";
+    }
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(text);
 }
 
 void runSize(int n)
@@ -49,9 +57,8 @@ void runSize(int n)
     QDir().mkpath(folder + QStringLiteral("Base"));
     const QString group = QStringLiteral("Группа");
     const GroupFiles files(folder + QStringLiteral("Base/"));
-    const ContactList unticked = makeContacts(n, false);
-    const ContactList ticked = makeContacts(n, true);
-    files.rewrite(group, unticked);
+    const QString path = files.pathOf(group);
+    writeGroup(path, n, false);
 
     YesUi yes;
     ProgramWindows windows(folder);
@@ -78,19 +85,19 @@ void runSize(int n)
     bench::report("load", n, bench::medianMs(kRuns, nullptr, [&] { w->buttonClick(); }));
 
     bench::report("tick-all", n, bench::medianMs(kRuns, [&] {
-        files.rewrite(group, unticked);
+        writeGroup(path, n, false);
         w->buttonClick();
     }, [&] { w->checkallClick(); }));
 
     bench::report("untick-all", n, bench::medianMs(kRuns, [&] {
-        files.rewrite(group, ticked);
+        writeGroup(path, n, true);
         w->buttonClick();
     }, [&] { w->uncheckallClick(); }));
 
-    bench::report("rewrite", n, bench::medianMs(kRuns, nullptr, [&] { files.rewrite(group, unticked); }));
+    bench::report("rewrite", n, bench::medianMs(kRuns, nullptr, [&] { files.rewrite(group, w->BaseModel->contacts()); }));
 
     bench::report("delete-half", n, bench::medianMs(kRuns, [&] {
-        files.rewrite(group, unticked);
+        writeGroup(path, n, false);
         w->buttonClick();
         QItemSelection every2nd;
         for (int row = 0; row < n; row += 2)
