@@ -1,5 +1,7 @@
 #include "contacts/contactdialog.h"
 
+#include "contacts/blanks.h"
+
 #include "app/tform1.h"
 #include "app/uiseam.h"
 #include "contacts/codepage.h"
@@ -72,17 +74,6 @@ bool ContactDialog::phoneCharAllowed(QChar c)
             return false;
     }
     return true;
-}
-
-QString ContactDialog::trimmed(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 ContactDialog::ContactDialog(TForm1* main, const QString& caption)
@@ -191,10 +182,10 @@ bool ContactDialog::eventFilter(QObject* watched, QEvent* event)
 
 bool ContactDialog::commonChecks(qsizetype exceptRow)
 {
-    const QString phone = trimmed(telefon->text());
+    const QString phone = trimBlanks(telefon->text());
     if (phone != telefon->text())
         setPhone(phone);
-    const QString name = trimmed(fio->text());
+    const QString name = trimBlanks(fio->text());
     if (name != fio->text())
         fio->setText(name);
 

@@ -22,8 +22,6 @@ public:
     // a character the code page lacks is refused.
     static bool phoneCharAllowed(QChar c);
 
-    // Removes every character with a code of 32 or less from both ends.
-    static QString trimmed(const QString& text);
 
     QLabel* Label1 = nullptr;
     QLineEdit* telefon = nullptr;

@@ -1,5 +1,7 @@
 #include "contacts/groupdialog.h"
 
+#include "contacts/blanks.h"
+
 #include "app/tform1.h"
 #include "app/uiseam.h"
 #include "contacts/contactdialog.h"
@@ -112,7 +114,7 @@ void GroupDialog::warnExists() { ui::warning(this, QStringLiteral("Эта гру
 
 bool GroupDialog::nameChecks(QString& name)
 {
-    name = ContactDialog::trimmed(group->text());
+    name = trimBlanks(group->text());
     if (name != group->text())
         group->setText(name);
     if (name.isEmpty()) {

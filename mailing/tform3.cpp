@@ -2,12 +2,14 @@
 
 #include "app/tform1.h"
 #include "app/uiseam.h"
+#include "contacts/blanks.h"
 #include "contacts/codepage.h"
 #include "contacts/contactlistmodel.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFrame>
 #include <QIcon>
@@ -17,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTreeView>
 
 #include <algorithm>
 #include <exception>
@@ -26,21 +29,47 @@
 
 namespace {
 
+// Paints of the dialog and the contact list at most every few milliseconds during a
+// run: a repaint per contact would cost more than the contact's requests. Input is
+// still handled at every row.
+class PaintThrottle {
+public:
+    explicit PaintThrottle(QList<QWidget*> widgets) : m_widgets(std::move(widgets))
+    {
+        m_shown.start();
+        enable(false);
+    }
+    ~PaintThrottle() { enable(true); }
+    PaintThrottle(const PaintThrottle&) = delete;
+    PaintThrottle& operator=(const PaintThrottle&) = delete;
+
+    // Handles pending events; lets the windows repaint when their time has come.
+    void processEvents()
+    {
+        if (m_shown.elapsed() < kIntervalMs) {
+            QCoreApplication::processEvents();
+            return;
+        }
+        enable(true);
+        QCoreApplication::processEvents();
+        enable(false);
+        m_shown.restart();
+    }
+
+private:
+    static constexpr int kIntervalMs = 40;
+    void enable(bool on)
+    {
+        for (QWidget* w : m_widgets)
+            w->setUpdatesEnabled(on);
+    }
+    QList<QWidget*> m_widgets;
+    QElapsedTimer m_shown;
+};
+
 const QString kProcessing = QStringLiteral("Обрабатывается");
 const QString kSent = QStringLiteral("Отправлено");
 const QString kRefused = QStringLiteral("Ошибка");
-
-// Removes every character with a code of 32 or less from both ends.
-QString trimmed(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 QLabel* addLabel(QWidget* parent, const char* name, const QString& text, QRect geometry)
 {
@@ -218,11 +247,11 @@ void TForm3::startClick()
     if (m_inRun)
         return;
 
-    const QString sender = trimmed(from->text());
+    const QString sender = trimBlanks(from->text());
     if (sender != from->text())
         from->setText(sender);
     // The memo keeps Windows line breaks as the user sees them: one per line.
-    const QString text = trimmed(TEXT->toPlainText());
+    const QString text = trimBlanks(TEXT->toPlainText());
     if (text != TEXT->toPlainText())
         TEXT->setPlainText(text);
     if (sender.isEmpty()) {
@@ -244,6 +273,7 @@ void TForm3::startClick()
     progress->setRange(0, n);
     progress->setValue(0);
 
+    auto paints = std::make_unique<PaintThrottle>(QList<QWidget*>{this, m_main->Base});
     int sent = 0;
     int refused = 0;
     int noAnswer = 0;
@@ -251,7 +281,7 @@ void TForm3::startClick()
     m_stopped = false;
     for (int i = 0; i < n; ++i) {
         // The run's one point per row where the dialog reacts to the user.
-        QCoreApplication::processEvents();
+        paints->processEvents();
         const bool ticked = rows->contact(i).checked;
         if (!m_running) {
             if (ticked)
@@ -278,6 +308,7 @@ void TForm3::startClick()
         }
     }
 
+    paints.reset();
     progress->setValue(progress->maximum());
     start->show();
     stop->hide();

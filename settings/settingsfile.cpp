@@ -1,5 +1,7 @@
 #include "settings/settingsfile.h"
 
+#include "contacts/blanks.h"
+
 #include "settings/secrets.h"
 
 namespace settingsfile {
@@ -12,25 +14,13 @@ const QByteArray kLogin = QByteArrayLiteral("Login");
 const QByteArray kPassword = QByteArrayLiteral("Password");
 const QByteArray kKey = QByteArrayLiteral("Key");
 
-// A protected value comes back the way a plain one does: without the characters
-// up to code 32 around it.
-QString trimmedLikeIni(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 32)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 std::optional<QString> readSecret(const IniDocument& doc, const QByteArray& key)
 {
     const auto stored = doc.value(kSection, key);
     if (!stored)
         return std::nullopt;
-    return trimmedLikeIni(secrets::reveal(*stored));
+    return trimBlanks(secrets::reveal(*stored));
 }
 
 std::optional<QString> readText(const IniDocument& doc, const QByteArray& key)
