@@ -38,7 +38,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int x,
 
 }  // namespace
 
-QString TForm9::supportAddress() { return QStringLiteral("support@lunopochta.ru"); }
+QString TForm9::supportAddress() { return QStringLiteral("help@lunasms.ru"); }
 
 QString TForm9::supportIcq() { return QStringLiteral("123456789"); }
 

@@ -2,6 +2,7 @@
 
 #include "about/tform9.h"
 #include "app/fileerrortext.h"
+#include "app/fonts.h"
 #include "app/imagelist.h"
 #include "app/uiseam.h"
 #include "contacts/contactlistmodel.h"
@@ -15,6 +16,7 @@
 #include "settings/tform5.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QFile>
 #include <QHBoxLayout>
@@ -60,8 +62,11 @@ TForm1::~TForm1() = default;
 
 void TForm1::buildLayout()
 {
+    installFontSubstitutes();
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
+    // Every window of the program uses it, the dialogs included.
+    QApplication::setFont(font);
     setFont(font);
     setStyleSheet(loadStyleSheet());
     resize(848, 561);

@@ -24,7 +24,7 @@ void AboutTest::clicks_data()
     QTest::addColumn<QString>("url");  // empty: no action
     QTest::newRow("home page") << QStringLiteral("Label6")
                                << QStringLiteral("http://" LUNOPOCHTA_GATEWAY_HOST "/rudavez.php");
-    QTest::newRow("e-mail") << QStringLiteral("Label9") << QStringLiteral("mailto:support@lunopochta.ru");
+    QTest::newRow("e-mail") << QStringLiteral("Label9") << QStringLiteral("mailto:help@lunasms.ru");
     for (const char* plain : {"Label7", "Label8", "Label10", "Label11", "Label1", "Label2", "Label3"})
         QTest::newRow(plain) << QString::fromLatin1(plain) << QString();
 }
@@ -88,7 +88,7 @@ void AboutTest::opensAgainWithSameContent()
                                QStringLiteral("http://" LUNOPOCHTA_GATEWAY_HOST),
                                QStringLiteral("Home Page  - "),
                                QStringLiteral("EmailSupport -"),
-                               QStringLiteral("support@lunopochta.ru"),
+                               QStringLiteral("help@lunasms.ru"),
                                QStringLiteral("ICQ Support - "),
                                QStringLiteral("123456789"),
                                QStringLiteral("Контактная информация")};

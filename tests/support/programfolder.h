@@ -11,7 +11,13 @@
 // A fresh program folder for one test: Base/ for groups, Settings.ini beside it.
 class ProgramFolder {
 public:
-    ProgramFolder() { QStandardPaths::setTestModeEnabled(true); }
+    // The user's configuration (the key of the protected settings) goes to a home of
+    // this test's own, so tests running side by side never share it.
+    ProgramFolder()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+    }
 
     bool isValid() const { return m_dir.isValid(); }
     // Ends with a separator, as the program folder does.
@@ -48,4 +54,5 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_home;
 };
