@@ -23,13 +23,15 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <functional>
 
 namespace {
 
 constexpr int kContacts = 10000;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 // Answers every message box with OK and shows a dialog while `onDialog` runs.
 class BenchUi final : public UiBackend {
@@ -104,41 +106,45 @@ void run()
             file.write(ini);
     }
 
-    {
-        BenchUi ui;
-        ui::setBackend(&ui);
-        ProgramWindows windows(folder);
-        TForm1* main = windows.main();
-        main->gatewayKey = key;
-        main->proxy = proxy;
-        main->show();
-        TForm3* form = main->Form3;
-        ui.onDialog = [&] {
-            form->from->setText(sender);
-            form->TEXT->setPlainText(text);
-            form->startClick();
-        };
-        const double ms = bench::medianMs(kRuns, nullptr, [&] { main->bulkClick(); });
-        bench::report("mailing", kContacts, ms);
-        ui::setBackend(nullptr);
-    }
-
-    {
-        GatewayClient client;
-        client.setProxy(proxy);
-        const PreparedMessage message = prepareMessage(text, false, false);
-        const double ms = bench::medianMs(kRuns, nullptr, [&] {
-            for (int i = 0; i < kContacts; ++i) {
-                try {
-                    client.SendMessage(key, sender, QStringLiteral("79") + QString::number(100000000 + i),
-                                       message.content, message.type);
-                    client.RequestBalance(key);
-                } catch (const GatewayError&) {
-                }
+    // The two figures are taken in turns, run by run, so that a change in the load of
+    // the machine weighs on both alike.
+    BenchUi ui;
+    ui::setBackend(&ui);
+    ProgramWindows windows(folder);
+    TForm1* main = windows.main();
+    main->gatewayKey = key;
+    main->proxy = proxy;
+    main->show();
+    TForm3* form = main->Form3;
+    ui.onDialog = [&] {
+        form->from->setText(sender);
+        form->TEXT->setPlainText(text);
+        form->startClick();
+    };
+    GatewayClient client;
+    client.setProxy(proxy);
+    const PreparedMessage message = prepareMessage(text, false, false);
+    const auto clientAlone = [&] {
+        for (int i = 0; i < kContacts; ++i) {
+            try {
+                client.SendMessage(key, sender, QStringLiteral("79") + QString::number(100000000 + i),
+                                   message.content, message.type);
+                client.RequestBalance(key);
+            } catch (const GatewayError&) {
             }
-        });
-        bench::report("mailing-client", kContacts, ms);
+        }
+    };
+    std::vector<double> dialogMs;
+    std::vector<double> clientMs;
+    for (int run = 0; run < kRuns; ++run) {
+        dialogMs.push_back(bench::medianMs(1, nullptr, [&] { main->bulkClick(); }));
+        clientMs.push_back(bench::medianMs(1, nullptr, clientAlone));
     }
+    std::sort(dialogMs.begin(), dialogMs.end());
+    std::sort(clientMs.begin(), clientMs.end());
+    bench::report("mailing", kContacts, dialogMs[kRuns / 2]);
+    bench::report("mailing-client", kContacts, clientMs[kRuns / 2]);
+    ui::setBackend(nullptr);
 
     simulator.kill();
     simulator.waitForFinished(5000);
