@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -34,7 +35,9 @@ namespace {
 // still handled at every row.
 class PaintThrottle {
 public:
-    explicit PaintThrottle(QList<QWidget*> widgets) : m_widgets(std::move(widgets))
+    PaintThrottle(QList<QWidget*> widgets, std::function<void()> beforePaint)
+        : m_widgets(std::move(widgets))
+        , m_beforePaint(std::move(beforePaint))
     {
         m_shown.start();
         enable(false);
@@ -50,6 +53,7 @@ public:
             QCoreApplication::processEvents();
             return;
         }
+        m_beforePaint();
         enable(true);
         QCoreApplication::processEvents();
         enable(false);
@@ -64,6 +68,7 @@ private:
             w->setUpdatesEnabled(on);
     }
     QList<QWidget*> m_widgets;
+    std::function<void()> m_beforePaint;
     QElapsedTimer m_shown;
 };
 
@@ -160,6 +165,8 @@ TForm3::TForm3(TForm1* main)
     StatusBar->setGeometry(0, 258, 362, 19);
     m_panels[0] = addLabel(StatusBar, "Panel0", QStringLiteral("Обработано: 0"), QRect(0, 0, 100, 19));
     m_panels[1] = addLabel(StatusBar, "Panel1", QStringLiteral("Ваш баланс: 0"), QRect(100, 0, 262, 19));
+    m_panelTexts[0] = m_panels[0]->text();
+    m_panelTexts[1] = m_panels[1]->text();
     for (QLabel* p : m_panels) {
         p->setFrameShape(QFrame::Panel);
         p->setFrameShadow(QFrame::Sunken);
@@ -207,9 +214,22 @@ void TForm3::setGatewayAddress(const GatewayAddress& address)
         Qt::BlockingQueuedConnection);
 }
 
-QString TForm3::panelText(int panel) const { return m_panels[panel]->text(); }
+QString TForm3::panelText(int panel) const { return m_panelTexts[panel]; }
 
-void TForm3::setPanel(int panel, const QString& text) { m_panels[panel]->setText(text); }
+void TForm3::setPanel(int panel, const QString& text)
+{
+    m_panelTexts[panel] = text;
+    if (!m_panelsDeferred)
+        m_panels[panel]->setText(text);
+}
+
+void TForm3::showPanels()
+{
+    for (int i = 0; i < 2; ++i) {
+        if (m_panels[i]->text() != m_panelTexts[i])
+            m_panels[i]->setText(m_panelTexts[i]);
+    }
+}
 
 void TForm3::openMailing()
 {
@@ -273,7 +293,10 @@ void TForm3::startClick()
     progress->setRange(0, n);
     progress->setValue(0);
 
-    auto paints = std::make_unique<PaintThrottle>(QList<QWidget*>{this, m_main->Base});
+    // The status bar's texts, too, are shown when the window repaints: a label's new
+    // text costs a relayout each time.
+    m_panelsDeferred = true;
+    auto paints = std::make_unique<PaintThrottle>(QList<QWidget*>{this, m_main->Base}, [this] { showPanels(); });
     int sent = 0;
     int refused = 0;
     int noAnswer = 0;
@@ -309,6 +332,8 @@ void TForm3::startClick()
     }
 
     paints.reset();
+    m_panelsDeferred = false;
+    showPanels();
     progress->setValue(progress->maximum());
     start->show();
     stop->hide();
