@@ -218,13 +218,13 @@ void TForm1::buildMenus()
     const auto makeMenu = [this](const char* name, QWidget* list, std::initializer_list<ItemSpec> items) {
         auto* menu = new QMenu(this);
         menu->setObjectName(QString::fromLatin1(name));
-        for (const ItemSpec& spec : items) {
-            auto* action = new QAction(imagelist::icon(spec.icon), QString::fromUtf8(spec.caption), this);
-            action->setObjectName(QString::fromLatin1(spec.name));
-            action->setShortcut(spec.key);
+        for (const ItemSpec& item : items) {
+            auto* action = new QAction(imagelist::icon(item.icon), QString::fromUtf8(item.caption), this);
+            action->setObjectName(QString::fromLatin1(item.name));
+            action->setShortcut(item.key);
             // The shortcut acts only while this list has the focus.
             action->setShortcutContext(Qt::WidgetShortcut);
-            connect(action, &QAction::triggered, this, spec.slot);
+            connect(action, &QAction::triggered, this, item.slot);
             menu->addAction(action);
             list->addAction(action);
         }
