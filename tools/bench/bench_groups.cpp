@@ -1,6 +1,7 @@
 // Group file figures: the baseline of reading a file's lines, and the main window's
 // group load, tick all, untick all, rewrite and deleting half of the contacts.
 #include "tools/bench/bench.h"
+#include "tools/bench/benchui.h"
 
 #include "app/tform1.h"
 #include "app/uiseam.h"
@@ -17,21 +18,6 @@
 #include <cstdio>
 
 namespace {
-
-// Says Yes to every question; shows nothing.
-class YesUi final : public UiBackend {
-public:
-    YesUi() { ui::setBackend(this); }
-    ~YesUi() override { ui::setBackend(nullptr); }
-    QMessageBox::StandardButton message(QWidget*, QMessageBox::Icon, const QString&, const QString&,
-                                        QMessageBox::StandardButtons buttons) override
-    {
-        return buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
-    }
-    int execDialog(QDialog*) override { return 0; }
-    QString openFileName(QWidget*, const QString&, const QString&) override { return {}; }
-    bool openUrl(const QUrl&) override { return true; }
-};
 
 // Writes a group of n contacts as the program writes it, without holding a contact
 // list in memory (the memory figure is the program's, not the bench's).
@@ -60,7 +46,7 @@ void runSize(int n)
     const QString path = files.pathOf(group);
     writeGroup(path, n, false);
 
-    YesUi yes;
+    BenchUi yes;
     ProgramWindows windows(folder);
     TForm1* w = windows.main();
     constexpr int kRuns = 5;

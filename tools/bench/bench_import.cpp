@@ -1,6 +1,7 @@
 // import: a CSV file of 100,000 lines into an empty group through the import dialog's
 // "Импортировать", ending with the group rewrite.
 #include "tools/bench/bench.h"
+#include "tools/bench/benchui.h"
 
 #include "app/tform1.h"
 #include "app/uiseam.h"
@@ -18,22 +19,6 @@
 #include <memory>
 
 namespace {
-
-// Answers every box with OK and records the last text; no window is shown.
-class SilentUi final : public UiBackend {
-public:
-    QString lastText;
-
-    QMessageBox::StandardButton message(QWidget*, QMessageBox::Icon, const QString&, const QString& text,
-                                        QMessageBox::StandardButtons) override
-    {
-        lastText = text;
-        return QMessageBox::Ok;
-    }
-    int execDialog(QDialog*) override { return 0; }
-    QString openFileName(QWidget*, const QString&, const QString&) override { return {}; }
-    bool openUrl(const QUrl&) override { return true; }
-};
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -64,8 +49,7 @@ void runImport()
         return;
     }
 
-    SilentUi silent;
-    ui::setBackend(&silent);
+    BenchUi silent;
     std::unique_ptr<ProgramWindows> windows;
     bool ok = true;
     const double ms = bench::medianMs(
@@ -80,7 +64,6 @@ void runImport()
     ok = windows->main()->BaseModel->count() == kLines && silent.lastText == QStringLiteral("Успешно выполнено!")
          && QFile(groupPath).size() > csv.size();
     windows.reset();
-    ui::setBackend(nullptr);
     if (!ok)
         std::fprintf(stderr, "bench import: the import did not complete\n");
     bench::report("import", kLines, ms);

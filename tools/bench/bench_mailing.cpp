@@ -2,6 +2,7 @@
 // simulator; mailing-client: the same requests made by the gateway client alone. The
 // difference is the window's own work per contact.
 #include "tools/bench/bench.h"
+#include "tools/bench/benchui.h"
 
 #include "app/tform1.h"
 #include "app/uiseam.h"
@@ -32,28 +33,6 @@ namespace {
 
 constexpr int kContacts = 10000;
 constexpr int kRuns = 5;
-
-// Answers every message box with OK and shows a dialog while `onDialog` runs.
-class BenchUi final : public UiBackend {
-public:
-    std::function<void()> onDialog;
-
-    QMessageBox::StandardButton message(QWidget*, QMessageBox::Icon, const QString&, const QString&,
-                                        QMessageBox::StandardButtons) override
-    {
-        return QMessageBox::Ok;
-    }
-    int execDialog(QDialog* dialog) override
-    {
-        dialog->show();
-        if (onDialog)
-            onDialog();
-        dialog->hide();
-        return 0;
-    }
-    QString openFileName(QWidget*, const QString&, const QString&) override { return {}; }
-    bool openUrl(const QUrl&) override { return true; }
-};
 
 int freePort()
 {
@@ -109,7 +88,6 @@ void run()
     // The two figures are taken in turns, run by run, so that a change in the load of
     // the machine weighs on both alike.
     BenchUi ui;
-    ui::setBackend(&ui);
     ProgramWindows windows(folder);
     TForm1* main = windows.main();
     main->gatewayKey = key;
@@ -144,7 +122,6 @@ void run()
     std::sort(clientMs.begin(), clientMs.end());
     bench::report("mailing", kContacts, dialogMs[kRuns / 2]);
     bench::report("mailing-client", kContacts, clientMs[kRuns / 2]);
-    ui::setBackend(nullptr);
 
     simulator.kill();
     simulator.waitForFinished(5000);
