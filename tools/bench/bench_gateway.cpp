@@ -21,20 +21,6 @@ namespace {
 constexpr int kContacts = 2000;
 constexpr int kRuns = 5;
 
-unsigned short freePort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
-
-bool accepting(unsigned short port)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    return socket.waitForConnected(200);
-}
-
 QByteArray nginxConfig(const QString& dir, unsigned short port)
 {
     const QByteArray d = dir.toUtf8();
@@ -65,7 +51,7 @@ void run()
         return;
     }
     QTemporaryDir dir;
-    const unsigned short port = freePort();
+    const unsigned short port = bench::freePort();
     QFile conf(dir.filePath("nginx.conf"));
     if (!conf.open(QIODevice::WriteOnly))
         return;
@@ -77,8 +63,7 @@ void run()
     server.start(nginx, {"-p", dir.path(), "-c", conf.fileName(), "-g", "daemon off;"});
     if (!server.waitForStarted(5000))
         return;
-    for (int i = 0; i < 100 && !accepting(port); ++i)
-        QThread::msleep(50);
+    bench::waitListening(port);
 
     const QString key = QStringLiteral("demo");
     const QByteArray content = ValueEncode(codepage::fromUnicode(QStringLiteral("Hello from the bench")));

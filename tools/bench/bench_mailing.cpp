@@ -34,34 +34,15 @@ namespace {
 constexpr int kContacts = 10000;
 constexpr int kRuns = 5;
 
-int freePort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
-
-bool waitListening(int port)
-{
-    for (int i = 0; i < 100; ++i) {
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, quint16(port));
-        if (probe.waitForConnected(100))
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
-}
-
 void run()
 {
     // The simulator's record of messages goes nowhere: nothing here reads it.
-    const int port = freePort();
+    const unsigned short port = bench::freePort();
     QProcess simulator;
     simulator.setStandardOutputFile(QProcess::nullDevice());
     simulator.start(QCoreApplication::applicationDirPath() + QStringLiteral("/lunopochta-gateway"),
                     {QStringLiteral("--port"), QString::number(port)});
-    if (!simulator.waitForStarted(5000) || !waitListening(port)) {
+    if (!simulator.waitForStarted(5000) || !bench::waitListening(port)) {
         std::fprintf(stderr, "bench mailing: the gateway simulator did not start\n");
         return;
     }

@@ -1,6 +1,9 @@
 #include "tools/bench/bench.h"
 
 #include <QApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -42,6 +45,25 @@ double peakRssMb()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
+}
+
+unsigned short freePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+bool waitListening(unsigned short port)
+{
+    for (int i = 0; i < 100; ++i) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        if (probe.waitForConnected(100))
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
 }
 
 }  // namespace bench
