@@ -1,14 +1,16 @@
+#include "app/programlocation.h"
 #include "app/tform1.h"
+#include "app/translations.h"
 #include "app/windows.h"
 
 #include <QApplication>
-#include <QDir>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lunopochta"));
-    ProgramWindows windows(QDir(QApplication::applicationDirPath()).absolutePath() + QLatin1Char('/'));
+    installRussianTranslations();
+    ProgramWindows windows(programlocation::programFolder(QApplication::applicationDirPath()));
     windows.main()->show();
     return app.exec();
 }

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "contacts/systemreason.h"
+
 #include <QString>
 
 #include <exception>
 
-// A file that could not be read, created or written: its full path and the system's reason.
+// A file that could not be read, created or written: its full path and the system's
+// reason, in Russian where the program knows it.
 class FileError : public std::exception {
 public:
-    FileError(QString path, QString reason) : m_path(std::move(path)), m_reason(std::move(reason)) {}
+    FileError(QString path, const QString& reason) : m_path(std::move(path)), m_reason(systemreason::inRussian(reason)) {}
 
     const QString& path() const { return m_path; }
     const QString& reason() const { return m_reason; }
