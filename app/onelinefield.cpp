@@ -46,8 +46,6 @@ bool isLineBreak(QChar c)
 {
     switch (c.unicode()) {
     case u'\n':
-    case u'\v':
-    case u'\f':
     case u'\r':
     case 0x0085:
     case 0x2028:

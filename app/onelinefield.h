@@ -11,7 +11,9 @@ class QWidget;
 // entry into lines that read back as other contacts or settings.
 namespace onelinefield {
 
-// CR, LF and the other line breaks of Unicode: VT, FF, NEL, LS and PS.
+// CR, LF, and NEL, LS and PS, the line breaks of Unicode that no Windows-1251 text
+// holds. VT and FF are no line breaks here: a group file may hold them, and the phone or
+// name it gives the edit dialog is shown and saved whole.
 bool isLineBreak(QChar c);
 
 // The cut itself, for a field's text just after a change whose inserted text ends at

@@ -33,8 +33,7 @@ void OneLineFieldTest::keepFirstLine_data()
     QTest::newRow("line separator") << QStringLiteral("a\u2028b") << 3 << "a" << 1;
     QTest::newRow("paragraph separator") << QStringLiteral("a\u2029b") << 3 << "a" << 1;
     QTest::newRow("next line") << QStringLiteral("a\u0085b") << 3 << "a" << 1;
-    QTest::newRow("form feed, vertical tab") << "a\fb\vc" << 5 << "a" << 1;
-    QTest::newRow("tab is no break") << "a\tb" << 3 << "a\tb" << 3;
+    QTest::newRow("tab, form feed, vertical tab are no breaks") << "a\tb\fc\vd" << 7 << "a\tb\fc\vd" << 7;
     QTest::newRow("break after the cursor") << "ab\ncd" << 1 << "ab" << 1;
 }
 
