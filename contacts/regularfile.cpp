@@ -16,6 +16,7 @@ namespace regularfile {
 namespace {
 
 constexpr qsizetype kBlock = 64 * 1024;
+constexpr qint64 kReserveAtMost = 64 * 1024 * 1024;
 
 FileError errorFor(const QString& path, const QString& reason)
 {
@@ -96,11 +97,12 @@ std::optional<QByteArray> read(const QString& path, qint64 maxBytes)
     if (!S_ISREG(info.st_mode))
         throw errorFor(path, kindReason(info.st_mode));
 
+    // Room for the whole file and one block more (the read that finds its end), though
+    // not more than kReserveAtMost: a sparse file may be huge and end at its first byte.
     QByteArray bytes;
-    qint64 expected = info.st_size;
+    qint64 expected = std::min<qint64>(info.st_size, kReserveAtMost);
     if (maxBytes >= 0)
         expected = std::min(expected, maxBytes);
-    // Room for the whole file and one block more: the read that finds its end.
     bytes.reserve(qsizetype(expected) + kBlock);
     for (;;) {
         // A file that grows while it is read is held to the limit all the same.

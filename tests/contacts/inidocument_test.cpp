@@ -235,6 +235,8 @@ void IniDocumentTest::onlyRegularFilesAreRead_data()
     QTest::addColumn<int>("sections");   // when readable
     QTest::newRow("regular file") << "file" << true << 1;
     QTest::newRow("link to a regular file") << "link to file" << true << 1;
+    // Read up to its first NUL byte, a block or so: never the whole 100 GiB.
+    QTest::newRow("sparse 100 GiB file, text then NUL") << "sparse" << true << 1;
     QTest::newRow("missing") << "missing" << true << 0;
     QTest::newRow("dangling link") << "dangling link" << true << 0;
     QTest::newRow("FIFO") << "fifo" << false << 0;
@@ -262,6 +264,13 @@ void IniDocumentTest::onlyRegularFilesAreRead()
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
     else if (kind == QLatin1String("folder"))
         QVERIFY(QDir().mkpath(path));
+    else if (kind == QLatin1String("sparse")) {
+        folder.write(QStringLiteral("Settings.ini"), "[Settings]\r\nKey=k\r\n");
+        QFile sparse(path);
+        QVERIFY(sparse.open(QIODevice::ReadWrite));
+        if (!sparse.resize(qint64(100) << 30))
+            QSKIP("the file system holds no sparse file of 100 GiB");
+    }
 
     // Never opened when it is no regular file: a FIFO would block here for good and
     // /dev/zero would read until memory runs out.
