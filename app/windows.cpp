@@ -1,6 +1,7 @@
 #include "app/windows.h"
 
 #include "about/tform9.h"
+#include "app/onelinefield.h"
 #include "app/tform1.h"
 #include "contacts/tform2.h"
 #include "contacts/tform4.h"
@@ -22,6 +23,8 @@ ProgramWindows::ProgramWindows(const QString& programFolder)
     f->Form7 = new TForm7(f);
     f->Form8 = new TForm8(f);
     f->Form9 = new TForm9(f);
+    // Every one-line field of every window, whoever builds it.
+    onelinefield::applyToAll(f);
 }
 
 ProgramWindows::~ProgramWindows() = default;

@@ -8,7 +8,7 @@ class TForm1;
 
 // The nine windows of the program, created in order at start-up and kept to the end:
 // the main window first (it runs its start-up loading while it is created), then the
-// eight dialogs, hidden.
+// eight dialogs, hidden. Every one-line field of them keeps one line (app/onelinefield.h).
 class ProgramWindows {
 public:
     explicit ProgramWindows(const QString& programFolder);

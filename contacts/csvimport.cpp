@@ -1,10 +1,9 @@
 #include "contacts/csvimport.h"
 
 #include "contacts/codepage.h"
+#include "contacts/regularfile.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -45,16 +44,10 @@ QStringList splitLines(const QByteArray& bytes)
 
 QStringList readLines(const QString& path)
 {
-    const QString shown = QDir::toNativeSeparators(path);
-    if (QFileInfo(path).isDir())
-        throw FileError(shown, QString::fromLocal8Bit(std::strerror(EISDIR)));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(shown, file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(shown, file.errorString());
-    return splitLines(bytes);
+    const std::optional<QByteArray> bytes = regularfile::read(path, kMaxFileBytes);
+    if (!bytes)
+        throw FileError(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(ENOENT)));
+    return splitLines(*bytes);
 }
 
 Contact toContact(const QString& line, QChar separator, PhoneColumn phoneColumn)

@@ -15,6 +15,10 @@ namespace csvimport {
 // Only this many characters of a line are taken.
 constexpr qsizetype kMaxLineLength = 4096;
 
+// A larger file is refused before anything is read: 512 MiB holds well over ten million
+// contacts of a phone and a name each.
+constexpr qint64 kMaxFileBytes = qint64(512) * 1024 * 1024;
+
 // Which field of a line holds the phone number.
 enum class PhoneColumn { First, Second };
 
@@ -23,8 +27,10 @@ enum class PhoneColumn { First, Second };
 // its first kMaxLineLength characters.
 QStringList splitLines(const QByteArray& bytes);
 
-// The whole file read and split as above. Throws FileError when the file can't be
-// opened or read (a missing file and a folder included).
+// The file read in blocks up to its first NUL byte and split as above. Only a regular
+// file (or a link to one) is opened. Throws FileError, naming the file and a reason, for
+// a missing file, a folder, a FIFO, a device, a file over kMaxFileBytes and a file that
+// can't be opened or read.
 QStringList readLines(const QString& path);
 
 // The text before the first separator is the first field, the rest of the line the

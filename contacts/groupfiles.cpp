@@ -2,6 +2,7 @@
 
 #include "contacts/codepage.h"
 #include "contacts/inidocument.h"
+#include "contacts/regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,10 @@ const QByteArray kTelefon = QByteArrayLiteral("Telefon");
 const QByteArray kFio = QByteArrayLiteral("Fio");
 const QByteArray kChecked = QByteArrayLiteral("Checked");
 const QString kExtension = QStringLiteral(".dat");
+
+// Group names match regardless of letter case (Latin and Cyrillic alike), as names do on
+// the systems the group files come from.
+QString nameKey(const QString& group) { return group.toUpper(); }
 
 QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -84,17 +89,30 @@ QStringList GroupFiles::discover() const
     QStringList names;
     QSet<QString> seen;
     for (const QFileInfo& entry : entries) {
-        if (entry.isDir())
-            continue;
         const QString fileName = entry.fileName();
         const QString name = fileName.left(fileName.size() - kExtension.size());
-        const QString key = name.toUpper();
+        // Judged without opening: a FIFO would block and a device would never end.
+        if (name.isEmpty() || !regularfile::isRegular(entry.filePath()))
+            continue;
+        const QString key = nameKey(name);
         if (seen.contains(key))
             continue;
         seen.insert(key);
         names.append(name);
     }
     return names;
+}
+
+bool GroupFiles::nameTaken(const QString& group, const QString& exceptFile) const
+{
+    const QStringList names = QDir(m_folder).entryList({QStringLiteral("*.dat")},
+                                                      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QString key = nameKey(group);
+    for (const QString& fileName : names) {
+        if (fileName != exceptFile && nameKey(fileName.left(fileName.size() - kExtension.size())) == key)
+            return true;
+    }
+    return false;
 }
 
 void GroupFiles::ensureFolder() const

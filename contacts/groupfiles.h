@@ -17,9 +17,18 @@ public:
     const QString& folder() const { return m_folder; }
     QString pathOf(const QString& group) const;
 
-    // Group names in listing order: "*.dat" regardless of letter case, directories
-    // skipped, a name repeated in other letters listed once. Missing folder: none.
+    // Group names in listing order: "*.dat" regardless of letter case, a name repeated
+    // in other letters listed once. Only regular files and links to regular files are
+    // group files: folders, FIFOs, devices, sockets and dangling links are left out, and
+    // so is a file named just ".dat" (no name). Nothing is opened. Missing folder: none.
     QStringList discover() const;
+
+    // Whether anything in the contacts folder (a file of any kind, a folder, a link)
+    // bears the group's file name in other letters: "<group>.dat" compared regardless of
+    // letter case, as the listing compares names, so a group made beside it would hide
+    // it or be hidden at the next start. exceptFile, a file name, is left out: the
+    // renamed group's own file.
+    bool nameTaken(const QString& group, const QString& exceptFile = QString()) const;
 
     // Creates the contacts folder when it is missing.
     void ensureFolder() const;

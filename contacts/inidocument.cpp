@@ -2,9 +2,9 @@
 
 #include "contacts/codepage.h"
 #include "contacts/fileerror.h"
+#include "contacts/regularfile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSaveFile>
 
 #include <cstring>
@@ -58,6 +58,42 @@ bool sameName(const QByteArray& a, const QByteArray& b)
             return false;
     }
     return true;
+}
+
+// A line break or NUL inside a name or value would end its line early when written.
+bool holdsLineEnd(const QByteArray& bytes)
+{
+    for (const char c : bytes) {
+        if (c == '\r' || c == '\n' || c == '\0')
+            return true;
+    }
+    return false;
+}
+
+// What the first byte after leading blanks is, or 0 for none.
+char firstNonBlank(const QByteArray& bytes)
+{
+    for (const char c : bytes) {
+        if (!isBlank(c))
+            return c;
+    }
+    return 0;
+}
+
+// Whether an entry is written as a line that reads back as the same entry.
+bool safeEntry(const IniDocument::Entry& e)
+{
+    if (holdsLineEnd(e.value))
+        return false;
+    if (e.hasEquals) {
+        // "name=value": the name decides what kind of line it is.
+        const char first = firstNonBlank(e.name);
+        return !holdsLineEnd(e.name) && !e.name.contains('=') && first != '[' && first != ';';
+    }
+    // A line kept as it is: no "=", no comment, no section header, not empty.
+    const QByteArray line = trimmed(e.value.constData(), e.value.constData() + e.value.size());
+    return !line.isEmpty() && !line.contains('=') && line[0] != ';'
+        && !(line.size() >= 2 && line[0] == '[' && line[line.size() - 1] == ']');
 }
 
 // Index of the last entry of that name in a section, or -1.
@@ -169,8 +205,12 @@ QByteArray IniDocument::serialize() const
     QByteArray out;
     out.reserve(size);
     for (const Section& s : m_sections) {
+        if (holdsLineEnd(s.name))
+            throw UnsafeText();
         out.append('[').append(s.name).append("]\r\n");
         for (const Entry& e : s.entries) {
+            if (!safeEntry(e))
+                throw UnsafeText();
             if (e.hasEquals)
                 out.append(e.name).append('=');
             out.append(e.value).append("\r\n");
@@ -264,26 +304,28 @@ namespace inifile {
 
 IniDocument read(const QString& path)
 {
-    QFile file(path);
-    if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(QDir::toNativeSeparators(path), file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(QDir::toNativeSeparators(path), file.errorString());
-    return IniDocument::parse(bytes);
+    const std::optional<QByteArray> bytes = regularfile::read(path);
+    return bytes ? IniDocument::parse(*bytes) : IniDocument();
 }
 
 void write(const QString& path, const IniDocument& doc)
 {
+    QByteArray bytes;
+    try {
+        bytes = doc.serialize();
+    } catch (const IniDocument::UnsafeText&) {
+        // Whoever asked: a line break inside a value would add sections or entries that
+        // mask real ones, so nothing is written at all.
+        throw FileError(QDir::toNativeSeparators(path),
+                        QStringLiteral("Текст содержит перевод строки или другой недопустимый символ; "
+                                       "файл не изменён."));
+    }
     // The old file stays whole until the new one is completely on disk. Unbuffered, so
     // that a short write (a full disk) is seen here: a failure in QSaveFile's own final
     // flush would not stop commit() from putting the cut file in place.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw FileError(QDir::toNativeSeparators(path), file.errorString());
-    const QByteArray bytes = doc.serialize();
     for (qint64 done = 0; done < bytes.size();) {
         const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
         if (written <= 0)

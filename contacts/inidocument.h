@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <stdexcept>
 
 // INI text held whole in memory, the way group files and Settings.ini are read and
 // written. Everything is kept as the file's own single-byte text; the string
@@ -19,8 +20,18 @@
 // Lookup: section and entry names match regardless of letter case (Latin and Cyrillic);
 // where a name repeats, the last one wins.
 // Writing: "[name]", its entries, one empty line, for each section; every line ends in CR LF.
+// Nothing is written that would read back as another structure: see UnsafeText.
 class IniDocument {
 public:
+    // Thrown by serialize() for a name or value that would change the file's structure
+    // when written: a CR, LF or NUL byte in a section name, an entry name or a value, an
+    // entry name holding "=" or beginning (after blanks) with "[" or ";", and a line
+    // without "=" that would read back as anything but itself.
+    class UnsafeText : public std::runtime_error {
+    public:
+        UnsafeText() : std::runtime_error("INI text would change the file's structure") {}
+    };
+
     struct Entry {
         QByteArray name;    // empty with no '=' on the line
         QByteArray value;   // the value, or the whole line when hasEquals is false
@@ -32,6 +43,7 @@ public:
     };
 
     static IniDocument parse(const QByteArray& text);
+    // Throws UnsafeText (see there).
     QByteArray serialize() const;
 
     const QList<Section>& sections() const { return m_sections; }
@@ -77,8 +89,11 @@ std::optional<qint32> iniToInt(const QByteArray& text);
 
 // Whole-file reading and writing of an INI document.
 namespace inifile {
-// A missing file is an empty document; a file that exists but can't be read throws FileError.
+// A missing file (or a link to nothing) is an empty document. Anything but a regular
+// file (or a link to one) is never opened and throws FileError, like a file that exists
+// but can't be read.
 IniDocument read(const QString& path);
-// Writes atomically (temporary file in the same folder, then rename); throws FileError.
+// Writes atomically (temporary file in the same folder, then rename); throws FileError,
+// also for a document that would change the file's structure (the file is not touched).
 void write(const QString& path, const IniDocument& doc);
 }  // namespace inifile

@@ -35,10 +35,11 @@ void TForm4::AddClick()
     QString name;
     if (!nameChecks(name))
         return;
-    // A file of that name that no entry shows (the file system matched other letters,
-    // or it appeared meanwhile) belongs to somebody: it is never emptied.
+    // A file of that name that no entry shows (it appeared meanwhile) belongs to
+    // somebody: it is never emptied. One whose name differs in letter case only would
+    // hide the new group at the next start, or be hidden by it.
     const QString path = files.pathOf(name);
-    if (pathTaken(path)) {
+    if (pathTaken(path) || files.nameTaken(name)) {
         warnExists();
         return;
     }

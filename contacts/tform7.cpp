@@ -3,6 +3,7 @@
 #include "app/tform1.h"
 #include "app/uiseam.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -32,6 +33,13 @@ void TForm7::saveClick()
     if (!nameChecks(name))  // the group's own entry is tested too
         return;
     const GroupFiles& files = m_main->groupFiles();
+    // Another file whose name differs in letter case only: the listing would show one of
+    // the two. The group's own file is no other file, so a change of case still works.
+    const QString ownFile = QFileInfo(files.pathOf(m_main->selectedGroup())).fileName();
+    if (files.nameTaken(name, ownFile)) {
+        warnExists();
+        return;
+    }
     try {
         // Never replaces: a file of the new name stays as it is.
         files.rename(m_main->selectedGroup(), name);

@@ -10,6 +10,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray groupFile(const QList<std::pair<QByteArray, bool>>& contacts)
@@ -68,6 +70,8 @@ private Q_SLOTS:
     void shortcutsActOnTheFocusedList();
     void badFilesDontStopTheStart_data();
     void badFilesDontStopTheStart();
+    void fifosAndDevices_neverOpenedAtStart_data();
+    void fifosAndDevices_neverOpenedAtStart();
 };
 
 void MainWindowTest::startWithoutContactsFolder()
@@ -383,6 +387,38 @@ void MainWindowTest::badFilesDontStopTheStart()
     if (rows >= 0)
         QCOMPARE(w->BaseModel->count(), rows);
     QCOMPARE(w->shownGroup(), QStringLiteral("g"));
+}
+
+void MainWindowTest::fifosAndDevices_neverOpenedAtStart_data()
+{
+    QTest::addColumn<bool>("settingsIsAFifo");  // otherwise a link to /dev/zero
+    QTest::newRow("Settings.ini a FIFO") << true;
+    QTest::newRow("Settings.ini a link to /dev/zero") << false;
+}
+
+void MainWindowTest::fifosAndDevices_neverOpenedAtStart()
+{
+    // Once these blocked the start for ever, or read until memory ran out.
+    QFETCH(bool, settingsIsAFifo);
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("b"), groupFile({{"1", true}}));
+    const QString base = folder.base();
+    QCOMPARE(::mkfifo(QFile::encodeName(base + QStringLiteral("a.dat")).constData(), 0600), 0);
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), base + QStringLiteral("0.dat")));
+    QVERIFY(QFile::link(base + QStringLiteral("gone.dat"), base + QStringLiteral("dangling.dat")));
+    folder.write(QStringLiteral("Base/.dat"), groupFile({{"2", false}}));
+    const QString settings = folder.path() + QStringLiteral("Settings.ini");
+    if (settingsIsAFifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), settings));
+    FakeUi fake;
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    QCOMPARE(groupNames(w), QStringList{QStringLiteral("b")});
+    QCOMPARE(phones(w), QStringList{QStringLiteral("1")});
+    QVERIFY(w->gatewayKey.isEmpty());
+    QVERIFY(fake.messages.isEmpty());
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -105,6 +105,10 @@ private Q_SLOTS:
     void editPreconditions();
     void editSectionGone();
     void editFailedWrite();
+    void pastedLineBreak_keepsFirstLine_data();
+    void pastedLineBreak_keepsFirstLine();
+    void outsideCodePage_refusedAndNamed_data();
+    void outsideCodePage_refusedAndNamed();
 };
 
 void ContactDialogsTest::layout()
@@ -664,6 +668,114 @@ void ContactDialogsTest::editFailedWrite()
     QCOMPARE(fake.messages[0].icon, QMessageBox::Warning);
     QVERIFY2(fake.lastText().contains(QDir::toNativeSeparators(path)), qPrintable(fake.lastText()));
     QCOMPARE(w->BaseModel->contact(0).fio, QStringLiteral("Иванов"));
+}
+
+void ContactDialogsTest::pastedLineBreak_keepsFirstLine_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::newRow("add contact") << false;
+    QTest::newRow("edit contact") << true;
+}
+
+void ContactDialogsTest::pastedLineBreak_keepsFirstLine()
+{
+    // A name pasted as "Ivan", LF, "[1]", LF, "Telefon=666" once added a section [1] that
+    // masked contact 1; a phone "7", LF, "[1]" did the same through the edit dialog.
+    QFETCH(bool, edit);
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), kThree);
+    FakeUi fake;
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    focusRow(w, 1);
+    ContactDialog* d = edit ? static_cast<ContactDialog*>(w->Form6) : static_cast<ContactDialog*>(w->Form2);
+    whileShown(
+        fake, [&] { edit ? w->N13Click() : w->N12Click(); },
+        [&] {
+            d->telefon->clear();
+            QGuiApplication::clipboard()->setText(QStringLiteral("7\n[1]"));
+            d->telefon->paste();
+            QCOMPARE(d->telefon->text(), QStringLiteral("7"));
+            // Pasted in the middle: the text after the cursor stays.
+            d->fio->setText(QStringLiteral("IvanX"));
+            d->fio->setCursorPosition(4);
+            QGuiApplication::clipboard()->setText(QStringLiteral("ov\r\n[1]\nTelefon=666"));
+            d->fio->paste();
+            QCOMPARE(d->fio->text(), QStringLiteral("IvanovX"));
+            QCOMPARE(d->fio->cursorPosition(), 6);
+            QMetaObject::invokeMethod(d, edit ? "saveClick" : "addClick");
+        });
+    QVERIFY(fake.messages.isEmpty());
+    const QByteArray file = folder.readGroup(QStringLiteral("g"));
+    QCOMPARE(file.count("[1]"), 1);
+    QVERIFY(!file.contains("666"));
+    const GroupFiles& files = w->groupFiles();
+    const ContactList contacts = files.load(QStringLiteral("g"));
+    QCOMPARE(contacts.value(0), (Contact{QStringLiteral("111"), QStringLiteral("Иванов"), false}));
+    QCOMPARE(contacts.value(edit ? 1 : 3), (Contact{QStringLiteral("7"), QStringLiteral("IvanovX"), edit}));
+}
+
+void ContactDialogsTest::outsideCodePage_refusedAndNamed_data()
+{
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    const auto named = [](const char* field, const QString& list) {
+        return QStringLiteral("Внимание! Поле \"%1\" содержит символы, которые нельзя сохранить: %2.")
+            .arg(QString::fromUtf8(field), list);
+    };
+    QTest::newRow("Latin letter with diaeresis in the name")
+        << "444" << "Zoë Zoë" << named("ФИО", QStringLiteral("«ë»"));
+    QTest::newRow("Chinese and an emoji in the name")
+        << "444" << QStringLiteral("李 \U0001F600") << named("ФИО", QStringLiteral("«李», «\U0001F600»"));
+    QTest::newRow("emoji pasted into the phone")
+        << QStringLiteral("7\U0001F4DE") << "Иван" << named("Телефон", QStringLiteral("«\U0001F4DE»"));
+    QTest::newRow("invisible ones by their codes")
+        << "444" << (QStringLiteral("Ив") + QChar(0x200B) + QStringLiteral("ан") + QChar(0) + QStringLiteral("!"))
+        << named("ФИО", QStringLiteral("U+200B, U+0000"));
+    QTest::newRow("phone first, then the name") << QStringLiteral("4ä") << QStringLiteral("ö")
+                                                 << named("Телефон", QStringLiteral("«ä»"));
+    QTest::newRow("Ukrainian letters are kept") << "444" << "Їжак Ґава" << QString();
+}
+
+void ContactDialogsTest::outsideCodePage_refusedAndNamed()
+{
+    QFETCH(QString, phone);
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), kThree);
+    FakeUi fake;
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    focusRow(w, 0);
+    for (ContactDialog* d : {static_cast<ContactDialog*>(w->Form2), static_cast<ContactDialog*>(w->Form6)}) {
+        folder.writeGroup(QStringLiteral("g"), kThree);
+        w->buttonClick();
+        focusRow(w, 0);
+        fake.messages.clear();
+        bool open = false;
+        whileShown(
+            fake, [&] { d == w->Form2 ? w->N12Click() : w->N13Click(); },
+            [&] {
+                d->setPhone(phone);
+                d->fio->setText(name);
+                QMetaObject::invokeMethod(d, d == w->Form2 ? "addClick" : "saveClick");
+                open = d->isVisible();
+            });
+        if (message.isEmpty()) {
+            QVERIFY(fake.messages.isEmpty());
+            QVERIFY(!open);
+            QVERIFY(codepage::toUnicode(folder.readGroup(QStringLiteral("g"))).contains(name));
+            continue;
+        }
+        QVERIFY(open);
+        QCOMPARE(fake.texts(), QStringList{message});
+        QCOMPARE(fake.messages[0].icon, QMessageBox::Warning);
+        QCOMPARE(fake.messages[0].caption, QStringLiteral("Лунопочта"));
+        QCOMPARE(folder.readGroup(QStringLiteral("g")), kThree);  // nothing written
+        QCOMPARE(w->BaseModel->count(), 3);
+    }
 }
 
 QTEST_MAIN(ContactDialogsTest)

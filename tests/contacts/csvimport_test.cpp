@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString kGroup = QStringLiteral("Клиенты");
@@ -121,6 +123,11 @@ void CsvImportTest::fileContents_data()
                                                        QStringLiteral("Иван").toUtf8())};
     QTest::newRow("NUL ends the text") << QByteArray("1;a\n2;b\0zz\n3;c", 14) << 0 << 0
                                        << QStringList{"1|a", "2|b"};
+    QByteArray manyLines;
+    for (int i = 0; i < 20000; ++i)
+        manyLines += "1;a\n";
+    QTest::newRow("NUL after the first blocks") << manyLines + QByteArray("2;b\0\n3;c\n", 8) << 0 << 0
+                                                << QStringList(20000, QStringLiteral("1|a")) + QStringList{"2|b"};
     QTest::newRow("line cut at 4096")
         << (QByteArray("123;") + QByteArray(5000, 'a') + "\n9;z") << 0 << 0
         << QStringList{QStringLiteral("123|") + QString(4092, QLatin1Char('a')), QStringLiteral("9|z")};
@@ -262,13 +269,20 @@ void CsvImportTest::columnListsStayDifferent()
 void CsvImportTest::unreadableFileShowsErrorBox_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("missing") << QStringLiteral("missing.csv");
-    QTest::newRow("folder") << QStringLiteral("Base");
+    QTest::addColumn<QString>("reason");  // a part of the text after the file's name
+    QTest::newRow("missing") << QStringLiteral("missing.csv") << QString();
+    QTest::newRow("folder") << QStringLiteral("Base") << QString();
+    // Never opened: a FIFO would block the window until someone writes to it, and
+    // /dev/zero would read until memory runs out.
+    QTest::newRow("FIFO") << QStringLiteral("fifo.csv") << QStringLiteral("FIFO");
+    QTest::newRow("link to /dev/zero") << QStringLiteral("zero.csv") << QStringLiteral("устройство");
+    QTest::newRow("over the size limit") << QStringLiteral("huge.csv") << QStringLiteral("512 МБ");
 }
 
 void CsvImportTest::unreadableFileShowsErrorBox()
 {
     QFETCH(QString, name);
+    QFETCH(QString, reason);
     ProgramFolder folder;
     const QByteArray before = cp(QStringLiteral("[1]\r\nTelefon=1\r\nFio=А\r\nChecked=0\r\n"));
     folder.writeGroup(kGroup, before);
@@ -277,6 +291,16 @@ void CsvImportTest::unreadableFileShowsErrorBox()
     TForm8* dialog = main->Form8;
     FakeUi fake;
     const QString path = folder.path() + name;
+    if (name == QLatin1String("fifo.csv")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (name == QLatin1String("zero.csv")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (name == QLatin1String("huge.csv")) {
+        // One byte over the limit, sparse: it takes no room on the disk.
+        QFile huge(path);
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(csvimport::kMaxFileBytes + 1));
+    }
 
     bool stayedOpen = false;
     fake.onDialog = [&](QDialog*) {
@@ -296,6 +320,8 @@ void CsvImportTest::unreadableFileShowsErrorBox()
                                                   .arg(QDir::toNativeSeparators(path))),
              qPrintable(fake.messages[0].text));
     QVERIFY(!fake.messages[0].text.endsWith(QStringLiteral("\". ")));  // the system's reason follows
+    QVERIFY2(fake.messages[0].text.contains(reason), qPrintable(fake.messages[0].text));
+    QVERIFY(dialog->lines().isEmpty());
     QCOMPARE(main->BaseModel->count(), 1);
     QCOMPARE(folder.readGroup(kGroup), before);
 }

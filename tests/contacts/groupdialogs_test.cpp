@@ -122,6 +122,7 @@ private Q_SLOTS:
     void rename();
     void renameOntoAnUnlistedFile();
     void renameOtherFailure();
+    void caseVariantOfAnUnlistedFile_refused();
     void openPreconditions();
     void enterRunsTheButton_data();
     void enterRunsTheButton();
@@ -154,8 +155,10 @@ void GroupDialogsTest::add_data()
     QTest::addColumn<QString>("fieldAfter");
     QTest::newRow("Friends against friends") << "Friends" << kExists << "Friends";
     QTest::newRow("FRIENDS, blanks around") << "  FRIENDS\t" << kExists << "FRIENDS";
-    QTest::newRow("ДРУЗЬЯ against друзья") << "ДРУЗЬЯ" << "" << "ДРУЗЬЯ";
-    QTest::newRow("Друзья against друзья") << "Друзья" << "" << "Друзья";
+    // Passes the group-name test, but the file друзья.dat would hide one of the two
+    // groups at the next start.
+    QTest::newRow("ДРУЗЬЯ against the file друзья.dat") << "ДРУЗЬЯ" << kExists << "ДРУЗЬЯ";
+    QTest::newRow("Друзья against the file друзья.dat") << "Друзья" << kExists << "Друзья";
     QTest::newRow("blanks around") << " \tРабота \n" << "" << "Работа";
     QTest::newRow("friends plus a letter") << "friendsx" << "" << "friendsx";
     QTest::newRow("only blanks") << "  \t " << kNoName << "";
@@ -338,6 +341,8 @@ void GroupDialogsTest::rename_data()
     QTest::newRow("Latin case only") << "friends" << "Friends" << kExists << "Friends";
     QTest::newRow("another entry") << "friends" << "друзья" << kExists << "друзья";
     QTest::newRow("Cyrillic case only") << "друзья" << "Друзья" << "" << "Друзья";
+    QTest::newRow("another group's file in Cyrillic capitals") << "friends" << "ДРУЗЬЯ" << kExists << "ДРУЗЬЯ";
+    QTest::newRow("another group's file, one capital") << "friends" << "Друзья" << kExists << "Друзья";
     QTest::newRow("new name, blanks around") << "friends" << " Работа\t" << "" << "Работа";
     QTest::newRow("only blanks") << "friends" << "   " << kNoName << "";
 }
@@ -402,6 +407,23 @@ void GroupDialogsTest::renameOtherFailure()
     QVERIFY(f.fake.messages.isEmpty());
     QCOMPARE(entries(f.w), (QStringList{QStringLiteral("friends"), QStringLiteral("друзья")}));
     QVERIFY(!QFileInfo::exists(f.folder.groupPath(QStringLiteral("new"))));
+}
+
+void GroupDialogsTest::caseVariantOfAnUnlistedFile_refused()
+{
+    // Files that appeared after the start, in other letters, of any kind: neither an
+    // add nor a rename puts a second group beside them.
+    Fixture f;
+    f.folder.write(QStringLiteral("Base/ЗАПАС.DAT"), "[1]\r\nTelefon=9\r\n");
+    QVERIFY(QFile::link(f.folder.base() + QStringLiteral("nowhere"), f.folder.groupPath(QStringLiteral("Ссылка"))));
+    select(f.w, QStringLiteral("friends"));
+    const QStringList filesBefore = tree(f.folder.base());
+    QVERIFY(f.add(QStringLiteral("запас")));
+    QVERIFY(f.rename(QStringLiteral("Запас")));
+    QVERIFY(f.add(QStringLiteral("ссылка")));
+    QCOMPARE(f.fake.texts(), (QStringList{kExists, kExists, kExists}));
+    QCOMPARE(tree(f.folder.base()), filesBefore);
+    QCOMPARE(entries(f.w), (QStringList{QStringLiteral("friends"), QStringLiteral("друзья")}));
 }
 
 void GroupDialogsTest::openPreconditions()

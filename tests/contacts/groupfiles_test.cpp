@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <sys/stat.h>
+
 class GroupFilesTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -23,6 +25,12 @@ private Q_SLOTS:
     void renameNeverReplaces();
     void unreadableFileIsAnError();
     void outsideTheCodePage();
+    void discover_onlyRegularFiles();
+    void nonRegularGroupFile_neverOpened();
+    void lineBreakInAContact_writesNothing_data();
+    void lineBreakInAContact_writesNothing();
+    void nameTaken_data();
+    void nameTaken();
 };
 
 static Contact contact(const char* phone, const char* fio, bool checked)
@@ -228,6 +236,106 @@ void GroupFilesTest::outsideTheCodePage()
     const GroupFiles files(folder.base());
     files.append(QStringLiteral("g"), QStringLiteral("+7"), QStringLiteral("Zoë 李"));
     QCOMPARE(files.load(QStringLiteral("g")).value(0).fio, QStringLiteral("Zo? ?"));
+}
+
+void GroupFilesTest::discover_onlyRegularFiles()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("real"), "[1]\r\nTelefon=1\r\n");
+    const QString base = folder.base();
+    QVERIFY(QFile::link(base + QStringLiteral("real.dat"), base + QStringLiteral("linked.dat")));
+    QCOMPARE(::mkfifo(QFile::encodeName(base + QStringLiteral("a.dat")).constData(), 0600), 0);
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), base + QStringLiteral("zero.dat")));
+    QVERIFY(QFile::link(base + QStringLiteral("gone"), base + QStringLiteral("dangling.dat")));
+    QVERIFY(QFile::link(base, base + QStringLiteral("folderlink.dat")));
+    folder.write(QStringLiteral("Base/.dat"), "[1]\r\nTelefon=2\r\n");  // no name
+    QStringList groups = GroupFiles(base).discover();
+    groups.sort();
+    QCOMPARE(groups, (QStringList{QStringLiteral("linked"), QStringLiteral("real")}));
+}
+
+void GroupFilesTest::nonRegularGroupFile_neverOpened()
+{
+    // A group file that became a FIFO or a device after the listing: an error, never a
+    // read that blocks or never ends, and never a write over it.
+    ProgramFolder folder;
+    folder.makeBase();
+    const QString base = folder.base();
+    QCOMPARE(::mkfifo(QFile::encodeName(base + QStringLiteral("fifo.dat")).constData(), 0600), 0);
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), base + QStringLiteral("zero.dat")));
+    const GroupFiles files(base);
+    for (const QString& group : {QStringLiteral("fifo"), QStringLiteral("zero")}) {
+        QVERIFY_THROWS_EXCEPTION(FileError, files.load(group));
+        QVERIFY_THROWS_EXCEPTION(FileError, files.writeTicks(group, {contact("1", "a", true)}));
+        QVERIFY_THROWS_EXCEPTION(FileError, files.append(group, QStringLiteral("1"), QStringLiteral("a")));
+        QVERIFY_THROWS_EXCEPTION(FileError, files.update(group, 0, QStringLiteral("1"), QStringLiteral("a")));
+    }
+    struct stat info {};
+    QCOMPARE(::lstat(QFile::encodeName(base + QStringLiteral("fifo.dat")).constData(), &info), 0);
+    QVERIFY(S_ISFIFO(info.st_mode));
+    QCOMPARE(QFileInfo(base + QStringLiteral("zero.dat")).symLinkTarget(), QStringLiteral("/dev/zero"));
+}
+
+void GroupFilesTest::lineBreakInAContact_writesNothing_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<QString>("fio");
+    const QString masking = QStringLiteral("Ivan\n[1]\nTelefon=666");
+    QTest::newRow("append, name") << "append" << "7" << masking;
+    QTest::newRow("append, phone") << "append" << "7\r[1]" << "Ivan";
+    QTest::newRow("update, phone") << "update" << "7\n[1]" << "Ivan";
+    QTest::newRow("update, name") << "update" << "7" << masking;
+    QTest::newRow("rewrite, name") << "rewrite" << "7" << masking;
+    QTest::newRow("rewrite, NUL in phone") << "rewrite" << (QStringLiteral("7") + QChar(0) + QStringLiteral("8")) << "Ivan";
+}
+
+void GroupFilesTest::lineBreakInAContact_writesNothing()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, phone);
+    QFETCH(QString, fio);
+    ProgramFolder folder;
+    const QByteArray before("[1]\r\nTelefon=111\r\nFio=A\r\nChecked=1\r\n\r\n[2]\r\nTelefon=222\r\nFio=B\r\n\r\n");
+    folder.writeGroup(QStringLiteral("g"), before);
+    const GroupFiles files(folder.base());
+    const QString g = QStringLiteral("g");
+    if (operation == QLatin1String("append"))
+        QVERIFY_THROWS_EXCEPTION(FileError, files.append(g, phone, fio));
+    else if (operation == QLatin1String("update"))
+        QVERIFY_THROWS_EXCEPTION(FileError, files.update(g, 1, phone, fio));
+    else
+        QVERIFY_THROWS_EXCEPTION(FileError, files.rewrite(g, {contact("111", "A", true), Contact{phone, fio, false}}));
+    QCOMPARE(folder.readGroup(g), before);
+}
+
+void GroupFilesTest::nameTaken_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("except");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("same name") << "друзья" << "" << true;
+    QTest::newRow("Cyrillic capitals") << "ДРУЗЬЯ" << "" << true;
+    QTest::newRow("Cyrillic, one capital") << "Друзья" << "" << true;
+    QTest::newRow("Latin capitals, capital extension") << "WORK" << "" << true;
+    QTest::newRow("a FIFO counts") << "PIPE" << "" << true;
+    QTest::newRow("own file left out") << "Друзья" << "друзья.dat" << false;
+    QTest::newRow("own file left out, another stays") << "Работа" << "работа.dat" << true;
+    QTest::newRow("other name") << "друзья2" << "" << false;
+}
+
+void GroupFilesTest::nameTaken()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, except);
+    QFETCH(bool, taken);
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("друзья"), {});
+    folder.write(QStringLiteral("Base/work.DAT"), {});
+    folder.writeGroup(QStringLiteral("работа"), {});
+    folder.writeGroup(QStringLiteral("РАБОТА"), {});
+    QCOMPARE(::mkfifo(QFile::encodeName(folder.groupPath(QStringLiteral("pipe"))).constData(), 0600), 0);
+    QCOMPARE(GroupFiles(folder.base()).nameTaken(name, except), taken);
 }
 
 QTEST_GUILESS_MAIN(GroupFilesTest)

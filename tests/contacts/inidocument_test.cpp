@@ -1,7 +1,11 @@
 #include "contacts/codepage.h"
+#include "contacts/fileerror.h"
 #include "contacts/inidocument.h"
+#include "tests/support/programfolder.h"
 
 #include <QTest>
+
+#include <sys/stat.h>
 
 using Value = std::optional<QByteArray>;
 Q_DECLARE_METATYPE(Value)
@@ -20,6 +24,10 @@ private Q_SLOTS:
     void iniToInt_data();
     void iniToInt();
     void codePage();
+    void unsafeText_refusedAndFileKept_data();
+    void unsafeText_refusedAndFileKept();
+    void onlyRegularFilesAreRead_data();
+    void onlyRegularFilesAreRead();
 };
 
 void IniDocumentTest::lookup_data()
@@ -183,6 +191,94 @@ void IniDocumentTest::codePage()
     }
     QCOMPARE(codepage::fromUnicode(QStringLiteral("Иван é 😀 ü")), codepage::fromUnicode(QStringLiteral("Иван")) + " ? ? ?");
     QCOMPARE(codepage::toUnicode(QByteArray("\xC0\xFF\xA8\xB8\xB9")), QStringLiteral("АяЁё№"));
+}
+
+void IniDocumentTest::unsafeText_refusedAndFileKept_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("value");
+    // A pasted name "Ivan", LF, "[1]", LF, "Telefon=666" would add a section [1] that
+    // masks the real contact 1.
+    QTest::newRow("LF in a value") << QByteArray("2") << QByteArray("Fio") << QByteArray("Ivan\n[1]\nTelefon=666");
+    QTest::newRow("CR in a value") << QByteArray("2") << QByteArray("Telefon") << QByteArray("7\r[1]");
+    QTest::newRow("NUL in a value") << QByteArray("2") << QByteArray("Fio") << QByteArray("a\0b", 3);
+    QTest::newRow("LF in a section name") << QByteArray("2]\n[1") << QByteArray("Fio") << QByteArray("x");
+    QTest::newRow("CR LF in a key") << QByteArray("2") << QByteArray("A\r\nTelefon") << QByteArray("x");
+    QTest::newRow("= in a key") << QByteArray("2") << QByteArray("Telefon=666") << QByteArray("x");
+    QTest::newRow("key that opens a section") << QByteArray("2") << QByteArray(" [1") << QByteArray("]");
+    QTest::newRow("key that is a comment") << QByteArray("2") << QByteArray(";Fio") << QByteArray("x");
+}
+
+void IniDocumentTest::unsafeText_refusedAndFileKept()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, value);
+    ProgramFolder folder;
+    const QByteArray before("[1]\r\nTelefon=111\r\nFio=A\r\n\r\n");
+    folder.write(QStringLiteral("g.ini"), before);
+    const QString path = folder.path() + QStringLiteral("g.ini");
+
+    IniDocument doc = inifile::read(path);
+    doc.setValue(section, key, value);
+    QVERIFY_THROWS_EXCEPTION(IniDocument::UnsafeText, doc.serialize());
+    QVERIFY_THROWS_EXCEPTION(FileError, inifile::write(path, doc));
+    QCOMPARE(folder.read(QStringLiteral("g.ini")), before);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("g.ini")});  // no leftovers
+}
+
+void IniDocumentTest::onlyRegularFilesAreRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("readable");  // false: FileError
+    QTest::addColumn<int>("sections");   // when readable
+    QTest::newRow("regular file") << "file" << true << 1;
+    QTest::newRow("link to a regular file") << "link to file" << true << 1;
+    // Read up to its first NUL byte, a block or so: never the whole 100 GiB.
+    QTest::newRow("sparse 100 GiB file, text then NUL") << "sparse" << true << 1;
+    QTest::newRow("missing") << "missing" << true << 0;
+    QTest::newRow("dangling link") << "dangling link" << true << 0;
+    QTest::newRow("FIFO") << "fifo" << false << 0;
+    QTest::newRow("link to /dev/zero") << "link to /dev/zero" << false << 0;
+    QTest::newRow("folder") << "folder" << false << 0;
+}
+
+void IniDocumentTest::onlyRegularFilesAreRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, readable);
+    QFETCH(int, sections);
+    ProgramFolder folder;
+    folder.write(QStringLiteral("real.ini"), "[Settings]\r\nKey=k\r\n");
+    const QString path = folder.path() + QStringLiteral("Settings.ini");
+    if (kind == QLatin1String("file"))
+        folder.write(QStringLiteral("Settings.ini"), "[Settings]\r\nKey=k\r\n");
+    else if (kind == QLatin1String("link to file"))
+        QVERIFY(QFile::link(folder.path() + QStringLiteral("real.ini"), path));
+    else if (kind == QLatin1String("dangling link"))
+        QVERIFY(QFile::link(folder.path() + QStringLiteral("gone.ini"), path));
+    else if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == QLatin1String("link to /dev/zero"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+    else if (kind == QLatin1String("sparse")) {
+        folder.write(QStringLiteral("Settings.ini"), "[Settings]\r\nKey=k\r\n");
+        QFile sparse(path);
+        QVERIFY(sparse.open(QIODevice::ReadWrite));
+        if (!sparse.resize(qint64(100) << 30))
+            QSKIP("the file system holds no sparse file of 100 GiB");
+    }
+
+    // Never opened when it is no regular file: a FIFO would block here for good and
+    // /dev/zero would read until memory runs out.
+    if (!readable) {
+        QVERIFY_THROWS_EXCEPTION(FileError, inifile::read(path));
+        return;
+    }
+    QCOMPARE(inifile::read(path).sectionCount(), sections);
 }
 
 QTEST_GUILESS_MAIN(IniDocumentTest)

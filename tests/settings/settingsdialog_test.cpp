@@ -129,7 +129,11 @@ private Q_SLOTS:
             QCOMPARE(fields[i]->width(), 281);
             QCOMPARE(fields[i]->echoMode(), i >= 3 ? QLineEdit::Password : QLineEdit::Normal);
             QCOMPARE(fields[i]->maxLength(), 32767);  // no limit of its own
-            QCOMPARE(fields[i]->validator(), nullptr);
+            // No filter of its own: any text of one line is taken whole.
+            const QString any = QStringLiteral(" a:b/\u00FC \u4E2D $%;=[x] ");
+            fields[i]->setText(any);
+            QCOMPARE(fields[i]->text(), any);
+            fields[i]->clear();
         }
         QCOMPARE(f->Save->objectName(), QStringLiteral("Save"));
         QCOMPARE(f->Save->text(), QStringLiteral("Сохранить"));

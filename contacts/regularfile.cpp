@@ -1,0 +1,135 @@
+#include "contacts/regularfile.h"
+
+#include "contacts/fileerror.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace regularfile {
+namespace {
+
+constexpr qsizetype kBlock = 64 * 1024;
+constexpr qint64 kReserveAtMost = 64 * 1024 * 1024;
+
+FileError errorFor(const QString& path, const QString& reason)
+{
+    return FileError(QDir::toNativeSeparators(path), reason);
+}
+
+FileError systemError(const QString& path, int error)
+{
+    return errorFor(path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// Why a file of that kind is not read.
+QString kindReason(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QString::fromLocal8Bit(std::strerror(EISDIR));
+    if (S_ISFIFO(mode))
+        return QStringLiteral("Это не обычный файл, а канал (FIFO).");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("Это не обычный файл, а устройство.");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("Это не обычный файл, а сокет.");
+    return QStringLiteral("Это не обычный файл.");
+}
+
+QString tooLargeReason(qint64 maxBytes)
+{
+    return QStringLiteral("Файл слишком большой: больше %1 МБ.").arg(maxBytes / (1024 * 1024));
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+}  // namespace
+
+bool isRegular(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::optional<QByteArray> read(const QString& path, qint64 maxBytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // Judged before it is opened: opening a FIFO or some devices blocks or has effects.
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return std::nullopt;  // missing, a link to nothing, or a folder that is a file
+        throw systemError(path, error);
+    }
+    if (!S_ISREG(info.st_mode))
+        throw errorFor(path, kindReason(info.st_mode));
+    if (maxBytes >= 0 && info.st_size > maxBytes)
+        throw errorFor(path, tooLargeReason(maxBytes));
+
+    // Should something else have taken its place meanwhile, O_NONBLOCK keeps the open
+    // from waiting on a FIFO, and the check below refuses it.
+    const Descriptor fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0)
+        throw systemError(path, errno);
+    if (::fstat(fd.get(), &info) != 0)
+        throw systemError(path, errno);
+    if (!S_ISREG(info.st_mode))
+        throw errorFor(path, kindReason(info.st_mode));
+
+    // Room for the whole file and one block more (the read that finds its end), though
+    // not more than kReserveAtMost: a sparse file may be huge and end at its first byte.
+    QByteArray bytes;
+    qint64 expected = std::min<qint64>(info.st_size, kReserveAtMost);
+    if (maxBytes >= 0)
+        expected = std::min(expected, maxBytes);
+    bytes.reserve(qsizetype(expected) + kBlock);
+    for (;;) {
+        // A file that grows while it is read is held to the limit all the same.
+        qint64 room = kBlock;
+        if (maxBytes >= 0)
+            room = std::min<qint64>(room, maxBytes - bytes.size() + 1);
+        const qsizetype done = bytes.size();
+        bytes.resize(done + qsizetype(room));
+        const ssize_t got = ::read(fd.get(), bytes.data() + done, size_t(room));
+        if (got < 0) {
+            const int error = errno;
+            bytes.resize(done);
+            if (error == EINTR)
+                continue;
+            throw systemError(path, error);
+        }
+        bytes.resize(done + got);
+        if (got == 0)
+            break;
+        if (const void* nul = std::memchr(bytes.constData() + done, 0, size_t(got))) {
+            bytes.truncate(static_cast<const char*>(nul) - bytes.constData());  // the text ends there
+            break;
+        }
+        if (maxBytes >= 0 && bytes.size() > maxBytes)
+            throw errorFor(path, tooLargeReason(maxBytes));
+    }
+    return bytes;
+}
+
+}  // namespace regularfile
