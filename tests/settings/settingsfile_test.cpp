@@ -28,12 +28,14 @@ QByteArray readBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Writes a file of mode 0600, as the key file is made.
 void writeBytes(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
+    QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
 }
 
 mode_t modeOf(const QString& path)
@@ -41,6 +43,22 @@ mode_t modeOf(const QString& path)
     struct stat st {};
     ::lstat(QFile::encodeName(path).constData(), &st);
     return st.st_mode & 07777;
+}
+
+uid_t ownerOf(const QString& path)
+{
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st.st_uid;
+}
+
+// Tests run as root too: a file of another user is one given away to nobody.
+constexpr uid_t kNobody = 65534;
+
+bool setMode(const QString& path, mode_t mode) { return ::chmod(QFile::encodeName(path).constData(), mode) == 0; }
+bool setOwner(const QString& path, uid_t owner)
+{
+    return ::lchown(QFile::encodeName(path).constData(), owner, gid_t(-1)) == 0;
 }
 
 // The secret's bytes in every form a careless writer might use.
@@ -405,6 +423,124 @@ private Q_SLOTS:
         QCOMPARE(keyAfter.isSymLink(), keyBefore.isSymLink());
         QCOMPARE(keyAfter.isDir(), keyBefore.isDir());
         QCOMPARE(readBytes(path), keyBytesBefore);
+    }
+
+    // A key that other users own, could read or could have replaced is not trusted: it
+    // counts as a damaged key. Nothing is repaired behind the user's back either: no mode
+    // or owner changes, least of all through a link.
+    void keyOpenToOthersCountsAsDamaged_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("key file readable by the group") << QStringLiteral("file 0640");
+        QTest::newRow("key file readable by others") << QStringLiteral("file 0604");
+        QTest::newRow("key file writable by others") << QStringLiteral("file 0602");
+        QTest::newRow("key file of another user") << QStringLiteral("file owner");
+        QTest::newRow("folder writable by the group") << QStringLiteral("folder 0770");
+        QTest::newRow("folder writable by others") << QStringLiteral("folder 0777");
+        QTest::newRow("folder of another user") << QStringLiteral("folder owner");
+        QTest::newRow("folder is a link to a shared folder") << QStringLiteral("shared link");
+    }
+    void keyOpenToOthersCountsAsDamaged()
+    {
+        QFETCH(QString, kind);
+        ProgramFolder folder;
+        QTemporaryDir elsewhere;
+        save(settingsPath(folder), texts());
+        const QByteArray before = folder.read(QStringLiteral("Settings.ini"));
+        const QString path = secrets::keyFilePath();
+        QString inspected = kind.startsWith(QLatin1String("file")) ? path : keyFolder();
+        if (kind == QLatin1String("file 0640"))
+            QVERIFY(setMode(path, 0640));
+        else if (kind == QLatin1String("file 0604"))
+            QVERIFY(setMode(path, 0604));
+        else if (kind == QLatin1String("file 0602"))
+            QVERIFY(setMode(path, 0602));
+        else if (kind == QLatin1String("folder 0770"))
+            QVERIFY(setMode(keyFolder(), 0770));
+        else if (kind == QLatin1String("folder 0777"))
+            QVERIFY(setMode(keyFolder(), 0777));
+        else if (kind.endsWith(QLatin1String("owner")))
+            QVERIFY(setOwner(inspected, kNobody));
+        else {
+            // The key moved to a folder every user may write into; the key's folder links there.
+            inspected = elsewhere.path() + QStringLiteral("/shared");
+            QVERIFY(QDir().rename(keyFolder(), inspected));
+            QVERIFY(setMode(inspected, 01777));
+            QVERIFY(QFile::link(inspected, keyFolder()));
+        }
+        const mode_t modeBefore = modeOf(inspected);
+        const uid_t ownerBefore = ownerOf(inspected);
+        const QByteArray keyBytes = readBytes(path);
+        QCOMPARE(keyBytes.size(), 32);  // still there, whole
+
+        const auto stored = settingsfile::readTexts(settingsPath(folder));
+        QCOMPARE(stored.password, std::optional<QString>(QString()));
+        QCOMPARE(stored.key, std::optional<QString>(QString()));
+        QString key = QStringLiteral("in memory");
+        ProxySettings proxy;
+        settingsfile::load(settingsPath(folder), key, proxy);
+        QCOMPARE(key, QString());
+
+        // Nothing new is sealed with it either.
+        try {
+            save(settingsPath(folder), texts());
+            QFAIL("the save went through");
+        } catch (const FileError& e) {
+            QCOMPARE(e.path(), QDir::toNativeSeparators(path));
+            QVERIFY(!e.reason().contains(kKey) && !e.reason().contains(kPassword));
+        }
+        QCOMPARE(folder.read(QStringLiteral("Settings.ini")), before);
+        QCOMPARE(modeOf(inspected), modeBefore);
+        QCOMPARE(ownerOf(inspected), ownerBefore);
+        QCOMPARE(readBytes(path), keyBytes);
+        if (kind == QLatin1String("shared link"))
+            QVERIFY(QFileInfo(keyFolder()).isSymLink());
+    }
+
+    // Making the first key: the program's own folder is made private, but a folder reached
+    // through a link keeps its mode, and one that isn't private then gets no key.
+    void newKeyNeverChangesAModeThroughALink_data()
+    {
+        QTest::addColumn<mode_t>("mode");
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("own folder, open to all") << mode_t(0777) << false << true;
+        QTest::newRow("link to a shared folder") << mode_t(01777) << true << false;
+        QTest::newRow("link to a folder others can write") << mode_t(0775) << true << false;
+        QTest::newRow("link to a private folder") << mode_t(0700) << true << true;
+    }
+    void newKeyNeverChangesAModeThroughALink()
+    {
+        QFETCH(mode_t, mode);
+        QFETCH(bool, linked);
+        QFETCH(bool, made);
+        ProgramFolder folder;
+        QTemporaryDir elsewhere;
+        const QString target = linked ? elsewhere.path() + QStringLiteral("/target") : keyFolder();
+        QVERIFY(QDir().mkpath(target));
+        QVERIFY(setMode(target, mode));
+        if (linked) {
+            QVERIFY(QDir().mkpath(QFileInfo(keyFolder()).absolutePath()));
+            QVERIFY(QFile::link(target, keyFolder()));
+        }
+
+        bool saved = true;
+        try {
+            save(settingsPath(folder), texts());
+        } catch (const FileError& e) {
+            saved = false;
+            QCOMPARE(e.path(), QDir::toNativeSeparators(secrets::keyFilePath()));
+        }
+        QCOMPARE(saved, made);
+        QCOMPARE(modeOf(target), linked ? mode : mode_t(0700));
+        QCOMPARE(QFile::exists(target + QStringLiteral("/settings.key")), made);
+        if (made) {
+            QCOMPARE(modeOf(target + QStringLiteral("/settings.key")), mode_t(0600));
+            QCOMPARE(settingsfile::readTexts(settingsPath(folder)).key, std::optional<QString>(kKey));
+        } else {
+            QVERIFY(!folder.exists(QStringLiteral("Settings.ini")));
+            QVERIFY(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+        }
     }
 };
 
