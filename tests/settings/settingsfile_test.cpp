@@ -334,6 +334,77 @@ private Q_SLOTS:
         QCOMPARE(settingsfile::readTexts(settingsPath(folder)).key, std::optional<QString>(kKey));
     }
 
+    // The dialog's save with Password and Key left as they were loaded (empty, for this
+    // user's key can't open them): they keep their stored values, and come back once the
+    // right key is there again.
+    void secretsTheKeyCannotOpenSurviveASave_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("key file gone") << QStringLiteral("gone");
+        QTest::newRow("another user's key") << QStringLiteral("other");
+        QTest::newRow("damaged key") << QStringLiteral("damaged");
+        QTest::newRow("key readable by others") << QStringLiteral("open");
+    }
+    void secretsTheKeyCannotOpenSurviveASave()
+    {
+        QFETCH(QString, kind);
+        ProgramFolder folder;
+        save(settingsPath(folder), texts());
+        const auto before = settingsfile::readTexts(settingsPath(folder));
+        QVERIFY(before.storedPassword && before.storedKey);
+        QVERIFY(!before.storedPassword->unreadable && !before.storedKey->unreadable);
+        const QString path = secrets::keyFilePath();
+        const QByteArray goodKey = readBytes(path);
+        if (kind == QLatin1String("gone"))
+            QVERIFY(QFile::remove(path));
+        else if (kind == QLatin1String("other"))
+            writeBytes(path, QByteArray(32, '\x5a'));
+        else if (kind == QLatin1String("damaged"))
+            writeBytes(path, goodKey.left(31));
+        else
+            QVERIFY(setMode(path, 0644));
+
+        const auto loaded = settingsfile::readTexts(settingsPath(folder));
+        QCOMPARE(loaded.password, std::optional<QString>(QString()));
+        QCOMPARE(loaded.key, std::optional<QString>(QString()));
+        QVERIFY(loaded.storedPassword->unreadable && loaded.storedKey->unreadable);
+
+        settingsfile::Texts t{QStringLiteral("other.host"), QStringLiteral("1"), QStringLiteral("me"), *loaded.password,
+                              *loaded.key};
+        t.keptPassword = loaded.storedPassword->keptFor(t.password);
+        t.keptKey = loaded.storedKey->keptFor(t.key);
+        save(settingsPath(folder), t);  // seals nothing, so it needs no key
+        const auto after = settingsfile::readTexts(settingsPath(folder));
+        QCOMPARE(after.server, std::optional<QString>(QStringLiteral("other.host")));
+        QCOMPARE(after.storedPassword->stored, before.storedPassword->stored);
+        QCOMPARE(after.storedKey->stored, before.storedKey->stored);
+
+        QFile::remove(path);
+        writeBytes(path, goodKey);
+        const auto restored = settingsfile::readTexts(settingsPath(folder));
+        QCOMPARE(restored.password, std::optional<QString>(kPassword));
+        QCOMPARE(restored.key, std::optional<QString>(kKey));
+    }
+
+    // Kept means kept byte for byte (blanks inside the sealed value too) while the field
+    // shows what was loaded; anything typed is sealed anew, and so is an old plain value.
+    void secretLeftAsLoadedIsKeptOnlyWhileUnchanged()
+    {
+        ProgramFolder folder;
+        save(settingsPath(folder), texts(QStringLiteral(" pw "), kKey));
+        const auto loaded = settingsfile::readTexts(settingsPath(folder));
+        const settingsfile::StoredSecret& password = *loaded.storedPassword;
+        QCOMPARE(password.text, QStringLiteral("pw"));
+        QCOMPARE(password.keptFor(QStringLiteral("pw")), std::optional<QByteArray>(password.stored));
+        QCOMPARE(password.keptFor(QStringLiteral("pw2")), std::nullopt);
+        QCOMPARE(password.keptFor(QString()), std::nullopt);
+
+        folder.write(QStringLiteral("Settings.ini"), "[Settings]\r\nPassword=plain\r\n");
+        const auto plain = settingsfile::readTexts(settingsPath(folder));
+        QVERIFY(!plain.storedPassword->unreadable);
+        QCOMPARE(plain.storedPassword->keptFor(QStringLiteral("plain")), std::nullopt);
+    }
+
     void damagedValuesReadAsEmpty_data()
     {
         QTest::addColumn<QString>("damage");
