@@ -11,6 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sodium.h>
+
+#include <utility>
+
 #include <sys/stat.h>
 
 namespace {
@@ -66,6 +70,24 @@ bool holdsInClear(const QByteArray& file, const QString& secret)
 {
     return file.contains(secret.toUtf8()) || file.contains(codepage::fromUnicode(secret))
         || file.contains(secret.toUtf8().toBase64());
+}
+
+// Opens a stored value with the given key bytes, without the program's own code: the
+// plain UTF-8 bytes, or "(does not open)".
+QByteArray openWith(const QByteArray& key, const QByteArray& stored)
+{
+    const QByteArray sealed = QByteArray::fromBase64(stored.mid(5));
+    if (key.size() != crypto_secretbox_KEYBYTES
+        || sealed.size() < int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
+        return QByteArrayLiteral("(does not open)");
+    const auto* in = reinterpret_cast<const unsigned char*>(sealed.constData());
+    const qsizetype boxSize = sealed.size() - crypto_secretbox_NONCEBYTES;
+    QByteArray plain(boxSize - crypto_secretbox_MACBYTES, Qt::Uninitialized);
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), in + crypto_secretbox_NONCEBYTES,
+                                   quint64(boxSize), in, reinterpret_cast<const unsigned char*>(key.constData()))
+        != 0)
+        return QByteArrayLiteral("(does not open)");
+    return plain;
 }
 
 settingsfile::Texts texts(const QString& password = kPassword, const QString& key = kKey)
@@ -262,20 +284,34 @@ private Q_SLOTS:
     void noSecretInClearAfterAnySave()
     {
         QFETCH(QString, secret);
+        const QString gatewayKey = secret + QStringLiteral("-key");
         ProgramFolder folder;
         for (int round = 0; round < 2; ++round) {  // from scratch, then over an existing file
-            save(settingsPath(folder), texts(secret, secret + QStringLiteral("-key")));
-            const QByteArray file = folder.read(QStringLiteral("Settings.ini"));
-            if (secret.size() > 1)
-                QVERIFY(!holdsInClear(file, secret));
-            QVERIFY(!holdsInClear(file, secret + QStringLiteral("-key")));
+            save(settingsPath(folder), texts(secret, gatewayKey));
+            const QByteArray key = readBytes(secrets::keyFilePath());
+            QCOMPARE(key.size(), 32);
             const auto stored = settingsfile::readTexts(settingsPath(folder));
+            QVERIFY(stored.storedPassword && stored.storedKey);
+            for (const auto& [value, plain] : {std::pair{stored.storedPassword->stored, secret},
+                                               std::pair{stored.storedKey->stored, gatewayKey}}) {
+                QVERIFY(value.startsWith("enc1:"));
+                QVERIFY(value != plain.toUtf8() && value != codepage::fromUnicode(plain));
+                QCOMPARE(openWith(key, value), plain.toUtf8());
+            }
+            // A search for the bytes themselves only where a chance match in random bytes
+            // is out of the question.
+            const QByteArray file = folder.read(QStringLiteral("Settings.ini"));
+            for (const QString& plain : {secret, gatewayKey}) {
+                if (plain.toUtf8().size() >= 8 && codepage::fromUnicode(plain).size() >= 8) {
+                    QVERIFY(!holdsInClear(file, plain));
+                    QVERIFY(!holdsInClear(key, plain));
+                }
+            }
             QCOMPARE(stored.password, std::optional<QString>(secret));
-            QCOMPARE(stored.key, std::optional<QString>(secret + QStringLiteral("-key")));
+            QCOMPARE(stored.key, std::optional<QString>(gatewayKey));
         }
         // Sealed with a fresh nonce each time: equal values don't give equal text.
         QVERIFY(secrets::protect(secret) != secrets::protect(secret));
-        QVERIFY(!readBytes(secrets::keyFilePath()).contains(secret.toUtf8()));
     }
 
     void secretsAreLoadedWithoutSurroundingBlanks()
@@ -417,6 +453,7 @@ private Q_SLOTS:
     void damagedValuesReadAsEmpty()
     {
         QFETCH(QString, damage);
+        ProgramFolder folder;  // first: its home holds the key that sealed `good`
         const QByteArray good = secrets::protect(kKey);
         QCOMPARE(secrets::reveal(good), kKey);  // the key file is there and works
         QByteArray stored;
@@ -434,7 +471,6 @@ private Q_SLOTS:
             stored = good.left(good.size() - 8);
         }
         QCOMPARE(secrets::reveal(stored), QString());
-        ProgramFolder folder;
         folder.write(QStringLiteral("Settings.ini"), "[Settings]\r\nKey=" + stored + "\r\n");
         QString key = QStringLiteral("in memory");
         ProxySettings proxy;
