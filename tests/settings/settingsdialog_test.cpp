@@ -260,16 +260,21 @@ private Q_SLOTS:
         QStringList shown;
         QString noteText;
         bool noteShown = false;
+        bool noteFits = false;
         runShown(fake, w, [&](TForm5* f) {
             shown = fieldTexts(f);
             noteShown = !note->isHidden();
             noteText = note->text();
+            const int needed = note->heightForWidth(note->width());
+            noteFits = needed > 0 && needed <= note->height()
+                && note->geometry().right() < f->Save->geometry().left();
             f->server->setText(QStringLiteral("new.host"));
             f->SaveClick();
         });
         QCOMPARE(shown, (QStringList{QStringLiteral("h"), QStringLiteral("1"), QStringLiteral("l"), QString(),
                                      QString()}));
         QVERIFY(noteShown);
+        QVERIFY(noteFits);
         QCOMPARE(noteText, QStringLiteral("Сохранённые пароль и ключ не удалось прочитать: введите их заново."));
         QVERIFY(fake.messages.isEmpty());
 
