@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cerrno>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,6 +57,8 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return m_fd; }
+    // Gives the descriptor away: it is no longer closed here.
+    int release() { return std::exchange(m_fd, -1); }
     // Closes now and reports whether the close went well.
     bool close()
     {
@@ -70,12 +73,42 @@ private:
 
 enum class KeyState { Ok, Missing, Unusable };
 
-// Reads the key file. Only a regular file (not a link) of exactly 32 bytes is a key;
-// anything else is left alone and counts as unusable.
+// Access that other users must not have: to the key's folder, writing; to the key file,
+// reading or writing.
+constexpr mode_t kFolderOthers = S_IWGRP | S_IWOTH;
+constexpr mode_t kFileOthers = S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
+
+// Why a folder (already opened) can't hold this user's key; empty when it can.
+QString folderFault(const struct stat& st)
+{
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("Папка ключа — не папка.");
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("Папка ключа принадлежит другому пользователю.");
+    if ((st.st_mode & kFolderOthers) != 0)
+        return QStringLiteral("В папку ключа могут писать другие пользователи.");
+    return {};
+}
+
+QString keyFolderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+QByteArray keyNameOf(const QString& path) { return QFile::encodeName(QFileInfo(path).fileName()); }
+
+// Reads the key file. Only a regular file (not a link) of exactly 32 bytes that belongs to
+// this user, in a folder of this user's that nobody else can write, and that nobody else
+// can read or write, is a key; anything else is left alone and counts as unusable. The
+// folder may be a link: what it leads to is checked, and the file is opened inside that
+// very folder.
 KeyState readKey(const QString& path, Key& key, QString& reason)
 {
-    const QByteArray name = QFile::encodeName(path);
-    Fd fd(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    Fd dir(::open(QFile::encodeName(keyFolderOf(path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return KeyState::Missing;
+        reason = systemReason(error);
+        return KeyState::Unusable;
+    }
+    Fd fd(::openat(dir.get(), keyNameOf(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         const int error = errno;
         if (error == ENOENT)
@@ -83,13 +116,25 @@ KeyState readKey(const QString& path, Key& key, QString& reason)
         reason = systemReason(error);
         return KeyState::Unusable;
     }
+    struct stat folder {};
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
+    if (::fstat(dir.get(), &folder) != 0 || ::fstat(fd.get(), &st) != 0) {
         reason = systemReason(errno);
         return KeyState::Unusable;
     }
+    reason = folderFault(folder);
+    if (!reason.isEmpty())
+        return KeyState::Unusable;
     if (!S_ISREG(st.st_mode) || st.st_size != kKeySize) {
         reason = QStringLiteral("Файл ключа повреждён: это не файл длиной %1 байта.").arg(kKeySize);
+        return KeyState::Unusable;
+    }
+    if (st.st_uid != ::geteuid()) {
+        reason = QStringLiteral("Файл ключа принадлежит другому пользователю.");
+        return KeyState::Unusable;
+    }
+    if ((st.st_mode & kFileOthers) != 0) {
+        reason = QStringLiteral("Файл ключа доступен другим пользователям.");
         return KeyState::Unusable;
     }
     std::size_t got = 0;
@@ -120,20 +165,56 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size)
     return true;
 }
 
-// Makes a fresh key file: the folder is made private first, the key goes to a temporary
-// file of mode 0600 and is linked into place only when complete, so the key file is
-// either whole or absent, and a key file that appeared meanwhile is never replaced.
-KeyState makeKey(const QString& path, Key& key, QString& reason)
+// Opens the key's folder for making the key. A folder of this user's is made private
+// through its own descriptor; a mode is never changed through a link, so a folder that is
+// a link must lead to a private folder of this user's already. Throws FileError otherwise.
+int openFolderForKey(const QString& path)
 {
-    const QString folder = QFileInfo(path).absolutePath();
+    const QString folder = keyFolderOf(path);
     if (!QDir().mkpath(folder))
         throw FileError(nativePath(folder), QStringLiteral("Не удаётся создать папку."));
     const QByteArray folderName = QFile::encodeName(folder);
-    if (::chmod(folderName.constData(), S_IRWXU) != 0)
-        throw FileError(nativePath(folder), systemReason(errno));
+    int dir = ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const bool linked = dir < 0 && (errno == ELOOP || errno == ENOTDIR);
+    if (linked)
+        dir = ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        throw FileError(nativePath(path), systemReason(errno));
+    Fd guard(dir);
+    struct stat st {};
+    if (::fstat(dir, &st) != 0)
+        throw FileError(nativePath(path), systemReason(errno));
+    if (!linked && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) != S_IRWXU) {
+        if (::fchmod(dir, S_IRWXU) != 0 || ::fstat(dir, &st) != 0)
+            throw FileError(nativePath(path), systemReason(errno));
+    }
+    const QString fault = folderFault(st);
+    if (!fault.isEmpty())
+        throw FileError(nativePath(path), fault);
+    guard.release();
+    return dir;
+}
 
-    QByteArray temporary = folderName + "/.key-XXXXXX";
-    Fd fd(::mkstemp(temporary.data()));
+// Makes a fresh key file: the folder is made private first, the key goes to a temporary
+// file of mode 0600 and is linked into place only when complete, so the key file is
+// either whole or absent, and a key file that appeared meanwhile is never replaced. Every
+// step goes through the folder's descriptor, so it all happens in the folder checked.
+KeyState makeKey(const QString& path, Key& key, QString& reason)
+{
+    Fd dir(openFolderForKey(path));
+
+    QByteArray temporary;
+    int made = -1;
+    for (int attempt = 0; made < 0 && attempt < 100; ++attempt) {
+        std::array<unsigned char, 8> tag{};
+        randombytes_buf(tag.data(), tag.size());
+        temporary = ".key-" + QByteArray(reinterpret_cast<const char*>(tag.data()), int(tag.size())).toHex();
+        made = ::openat(dir.get(), temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        S_IRUSR | S_IWUSR);
+        if (made < 0 && errno != EEXIST)
+            break;
+    }
+    Fd fd(made);
     if (fd.get() < 0)
         throw FileError(nativePath(path), systemReason(errno));
     randombytes_buf(key.bytes.data(), key.bytes.size());
@@ -143,17 +224,14 @@ KeyState makeKey(const QString& path, Key& key, QString& reason)
         error = errno;
     if (!fd.close() && error == 0)
         error = errno;
-    if (error == 0 && ::link(temporary.constData(), QFile::encodeName(path).constData()) != 0)
+    if (error == 0 && ::linkat(dir.get(), temporary.constData(), dir.get(), keyNameOf(path).constData(), 0) != 0)
         error = errno;
-    ::unlink(temporary.constData());
+    ::unlinkat(dir.get(), temporary.constData(), 0);
     if (error == EEXIST)  // made by another copy of the program a moment ago: use that one
         return readKey(path, key, reason);
     if (error != 0)
         throw FileError(nativePath(path), systemReason(error));
-
-    Fd dir(::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
-        ::fsync(dir.get());
+    ::fsync(dir.get());
     return KeyState::Ok;
 }
 
@@ -195,19 +273,19 @@ QByteArray protect(const QString& plain)
     return kPrefix + sealed.toBase64();
 }
 
-QString reveal(const QByteArray& stored)
+std::optional<QString> tryReveal(const QByteArray& stored)
 {
     if (!isProtected(stored))
         return codepage::toUnicode(stored);
     const auto decoded =
         QByteArray::fromBase64Encoding(stored.mid(kPrefix.size()), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() < kNonceSize + kMacSize || !sodiumReady())
-        return {};
+        return std::nullopt;
     const QString path = keyFilePath();
     Key key;
     QString reason;
     if (path.isEmpty() || readKey(path, key, reason) != KeyState::Ok)
-        return {};
+        return std::nullopt;
 
     const auto* in = reinterpret_cast<const unsigned char*>(decoded.decoded.constData());
     const qsizetype boxSize = decoded.decoded.size() - kNonceSize;
@@ -215,10 +293,12 @@ QString reveal(const QByteArray& stored)
     if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(message.data()), in + kNonceSize,
                                    quint64(boxSize), in, key.bytes.data())
         != 0)
-        return {};
+        return std::nullopt;
     const QString plain = QString::fromUtf8(message);
     sodium_memzero(message.data(), std::size_t(message.size()));
     return plain;
 }
+
+QString reveal(const QByteArray& stored) { return tryReveal(stored).value_or(QString()); }
 
 }  // namespace secrets

@@ -23,6 +23,15 @@ std::optional<QString> readSecret(const IniDocument& doc, const QByteArray& key)
     return trimBlanks(secrets::reveal(*stored));
 }
 
+std::optional<StoredSecret> readStoredSecret(const IniDocument& doc, const QByteArray& key)
+{
+    const auto stored = doc.value(kSection, key);
+    if (!stored)
+        return std::nullopt;
+    const std::optional<QString> plain = secrets::tryReveal(*stored);
+    return StoredSecret{*stored, trimBlanks(plain.value_or(QString())), !plain};
+}
+
 std::optional<QString> readText(const IniDocument& doc, const QByteArray& key)
 {
     if (!doc.hasKey(kSection, key))
@@ -52,8 +61,24 @@ void load(const QString& path, QString& gatewayKey, ProxySettings& proxy)
 StoredTexts readTexts(const QString& path)
 {
     const IniDocument doc = inifile::read(path);
-    return StoredTexts{readText(doc, kServer), readText(doc, kPort), readText(doc, kLogin),
-                       readSecret(doc, kPassword), readSecret(doc, kKey)};
+    StoredTexts texts;
+    texts.server = readText(doc, kServer);
+    texts.port = readText(doc, kPort);
+    texts.login = readText(doc, kLogin);
+    texts.storedPassword = readStoredSecret(doc, kPassword);
+    texts.storedKey = readStoredSecret(doc, kKey);
+    if (texts.storedPassword)
+        texts.password = texts.storedPassword->text;
+    if (texts.storedKey)
+        texts.key = texts.storedKey->text;
+    return texts;
+}
+
+std::optional<QByteArray> StoredSecret::keptFor(const QString& now) const
+{
+    if (now == text && secrets::isProtected(stored))
+        return stored;
+    return std::nullopt;
 }
 
 IniDocument open(const QString& path) { return inifile::read(path); }
@@ -63,8 +88,8 @@ void save(const QString& path, IniDocument doc, const Texts& texts)
     doc.writeString(kSection, kServer, texts.server);
     doc.writeString(kSection, kPort, texts.port);
     doc.writeString(kSection, kLogin, texts.login);
-    doc.setValue(kSection, kPassword, secrets::protect(texts.password));
-    doc.setValue(kSection, kKey, secrets::protect(texts.key));
+    doc.setValue(kSection, kPassword, texts.keptPassword ? *texts.keptPassword : secrets::protect(texts.password));
+    doc.setValue(kSection, kKey, texts.keptKey ? *texts.keptKey : secrets::protect(texts.key));
     inifile::write(path, doc);
 }
 

@@ -105,6 +105,10 @@ void TForm5::buildLayout()
     Save->setFont(bold);
     connect(Save, &QPushButton::clicked, this, &TForm5::SaveClick);
 
+    unreadSecrets = addLabel(panel, "unreadSecrets", QString(), QRect(8, 206, 243, 31));
+    unreadSecrets->setWordWrap(true);
+    unreadSecrets->hide();
+
     setTabOrder(server, port);
     setTabOrder(port, login);
     setTabOrder(login, password);
@@ -126,8 +130,26 @@ void TForm5::openSettings()
     fill(login, stored.login);
     fill(password, stored.password);
     fill(key, stored.key);
+    m_loadedPassword = stored.storedPassword;
+    m_loadedKey = stored.storedKey;
+    showUnreadSecrets(stored);
     server->setFocus();
     ui::exec(this);
+}
+
+void TForm5::showUnreadSecrets(const settingsfile::StoredTexts& stored)
+{
+    const bool password = stored.storedPassword && stored.storedPassword->unreadable;
+    const bool key = stored.storedKey && stored.storedKey->unreadable;
+    QString text;
+    if (password && key)
+        text = QStringLiteral("Сохранённые пароль и ключ не удалось прочитать: введите их заново.");
+    else if (password)
+        text = QStringLiteral("Сохранённый пароль не удалось прочитать: введите его заново.");
+    else if (key)
+        text = QStringLiteral("Сохранённый ключ не удалось прочитать: введите его заново.");
+    unreadSecrets->setText(text);
+    unreadSecrets->setVisible(!text.isEmpty());
 }
 
 void TForm5::SaveClick()
@@ -140,7 +162,13 @@ void TForm5::SaveClick()
         ui::error(this, cannotOpenText(e));
         return;
     }
-    const settingsfile::Texts texts{server->text(), port->text(), login->text(), password->text(), key->text()};
+    settingsfile::Texts texts{server->text(), port->text(), login->text(), password->text(), key->text()};
+    // A secret field left as it was loaded keeps its stored value, above all one that this
+    // user's key can't open (shown empty): saving anything else must not erase it.
+    if (m_loadedPassword)
+        texts.keptPassword = m_loadedPassword->keptFor(texts.password);
+    if (m_loadedKey)
+        texts.keptKey = m_loadedKey->keptFor(texts.key);
     // The next gateway request carries the new key, even when the file can't take it.
     m_main->gatewayKey = texts.key;
     try {

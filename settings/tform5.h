@@ -1,7 +1,11 @@
 #pragma once
 
 #include "app/fixeddialog.h"
+#include "settings/settingsfile.h"
 
+#include <optional>
+
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class TForm1;
@@ -23,6 +27,8 @@ public:
     QLineEdit* password = nullptr;
     QLineEdit* key = nullptr;
     QPushButton* Save = nullptr;
+    // Says which stored secrets this user's key could not open; hidden otherwise.
+    QLabel* unreadSecrets = nullptr;
 
 public Q_SLOTS:
     // Writes the five fields into Settings.ini; the gateway key takes the new value at
@@ -31,6 +37,9 @@ public Q_SLOTS:
 
 private:
     void buildLayout();
+    void showUnreadSecrets(const settingsfile::StoredTexts& stored);
 
     TForm1* m_main;
+    // Password and Key as the last opening found them (nullopt: the file lacked them).
+    std::optional<settingsfile::StoredSecret> m_loadedPassword, m_loadedKey;
 };

@@ -4,11 +4,11 @@
 #include "contacts/codepage.h"
 #include "mailing/gatewayclient.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,9 +26,9 @@ public:
         process.setProgram(QStringLiteral(LUNOPOCHTA_GATEWAY_BINARY));
         process.setArguments(QStringList{"--port", "0"} + options);
         process.start();
-        if (!process.waitForStarted(5000))
+        if (!process.waitForStarted(30000))
             return;
-        while (!output.contains('\n') && process.waitForReadyRead(5000))
+        while (!output.contains('\n') && process.waitForReadyRead(30000))
             output += process.readAllStandardOutput();
         const QByteArray first = output.left(output.indexOf('\n'));
         if (first.startsWith("listening on 127.0.0.1:"))
@@ -59,11 +59,38 @@ unsigned short freePort()
     return server.serverPort();
 }
 
-bool accepting(unsigned short port)
+// The socket inodes listening on 127.0.0.1:port, from the kernel's table.
+QList<QByteArray> listeningInodes(unsigned short port)
 {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    return socket.waitForConnected(200);
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    QList<QByteArray> inodes;
+    if (!table.open(QIODevice::ReadOnly))
+        return inodes;
+    const QByteArray local = "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode
+        if (fields.size() > 9 && fields[1] == local && fields[3] == "0A")
+            inodes << fields[9];
+    }
+    return inodes;
+}
+
+// Whether the process itself listens on 127.0.0.1:port (and not some other program that
+// took the port meanwhile).
+bool listensOn(qint64 pid, unsigned short port)
+{
+    const QList<QByteArray> inodes = listeningInodes(port);
+    if (inodes.isEmpty())
+        return false;
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds + QLatin1Char('/') + fd);
+        for (const QByteArray& inode : inodes)
+            if (target.endsWith(QStringLiteral("socket:[%1]").arg(QString::fromLatin1(inode))))
+                return true;
+    }
+    return false;
 }
 
 QByteArray latin(const QString& text)
@@ -115,7 +142,10 @@ private Q_SLOTS:
         QTest::newRow("not utf-8") << QStringList{"--garbage"} << QStringList{"no answer", "no answer"};
         QTest::newRow("close every 2nd") << QStringList{"--close-every", "2"}
                                          << QStringList{"sent", "error", "sent", "error", "sent"};
-        QTest::newRow("slower than the time-out") << QStringList{"--delay-ms", "400"} << QStringList{"error", "error"};
+        // Held far beyond the client's read time-out, so that no stall of this machine can
+        // let an answer in first.
+        QTest::newRow("slower than the time-out") << QStringList{"--delay-ms", "3600000"}
+                                                  << QStringList{"error", "error"};
     }
     void faults()
     {
@@ -169,24 +199,35 @@ private Q_SLOTS:
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const unsigned short proxyPort = freePort();
-        QFile conf(dir.filePath("tinyproxy.conf"));
-        QVERIFY(conf.open(QIODevice::WriteOnly));
-        conf.write("Port " + QByteArray::number(proxyPort) +
-                   "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\nAllow 127.0.0.1\n"
-                   "BasicAuth lunouser s3cretpass\nLogLevel Warning\n");
-        conf.close();
-
         QProcess proxy;
         proxy.setProcessChannelMode(QProcess::MergedChannels);
-        proxy.start(tinyproxy, {"-d", "-c", conf.fileName()});
-        QVERIFY(proxy.waitForStarted(5000));
         const auto stop = qScopeGuard([&] {
             proxy.terminate();
             if (!proxy.waitForFinished(3000))
                 proxy.kill();
         });
-        QTRY_VERIFY2_WITH_TIMEOUT(accepting(proxyPort), proxy.readAll(), 10000);
+        // tinyproxy takes no port 0: a free port is looked up, and another program may
+        // take it before tinyproxy does. Then tinyproxy gives up, and so does this attempt.
+        unsigned short proxyPort = 0;
+        for (int attempt = 0; attempt < 20 && proxyPort == 0; ++attempt) {
+            const unsigned short port = freePort();
+            QFile conf(dir.filePath("tinyproxy.conf"));
+            QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            conf.write("Port " + QByteArray::number(port) +
+                       "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\nAllow 127.0.0.1\n"
+                       "BasicAuth lunouser s3cretpass\nLogLevel Warning\n");
+            conf.close();
+            proxy.start(tinyproxy, {"-d", "-c", conf.fileName()});
+            QVERIFY(proxy.waitForStarted(30000));
+            const qint64 pid = proxy.processId();
+            QVERIFY(QTest::qWaitFor([&] { return listensOn(pid, port) || proxy.state() != QProcess::Running; },
+                                    60000));
+            if (proxy.state() == QProcess::Running)
+                proxyPort = port;
+            else
+                proxy.waitForFinished(30000);
+        }
+        QVERIFY2(proxyPort != 0, proxy.readAll().constData());
 
         GatewayClient client({"127.0.0.1", sim.port});
         client.setProxy({QStringLiteral("127.0.0.1"), proxyPort, user, password});

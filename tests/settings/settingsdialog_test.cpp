@@ -238,6 +238,85 @@ private Q_SLOTS:
         QCOMPARE(folder.read(QStringLiteral("Settings.ini")), partial);
     }
 
+    // Password and Key that this user's key can't open show empty; a save of the other
+    // fields keeps them as stored, and the dialog says they must be typed again.
+    void unreadableSecrets_keptAtSaveAndNamed()
+    {
+        ProgramFolder folder;
+        FakeUi fake;
+        ProgramWindows windows(folder.path());
+        TForm1* w = windows.main();
+        runShown(fake, w, [](TForm5* f) {
+            type(f, QStringLiteral("h"), QStringLiteral("1"), QStringLiteral("l"), QStringLiteral("old-password"),
+                 QStringLiteral("old-gateway-key"));
+            f->SaveClick();
+        });
+        QVERIFY(fake.messages.isEmpty());
+        QLabel* note = w->Form5->findChild<QLabel*>(QStringLiteral("unreadSecrets"));
+        QVERIFY(note);
+        QVERIFY(note->isHidden());
+        QFile keyFile(secrets::keyFilePath());
+        QVERIFY(keyFile.open(QIODevice::ReadOnly));
+        const QByteArray goodKey = keyFile.readAll();
+        keyFile.close();
+        QVERIFY(QFile::remove(secrets::keyFilePath()));  // as for another user or another home
+
+        QStringList shown;
+        QString noteText;
+        bool noteShown = false;
+        bool noteFits = false;
+        runShown(fake, w, [&](TForm5* f) {
+            shown = fieldTexts(f);
+            noteShown = !note->isHidden();
+            noteText = note->text();
+            const int needed = note->heightForWidth(note->width());
+            noteFits = needed > 0 && needed <= note->height()
+                && note->geometry().right() < f->Save->geometry().left();
+            f->server->setText(QStringLiteral("new.host"));
+            f->SaveClick();
+        });
+        QCOMPARE(shown, (QStringList{QStringLiteral("h"), QStringLiteral("1"), QStringLiteral("l"), QString(),
+                                     QString()}));
+        QVERIFY(noteShown);
+        QVERIFY(noteFits);
+        QCOMPARE(noteText, QStringLiteral("Сохранённые пароль и ключ не удалось прочитать: введите их заново."));
+        QVERIFY(fake.messages.isEmpty());
+
+        // The user's key back: the stored values are still there.
+        QVERIFY(keyFile.open(QIODevice::WriteOnly));
+        keyFile.write(goodKey);
+        keyFile.close();
+        QVERIFY(keyFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        w->loadSettings();
+        QCOMPARE(w->gatewayKey, QStringLiteral("old-gateway-key"));
+        QCOMPARE(w->proxy, (ProxySettings{QStringLiteral("new.host"), 1, QStringLiteral("l"),
+                                          QStringLiteral("old-password")}));
+
+        // A typed value replaces the stored one; the note goes once nothing is unreadable.
+        QVERIFY(QFile::remove(secrets::keyFilePath()));
+        runShown(fake, w, [&](TForm5* f) {
+            f->key->setText(QStringLiteral("new-gateway-key"));
+            f->SaveClick();
+        });
+        QCOMPARE(w->gatewayKey, QStringLiteral("new-gateway-key"));
+        runShown(fake, w, [&](TForm5* f) {
+            shown = fieldTexts(f);
+            noteShown = !note->isHidden();
+            noteText = note->text();
+        });
+        QCOMPARE(shown.mid(3), (QStringList{QString(), QStringLiteral("new-gateway-key")}));
+        QVERIFY(noteShown);
+        QCOMPARE(noteText, QStringLiteral("Сохранённый пароль не удалось прочитать: введите его заново."));
+        runShown(fake, w, [&](TForm5* f) {
+            f->password->setText(QStringLiteral("new-password"));
+            f->SaveClick();
+        });
+        runShown(fake, w, [&](TForm5*) { noteShown = !note->isHidden(); });
+        QVERIFY(!noteShown);
+        QVERIFY(note->text().isEmpty());
+        QVERIFY(fake.messages.isEmpty());
+    }
+
     void unreadableFileOnOpening()
     {
         ProgramFolder folder;

@@ -11,6 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sodium.h>
+
+#include <utility>
+
 #include <sys/stat.h>
 
 namespace {
@@ -28,12 +32,14 @@ QByteArray readBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Writes a file of mode 0600, as the key file is made.
 void writeBytes(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
+    QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
 }
 
 mode_t modeOf(const QString& path)
@@ -43,11 +49,45 @@ mode_t modeOf(const QString& path)
     return st.st_mode & 07777;
 }
 
+uid_t ownerOf(const QString& path)
+{
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st.st_uid;
+}
+
+// Tests run as root too: a file of another user is one given away to nobody.
+constexpr uid_t kNobody = 65534;
+
+bool setMode(const QString& path, mode_t mode) { return ::chmod(QFile::encodeName(path).constData(), mode) == 0; }
+bool setOwner(const QString& path, uid_t owner)
+{
+    return ::lchown(QFile::encodeName(path).constData(), owner, gid_t(-1)) == 0;
+}
+
 // The secret's bytes in every form a careless writer might use.
 bool holdsInClear(const QByteArray& file, const QString& secret)
 {
     return file.contains(secret.toUtf8()) || file.contains(codepage::fromUnicode(secret))
         || file.contains(secret.toUtf8().toBase64());
+}
+
+// Opens a stored value with the given key bytes, without the program's own code: the
+// plain UTF-8 bytes, or "(does not open)".
+QByteArray openWith(const QByteArray& key, const QByteArray& stored)
+{
+    const QByteArray sealed = QByteArray::fromBase64(stored.mid(5));
+    if (key.size() != crypto_secretbox_KEYBYTES
+        || sealed.size() < int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
+        return QByteArrayLiteral("(does not open)");
+    const auto* in = reinterpret_cast<const unsigned char*>(sealed.constData());
+    const qsizetype boxSize = sealed.size() - crypto_secretbox_NONCEBYTES;
+    QByteArray plain(boxSize - crypto_secretbox_MACBYTES, Qt::Uninitialized);
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), in + crypto_secretbox_NONCEBYTES,
+                                   quint64(boxSize), in, reinterpret_cast<const unsigned char*>(key.constData()))
+        != 0)
+        return QByteArrayLiteral("(does not open)");
+    return plain;
 }
 
 settingsfile::Texts texts(const QString& password = kPassword, const QString& key = kKey)
@@ -244,20 +284,34 @@ private Q_SLOTS:
     void noSecretInClearAfterAnySave()
     {
         QFETCH(QString, secret);
+        const QString gatewayKey = secret + QStringLiteral("-key");
         ProgramFolder folder;
         for (int round = 0; round < 2; ++round) {  // from scratch, then over an existing file
-            save(settingsPath(folder), texts(secret, secret + QStringLiteral("-key")));
-            const QByteArray file = folder.read(QStringLiteral("Settings.ini"));
-            if (secret.size() > 1)
-                QVERIFY(!holdsInClear(file, secret));
-            QVERIFY(!holdsInClear(file, secret + QStringLiteral("-key")));
+            save(settingsPath(folder), texts(secret, gatewayKey));
+            const QByteArray key = readBytes(secrets::keyFilePath());
+            QCOMPARE(key.size(), 32);
             const auto stored = settingsfile::readTexts(settingsPath(folder));
+            QVERIFY(stored.storedPassword && stored.storedKey);
+            for (const auto& [value, plain] : {std::pair{stored.storedPassword->stored, secret},
+                                               std::pair{stored.storedKey->stored, gatewayKey}}) {
+                QVERIFY(value.startsWith("enc1:"));
+                QVERIFY(value != plain.toUtf8() && value != codepage::fromUnicode(plain));
+                QCOMPARE(openWith(key, value), plain.toUtf8());
+            }
+            // A search for the bytes themselves only where a chance match in random bytes
+            // is out of the question.
+            const QByteArray file = folder.read(QStringLiteral("Settings.ini"));
+            for (const QString& plain : {secret, gatewayKey}) {
+                if (plain.toUtf8().size() >= 8 && codepage::fromUnicode(plain).size() >= 8) {
+                    QVERIFY(!holdsInClear(file, plain));
+                    QVERIFY(!holdsInClear(key, plain));
+                }
+            }
             QCOMPARE(stored.password, std::optional<QString>(secret));
-            QCOMPARE(stored.key, std::optional<QString>(secret + QStringLiteral("-key")));
+            QCOMPARE(stored.key, std::optional<QString>(gatewayKey));
         }
         // Sealed with a fresh nonce each time: equal values don't give equal text.
         QVERIFY(secrets::protect(secret) != secrets::protect(secret));
-        QVERIFY(!readBytes(secrets::keyFilePath()).contains(secret.toUtf8()));
     }
 
     void secretsAreLoadedWithoutSurroundingBlanks()
@@ -316,6 +370,77 @@ private Q_SLOTS:
         QCOMPARE(settingsfile::readTexts(settingsPath(folder)).key, std::optional<QString>(kKey));
     }
 
+    // The dialog's save with Password and Key left as they were loaded (empty, for this
+    // user's key can't open them): they keep their stored values, and come back once the
+    // right key is there again.
+    void secretsTheKeyCannotOpenSurviveASave_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("key file gone") << QStringLiteral("gone");
+        QTest::newRow("another user's key") << QStringLiteral("other");
+        QTest::newRow("damaged key") << QStringLiteral("damaged");
+        QTest::newRow("key readable by others") << QStringLiteral("open");
+    }
+    void secretsTheKeyCannotOpenSurviveASave()
+    {
+        QFETCH(QString, kind);
+        ProgramFolder folder;
+        save(settingsPath(folder), texts());
+        const auto before = settingsfile::readTexts(settingsPath(folder));
+        QVERIFY(before.storedPassword && before.storedKey);
+        QVERIFY(!before.storedPassword->unreadable && !before.storedKey->unreadable);
+        const QString path = secrets::keyFilePath();
+        const QByteArray goodKey = readBytes(path);
+        if (kind == QLatin1String("gone"))
+            QVERIFY(QFile::remove(path));
+        else if (kind == QLatin1String("other"))
+            writeBytes(path, QByteArray(32, '\x5a'));
+        else if (kind == QLatin1String("damaged"))
+            writeBytes(path, goodKey.left(31));
+        else
+            QVERIFY(setMode(path, 0644));
+
+        const auto loaded = settingsfile::readTexts(settingsPath(folder));
+        QCOMPARE(loaded.password, std::optional<QString>(QString()));
+        QCOMPARE(loaded.key, std::optional<QString>(QString()));
+        QVERIFY(loaded.storedPassword->unreadable && loaded.storedKey->unreadable);
+
+        settingsfile::Texts t{QStringLiteral("other.host"), QStringLiteral("1"), QStringLiteral("me"), *loaded.password,
+                              *loaded.key};
+        t.keptPassword = loaded.storedPassword->keptFor(t.password);
+        t.keptKey = loaded.storedKey->keptFor(t.key);
+        save(settingsPath(folder), t);  // seals nothing, so it needs no key
+        const auto after = settingsfile::readTexts(settingsPath(folder));
+        QCOMPARE(after.server, std::optional<QString>(QStringLiteral("other.host")));
+        QCOMPARE(after.storedPassword->stored, before.storedPassword->stored);
+        QCOMPARE(after.storedKey->stored, before.storedKey->stored);
+
+        QFile::remove(path);
+        writeBytes(path, goodKey);
+        const auto restored = settingsfile::readTexts(settingsPath(folder));
+        QCOMPARE(restored.password, std::optional<QString>(kPassword));
+        QCOMPARE(restored.key, std::optional<QString>(kKey));
+    }
+
+    // Kept means kept byte for byte (blanks inside the sealed value too) while the field
+    // shows what was loaded; anything typed is sealed anew, and so is an old plain value.
+    void secretLeftAsLoadedIsKeptOnlyWhileUnchanged()
+    {
+        ProgramFolder folder;
+        save(settingsPath(folder), texts(QStringLiteral(" pw "), kKey));
+        const auto loaded = settingsfile::readTexts(settingsPath(folder));
+        const settingsfile::StoredSecret& password = *loaded.storedPassword;
+        QCOMPARE(password.text, QStringLiteral("pw"));
+        QCOMPARE(password.keptFor(QStringLiteral("pw")), std::optional<QByteArray>(password.stored));
+        QCOMPARE(password.keptFor(QStringLiteral("pw2")), std::nullopt);
+        QCOMPARE(password.keptFor(QString()), std::nullopt);
+
+        folder.write(QStringLiteral("Settings.ini"), "[Settings]\r\nPassword=plain\r\n");
+        const auto plain = settingsfile::readTexts(settingsPath(folder));
+        QVERIFY(!plain.storedPassword->unreadable);
+        QCOMPARE(plain.storedPassword->keptFor(QStringLiteral("plain")), std::nullopt);
+    }
+
     void damagedValuesReadAsEmpty_data()
     {
         QTest::addColumn<QString>("damage");
@@ -328,6 +453,7 @@ private Q_SLOTS:
     void damagedValuesReadAsEmpty()
     {
         QFETCH(QString, damage);
+        ProgramFolder folder;  // first: its home holds the key that sealed `good`
         const QByteArray good = secrets::protect(kKey);
         QCOMPARE(secrets::reveal(good), kKey);  // the key file is there and works
         QByteArray stored;
@@ -345,7 +471,6 @@ private Q_SLOTS:
             stored = good.left(good.size() - 8);
         }
         QCOMPARE(secrets::reveal(stored), QString());
-        ProgramFolder folder;
         folder.write(QStringLiteral("Settings.ini"), "[Settings]\r\nKey=" + stored + "\r\n");
         QString key = QStringLiteral("in memory");
         ProxySettings proxy;
@@ -405,6 +530,124 @@ private Q_SLOTS:
         QCOMPARE(keyAfter.isSymLink(), keyBefore.isSymLink());
         QCOMPARE(keyAfter.isDir(), keyBefore.isDir());
         QCOMPARE(readBytes(path), keyBytesBefore);
+    }
+
+    // A key that other users own, could read or could have replaced is not trusted: it
+    // counts as a damaged key. Nothing is repaired behind the user's back either: no mode
+    // or owner changes, least of all through a link.
+    void keyOpenToOthersCountsAsDamaged_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("key file readable by the group") << QStringLiteral("file 0640");
+        QTest::newRow("key file readable by others") << QStringLiteral("file 0604");
+        QTest::newRow("key file writable by others") << QStringLiteral("file 0602");
+        QTest::newRow("key file of another user") << QStringLiteral("file owner");
+        QTest::newRow("folder writable by the group") << QStringLiteral("folder 0770");
+        QTest::newRow("folder writable by others") << QStringLiteral("folder 0777");
+        QTest::newRow("folder of another user") << QStringLiteral("folder owner");
+        QTest::newRow("folder is a link to a shared folder") << QStringLiteral("shared link");
+    }
+    void keyOpenToOthersCountsAsDamaged()
+    {
+        QFETCH(QString, kind);
+        ProgramFolder folder;
+        QTemporaryDir elsewhere;
+        save(settingsPath(folder), texts());
+        const QByteArray before = folder.read(QStringLiteral("Settings.ini"));
+        const QString path = secrets::keyFilePath();
+        QString inspected = kind.startsWith(QLatin1String("file")) ? path : keyFolder();
+        if (kind == QLatin1String("file 0640"))
+            QVERIFY(setMode(path, 0640));
+        else if (kind == QLatin1String("file 0604"))
+            QVERIFY(setMode(path, 0604));
+        else if (kind == QLatin1String("file 0602"))
+            QVERIFY(setMode(path, 0602));
+        else if (kind == QLatin1String("folder 0770"))
+            QVERIFY(setMode(keyFolder(), 0770));
+        else if (kind == QLatin1String("folder 0777"))
+            QVERIFY(setMode(keyFolder(), 0777));
+        else if (kind.endsWith(QLatin1String("owner")))
+            QVERIFY(setOwner(inspected, kNobody));
+        else {
+            // The key moved to a folder every user may write into; the key's folder links there.
+            inspected = elsewhere.path() + QStringLiteral("/shared");
+            QVERIFY(QDir().rename(keyFolder(), inspected));
+            QVERIFY(setMode(inspected, 01777));
+            QVERIFY(QFile::link(inspected, keyFolder()));
+        }
+        const mode_t modeBefore = modeOf(inspected);
+        const uid_t ownerBefore = ownerOf(inspected);
+        const QByteArray keyBytes = readBytes(path);
+        QCOMPARE(keyBytes.size(), 32);  // still there, whole
+
+        const auto stored = settingsfile::readTexts(settingsPath(folder));
+        QCOMPARE(stored.password, std::optional<QString>(QString()));
+        QCOMPARE(stored.key, std::optional<QString>(QString()));
+        QString key = QStringLiteral("in memory");
+        ProxySettings proxy;
+        settingsfile::load(settingsPath(folder), key, proxy);
+        QCOMPARE(key, QString());
+
+        // Nothing new is sealed with it either.
+        try {
+            save(settingsPath(folder), texts());
+            QFAIL("the save went through");
+        } catch (const FileError& e) {
+            QCOMPARE(e.path(), QDir::toNativeSeparators(path));
+            QVERIFY(!e.reason().contains(kKey) && !e.reason().contains(kPassword));
+        }
+        QCOMPARE(folder.read(QStringLiteral("Settings.ini")), before);
+        QCOMPARE(modeOf(inspected), modeBefore);
+        QCOMPARE(ownerOf(inspected), ownerBefore);
+        QCOMPARE(readBytes(path), keyBytes);
+        if (kind == QLatin1String("shared link"))
+            QVERIFY(QFileInfo(keyFolder()).isSymLink());
+    }
+
+    // Making the first key: the program's own folder is made private, but a folder reached
+    // through a link keeps its mode, and one that isn't private then gets no key.
+    void newKeyNeverChangesAModeThroughALink_data()
+    {
+        QTest::addColumn<mode_t>("mode");
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("own folder, open to all") << mode_t(0777) << false << true;
+        QTest::newRow("link to a shared folder") << mode_t(01777) << true << false;
+        QTest::newRow("link to a folder others can write") << mode_t(0775) << true << false;
+        QTest::newRow("link to a private folder") << mode_t(0700) << true << true;
+    }
+    void newKeyNeverChangesAModeThroughALink()
+    {
+        QFETCH(mode_t, mode);
+        QFETCH(bool, linked);
+        QFETCH(bool, made);
+        ProgramFolder folder;
+        QTemporaryDir elsewhere;
+        const QString target = linked ? elsewhere.path() + QStringLiteral("/target") : keyFolder();
+        QVERIFY(QDir().mkpath(target));
+        QVERIFY(setMode(target, mode));
+        if (linked) {
+            QVERIFY(QDir().mkpath(QFileInfo(keyFolder()).absolutePath()));
+            QVERIFY(QFile::link(target, keyFolder()));
+        }
+
+        bool saved = true;
+        try {
+            save(settingsPath(folder), texts());
+        } catch (const FileError& e) {
+            saved = false;
+            QCOMPARE(e.path(), QDir::toNativeSeparators(secrets::keyFilePath()));
+        }
+        QCOMPARE(saved, made);
+        QCOMPARE(modeOf(target), linked ? mode : mode_t(0700));
+        QCOMPARE(QFile::exists(target + QStringLiteral("/settings.key")), made);
+        if (made) {
+            QCOMPARE(modeOf(target + QStringLiteral("/settings.key")), mode_t(0600));
+            QCOMPARE(settingsfile::readTexts(settingsPath(folder)).key, std::optional<QString>(kKey));
+        } else {
+            QVERIFY(!folder.exists(QStringLiteral("Settings.ini")));
+            QVERIFY(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+        }
     }
 };
 

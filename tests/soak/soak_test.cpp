@@ -10,7 +10,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <array>
 
@@ -27,21 +26,22 @@ unsigned short startAndFindPort(QProcess& process, const QString& outputFile, co
     process.setArguments(QStringList{"--port", "0", "--key", "soak"} + options);
     process.setStandardOutputFile(outputFile);
     process.start();
-    if (!process.waitForStarted(10000))
+    if (!process.waitForStarted(30000))
         return 0;
-    QFile output(outputFile);
-    for (int i = 0; i < 1000 && process.state() == QProcess::Running; ++i) {
-        if (output.open(QIODevice::ReadOnly)) {
-            const QByteArray first = output.readLine();
-            output.close();
-            if (first.endsWith('\n'))
-                return first.startsWith("listening on 127.0.0.1:")
-                           ? first.trimmed().mid(first.lastIndexOf(':') + 1).toUShort()
-                           : 0;
-        }
-        QThread::msleep(10);
-    }
-    return 0;
+    // The first line, once it is whole; the limit only guards against a simulator that
+    // never starts.
+    QByteArray first;
+    (void)QTest::qWaitFor(
+        [&] {
+            QFile output(outputFile);
+            if (output.open(QIODevice::ReadOnly))
+                first = output.readLine();
+            return first.endsWith('\n') || process.state() != QProcess::Running;
+        },
+        120000);
+    if (!first.endsWith('\n') || !first.startsWith("listening on 127.0.0.1:"))
+        return 0;
+    return first.trimmed().mid(first.lastIndexOf(':') + 1).toUShort();
 }
 
 enum class Outcome { Sent, Refused, NoAnswer, Failure };
@@ -133,7 +133,8 @@ void SoakTest::twentyThousandContacts()
     const std::array<Mode, 6> modes{{
         {"every 3rd send refused", {"--refuse-every", "3"}, 5000, {3, 0, false}, 10s},
         {"answers 1 ms late", {"--delay-ms", "1"}, 3990, {0, 0, false}, 10s},
-        {"answers later than the read time-out", {"--delay-ms", "300"}, 10, {0, 0, false}, 50ms},
+        // Held far beyond the read time-out: no stall of this machine lets an answer in first.
+        {"answers later than the read time-out", {"--delay-ms", "3600000"}, 10, {0, 0, false}, 50ms},
         {"answers not in UTF-8", {"--garbage", "--refuse-every", "4"}, 4000, {4, 0, true}, 10s},
         {"every 5th connection closed without an answer", {"--close-every", "5"}, 4000, {0, 5, false}, 10s},
         {"mixed: every 3rd refused, every 7th closed", {"--refuse-every", "3", "--close-every", "7"}, 3000,
