@@ -26,12 +26,15 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -71,6 +74,7 @@ void TForm1::buildLayout()
     setStyleSheet(loadStyleSheet());
     resize(848, 561);
     setMinimumSize(847, 561);
+    centreOnScreen();
 
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("content"));
@@ -204,6 +208,18 @@ void TForm1::buildLayout()
         if (Groups->indexOfTopLevelItem(item) == m_groupRowBeforePress)
             GroupsClick();
     });
+}
+
+void TForm1::centreOnScreen()
+{
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QRect placed(QPoint(0, 0), size());
+    placed.moveCenter(area.center());
+    // On a screen smaller than the window the title bar stays reachable.
+    move(std::max(placed.left(), area.left()), std::max(placed.top(), area.top()));
 }
 
 void TForm1::buildMenus()

@@ -101,6 +101,7 @@ public Q_SLOTS:
 
 private:
     void buildLayout();
+    void centreOnScreen();
     void buildMenus();
     void loadGroup(bool fallbackAllowed);
     void setAllTicks(bool ticked);

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -59,6 +60,7 @@ private Q_SLOTS:
     void tickAllAndUntickAll();
     void tickAllWhenAllTickedWritesNothing();
     void failedTickSaveWarns();
+    void opensCentredOnTheScreen();
     void deleteHighlightedRows_data();
     void deleteHighlightedRows();
     void deleteGroup_data();
@@ -207,6 +209,30 @@ void MainWindowTest::failedTickSaveWarns()
     QCOMPARE(fake.messages[0].caption, QStringLiteral("Лунопочта"));
     QVERIFY(fake.messages[0].text.contains(QDir::toNativeSeparators(folder.groupPath(QStringLiteral("g")))));
     QVERIFY(w->BaseModel->contact(0).checked);  // the list keeps its state
+}
+
+void MainWindowTest::opensCentredOnTheScreen()
+{
+    ProgramFolder folder;
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const QRect area = w->screen()->availableGeometry();
+    const QRect frame = w->frameGeometry();
+    // The frame isn't known before the window shows: the centre may be off by its width.
+    const int slackX = (frame.width() - w->width()) / 2 + 1;
+    const int slackY = (frame.height() - w->height()) / 2 + 1;
+    // Centred on each axis where the window fits the screen; where it doesn't, its top
+    // left corner stays on the screen.
+    if (frame.width() <= area.width())
+        QVERIFY2(qAbs(frame.center().x() - area.center().x()) <= slackX, qPrintable(QString::number(frame.x())));
+    else
+        QCOMPARE(frame.left(), area.left());
+    if (frame.height() <= area.height())
+        QVERIFY2(qAbs(frame.center().y() - area.center().y()) <= slackY, qPrintable(QString::number(frame.y())));
+    else
+        QCOMPARE(frame.top(), area.top());
 }
 
 void MainWindowTest::deleteHighlightedRows_data()
