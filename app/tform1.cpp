@@ -351,6 +351,16 @@ void TForm1::renameSelectedGroupEntry(const QString& name)
 
 void TForm1::warnNotSaved(const FileError& e) { ui::warning(this, notSavedText(e)); }
 
+void TForm1::notSaved(const FileError& e)
+{
+    // The list goes back to what the file holds before the user reads the warning, so
+    // that no later command works on rows the file doesn't have. A file that can't be
+    // read either leaves the list standing for no file, as a failed load does.
+    if (!m_shownGroup.isEmpty())
+        loadGroup(false);
+    warnNotSaved(e);
+}
+
 void TForm1::loadGroup(bool fallbackAllowed)
 {
     if (Groups->topLevelItemCount() == 0)
@@ -410,7 +420,7 @@ void TForm1::BaseCheck()
     try {
         m_groupFiles.writeTicks(m_shownGroup, BaseModel->contacts());
     } catch (const FileError& e) {
-        warnNotSaved(e);
+        notSaved(e);
     }
 }
 
@@ -454,8 +464,10 @@ void TForm1::N14Click()
     if (!m_shownGroup.isEmpty()) {
         try {
             m_groupFiles.rewrite(m_shownGroup, BaseModel->contacts());
+            BaseModel->setFileOrder();
         } catch (const FileError& e) {
-            warnNotSaved(e);
+            notSaved(e);
+            return;
         }
     }
     updateStatus();
