@@ -1,10 +1,13 @@
 #include "app/tform1.h"
 #include "app/windows.h"
 #include "contacts/contactlistmodel.h"
+#include "contacts/tform2.h"
+#include "contacts/tform8.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/programfolder.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -79,6 +82,8 @@ private Q_SLOTS:
     void failedTickSave_unreadableFile_listStandsForNoFile();
     void ticksOfSectionsNotNumbered1ToN_goToTheShownSection_data();
     void ticksOfSectionsNotNumbered1ToN_goToTheShownSection();
+    void ticksAfterAddDeleteImport_goToTheRightSection_data();
+    void ticksAfterAddDeleteImport_goToTheRightSection();
     void opensCentredOnTheScreen();
     void deleteHighlightedRows_data();
     void deleteHighlightedRows();
@@ -296,6 +301,47 @@ void MainWindowTest::ticksOfSectionsNotNumbered1ToN_goToTheShownSection()
     ProgramWindows windows(folder.path());
     QCOMPARE(ticks(windows.main()), ticksBefore);
     QCOMPARE(folder.readGroup(QStringLiteral("g")), saved);
+}
+
+void MainWindowTest::ticksAfterAddDeleteImport_goToTheRightSection_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("ticked");  // the row ticked afterwards
+
+    QTest::newRow("add") << "add" << 3;
+    QTest::newRow("delete the first") << "delete" << 1;
+    QTest::newRow("import") << "import" << 3;
+}
+
+void MainWindowTest::ticksAfterAddDeleteImport_goToTheRightSection()
+{
+    // Sections numbered otherwise than 1..N: an added contact goes to a section after
+    // them, a delete or an import renumbers them 1..N; each row's tick must follow.
+    QFETCH(QString, command);
+    QFETCH(int, ticked);
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), section("5", "5", "Five", "0") + section("6", "6", "Six", "0")
+                                               + section("7", "7", "Seven", "0"));
+    folder.write(QStringLiteral("in.csv"), "9;Nine\r\n");
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    FakeUi fake;
+    if (command == QLatin1String("add")) {
+        w->Form2->telefon->setText(QStringLiteral("8"));
+        w->Form2->fio->setText(QStringLiteral("Eight"));
+        w->Form2->addClick();
+    } else if (command == QLatin1String("delete")) {
+        selectRows(w, {0});
+        w->N14Click();
+    } else {
+        w->Form8->Path->setText(folder.path() + QStringLiteral("in.csv"));
+        w->Form8->StartClick();
+    }
+    w->BaseModel->setData(w->BaseModel->index(ticked, 0), Qt::Checked, Qt::CheckStateRole);
+    const ContactList onDisk = w->groupFiles().load(QStringLiteral("g"));
+    QCOMPARE(onDisk, w->BaseModel->contacts());
+    QCOMPARE(ticks(w).count(true), 1);
+    QVERIFY(onDisk.value(ticked).checked);
 }
 
 void MainWindowTest::opensCentredOnTheScreen()
