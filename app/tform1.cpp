@@ -26,12 +26,15 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -71,6 +74,7 @@ void TForm1::buildLayout()
     setStyleSheet(loadStyleSheet());
     resize(848, 561);
     setMinimumSize(847, 561);
+    centreOnScreen();
 
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("content"));
@@ -206,6 +210,18 @@ void TForm1::buildLayout()
     });
 }
 
+void TForm1::centreOnScreen()
+{
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QRect placed(QPoint(0, 0), size());
+    placed.moveCenter(area.center());
+    // On a screen smaller than the window the title bar stays reachable.
+    move(std::max(placed.left(), area.left()), std::max(placed.top(), area.top()));
+}
+
 void TForm1::buildMenus()
 {
     struct ItemSpec {
@@ -335,6 +351,16 @@ void TForm1::renameSelectedGroupEntry(const QString& name)
 
 void TForm1::warnNotSaved(const FileError& e) { ui::warning(this, notSavedText(e)); }
 
+void TForm1::notSaved(const FileError& e)
+{
+    // The list goes back to what the file holds before the user reads the warning, so
+    // that no later command works on rows the file doesn't have. A file that can't be
+    // read either leaves the list standing for no file, as a failed load does.
+    if (!m_shownGroup.isEmpty())
+        loadGroup(false);
+    warnNotSaved(e);
+}
+
 void TForm1::loadGroup(bool fallbackAllowed)
 {
     if (Groups->topLevelItemCount() == 0)
@@ -394,7 +420,7 @@ void TForm1::BaseCheck()
     try {
         m_groupFiles.writeTicks(m_shownGroup, BaseModel->contacts());
     } catch (const FileError& e) {
-        warnNotSaved(e);
+        notSaved(e);
     }
 }
 
@@ -438,8 +464,10 @@ void TForm1::N14Click()
     if (!m_shownGroup.isEmpty()) {
         try {
             m_groupFiles.rewrite(m_shownGroup, BaseModel->contacts());
+            BaseModel->setFileOrder();
         } catch (const FileError& e) {
-            warnNotSaved(e);
+            notSaved(e);
+            return;
         }
     }
     updateStatus();

@@ -81,6 +81,9 @@ public:
 
     // Warns that a change could not be saved: file and reason.
     void warnNotSaved(const FileError& e);
+    // A write of the contact list failed: the list is loaded again from the file (rows
+    // and ticks), then the warning above is shown.
+    void notSaved(const FileError& e);
 
 public Q_SLOTS:
     void importClick();
@@ -101,6 +104,7 @@ public Q_SLOTS:
 
 private:
     void buildLayout();
+    void centreOnScreen();
     void buildMenus();
     void loadGroup(bool fallbackAllowed);
     void setAllTicks(bool ticked);

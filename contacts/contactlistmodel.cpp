@@ -82,6 +82,7 @@ void ContactListModel::clear()
     m_contacts.clear();
     m_status.clear();
     m_ticked = 0;
+    m_mayShareSections = false;
     endResetModel();
 }
 
@@ -94,9 +95,13 @@ void ContactListModel::appendContacts(const ContactList& contacts)
     m_contacts.append(contacts);
     m_status.reserve(m_contacts.size());
     const Status fresh{notProcessedText(), kIconNotProcessed};
+    qsizetype row = first;
     for (const Contact& c : contacts) {
         m_status.append(fresh);
         m_ticked += c.checked ? 1 : 0;
+        if (c.section >= 0 && c.section != row)
+            m_mayShareSections = true;
+        ++row;
     }
     endInsertRows();
 }
@@ -110,6 +115,20 @@ void ContactListModel::setTick(qsizetype row, bool ticked)
     m_ticked += ticked ? 1 : -1;
     const QModelIndex idx = index(int(row), PhoneColumn);
     Q_EMIT dataChanged(idx, idx, {Qt::CheckStateRole});
+    if (m_mayShareSections && c.section >= 0) {
+        // They show one section and so one tick; left apart, the write of the ticks
+        // would put the other row's old tick over this one.
+        const int section = c.section;
+        for (qsizetype other = 0; other < m_contacts.size(); ++other) {
+            Contact& o = m_contacts[other];
+            if (other == row || o.section != section || o.checked == ticked)
+                continue;
+            o.checked = ticked;
+            m_ticked += ticked ? 1 : -1;
+            const QModelIndex otherIdx = index(int(other), PhoneColumn);
+            Q_EMIT dataChanged(otherIdx, otherIdx, {Qt::CheckStateRole});
+        }
+    }
     Q_EMIT tickChanged(int(row));
 }
 
@@ -127,6 +146,14 @@ bool ContactListModel::setAllTicks(bool ticked)
     m_ticked = ticked ? m_contacts.size() : 0;
     Q_EMIT dataChanged(index(0, PhoneColumn), index(int(m_contacts.size()) - 1, PhoneColumn), {Qt::CheckStateRole});
     return true;
+}
+
+void ContactListModel::setFileOrder()
+{
+    int section = 0;
+    for (Contact& c : m_contacts)
+        c.section = section++;
+    m_mayShareSections = false;
 }
 
 void ContactListModel::setStatus(qsizetype row, const QString& text, int icon)

@@ -40,10 +40,14 @@ public:
     void appendContacts(const ContactList& contacts);
     void appendContact(const Contact& contact) { appendContacts({contact}); }
 
-    // A real change of a tick emits tickChanged; the same value does nothing.
+    // A real change of a tick emits tickChanged; the same value does nothing. Rows that
+    // show the same section of the file (a repeated section name) change with it.
     void setTick(qsizetype row, bool ticked);
     // Sets every tick; returns whether any changed. Emits no tickChanged.
     bool setAllTicks(bool ticked);
+
+    // The list has just been written as sections 1..N: row i stands for section i.
+    void setFileOrder();
 
     void setStatus(qsizetype row, const QString& text, int icon);
     // Removes the rows (any order, no repeats).
@@ -60,4 +64,6 @@ private:
     ContactList m_contacts;
     QList<Status> m_status;
     qsizetype m_ticked = 0;
+    // Some row may show another row's section: a row's section differs from its place.
+    bool m_mayShareSections = false;
 };

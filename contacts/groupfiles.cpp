@@ -139,6 +139,7 @@ ContactList GroupFiles::load(const QString& group) const
         // A repeated section name shows the values of the last section of that name.
         const qsizetype s = doc.findSection(sections[i].name);
         Contact c;
+        c.section = int(s);
         if (const QByteArray* v = doc.findValue(s, kTelefon))
             c.phone = codepage::toUnicode(*v);
         if (const QByteArray* v = doc.findValue(s, kFio))
@@ -158,8 +159,14 @@ void GroupFiles::writeTicks(const QString& group, const ContactList& contacts, q
     IniDocument doc = inifile::read(path);
     if (count < 0 || count > contacts.size())
         count = contacts.size();
-    for (qsizetype i = 0; i < count; ++i)
-        doc.writeBool(QByteArray::number(i + 1), kChecked, contacts[i].checked);
+    // Each contact's tick goes to the section it shows. A contact whose section the file
+    // no longer holds (or never held) is skipped: a tick never creates a section.
+    const qsizetype sections = doc.sectionCount();
+    for (qsizetype i = 0; i < count; ++i) {
+        const Contact& c = contacts[i];
+        if (c.section >= 0 && c.section < sections)
+            doc.writeBoolAt(c.section, kChecked, c.checked);
+    }
     inifile::write(path, doc);
 }
 
@@ -177,7 +184,7 @@ void GroupFiles::rewrite(const QString& group, const ContactList& contacts) cons
     inifile::write(pathOf(group), doc);
 }
 
-void GroupFiles::append(const QString& group, const QString& phone, const QString& fio) const
+int GroupFiles::append(const QString& group, const QString& phone, const QString& fio) const
 {
     const QString path = pathOf(group);
     IniDocument doc = inifile::read(path);
@@ -197,6 +204,7 @@ void GroupFiles::append(const QString& group, const QString& phone, const QStrin
     entries.append({kTelefon, codepage::fromUnicode(phone), true});
     entries.append({kFio, codepage::fromUnicode(fio), true});
     inifile::write(path, doc);
+    return int(doc.sectionCount() - 1);
 }
 
 bool GroupFiles::update(const QString& group, qsizetype position, const QString& phone, const QString& fio) const

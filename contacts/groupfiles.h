@@ -33,17 +33,20 @@ public:
     // Creates the contacts folder when it is missing.
     void ensureFolder() const;
 
-    // The contacts in file order; a missing file is an empty group.
+    // The contacts in file order, each with the section it shows; a missing file is an
+    // empty group.
     ContactList load(const QString& group) const;
 
-    // Section i + 1 gets Checked of contacts[i] for i < count (all when count < 0).
+    // Checked of contacts[i] for i < count (all when count < 0) goes to the section the
+    // contact shows (Contact::section); no section is ever created.
     void writeTicks(const QString& group, const ContactList& contacts, qsizetype count = -1) const;
 
     // The file's content replaced by sections 1..N in list order.
     void rewrite(const QString& group, const ContactList& contacts) const;
 
-    // A new section after the greatest section number, with Telefon and Fio.
-    void append(const QString& group, const QString& phone, const QString& fio) const;
+    // A new section after the greatest section number, with Telefon and Fio; returns
+    // its index in file order (the last).
+    int append(const QString& group, const QString& phone, const QString& fio) const;
 
     // Fio then Telefon set in the section at that position in file order;
     // false (nothing written) when the file has no section there.

@@ -43,15 +43,16 @@ void TForm2::addClick()
         ui::warning(this, cannotCreateFolderText(e));
         return;
     }
+    int section = -1;
     try {
         // The section first: a row appears only when its contact is in the file.
-        files.append(group, telefon->text(), fio->text());
+        section = files.append(group, telefon->text(), fio->text());
     } catch (const FileError& e) {
         ui::warning(this, notSavedText(e));
         return;
     }
     if (m_main->shownGroup() == group) {
-        m_main->BaseModel->appendContact(Contact{telefon->text(), fio->text(), false});
+        m_main->BaseModel->appendContact(Contact{telefon->text(), fio->text(), false, section});
         m_main->updateStatus();
     } else {
         // The list mirrors no file of this group (its load failed): load it afresh

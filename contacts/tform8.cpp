@@ -189,8 +189,10 @@ void TForm8::runImport(const QString& group)
 
     try {
         m_main->groupFiles().rewrite(group, model->contacts());
+        model->setFileOrder();
     } catch (const FileError& e) {
-        m_main->warnNotSaved(e);
+        // The imported rows go again: the list shows what the file holds.
+        m_main->notSaved(e);
         return;
     }
     ui::information(this, QStringLiteral("Успешно выполнено!"));

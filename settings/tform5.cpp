@@ -122,7 +122,8 @@ void TForm5::openSettings()
     try {
         stored = settingsfile::readTexts(m_main->settingsPath());
     } catch (const FileError& e) {
-        ui::error(this, cannotOpenText(e));
+        // This dialog isn't on the screen yet: the box goes over the main window.
+        ui::error(m_main, cannotOpenText(e));
         return;
     }
     fill(server, stored.server);

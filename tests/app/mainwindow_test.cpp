@@ -1,11 +1,15 @@
 #include "app/tform1.h"
 #include "app/windows.h"
 #include "contacts/contactlistmodel.h"
+#include "contacts/tform2.h"
+#include "contacts/tform8.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/programfolder.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -40,6 +44,23 @@ QStringList phones(const TForm1* w)
     return list;
 }
 
+// One section as the program writes it; an empty tick leaves out the Checked line.
+QByteArray section(const QByteArray& name, const QByteArray& phone, const QByteArray& fio, const QByteArray& tick)
+{
+    QByteArray out = "[" + name + "]\r\nTelefon=" + phone + "\r\nFio=" + fio + "\r\n";
+    if (!tick.isEmpty())
+        out += "Checked=" + tick + "\r\n";
+    return out + "\r\n";
+}
+
+QList<bool> ticks(const TForm1* w)
+{
+    QList<bool> list;
+    for (const Contact& c : w->BaseModel->contacts())
+        list.append(c.checked);
+    return list;
+}
+
 void selectRows(TForm1* w, const QList<int>& rows)
 {
     w->Base->selectionModel()->clearSelection();
@@ -60,7 +81,12 @@ private Q_SLOTS:
     void tickIsWrittenAtOnce();
     void tickAllAndUntickAll();
     void tickAllWhenAllTickedWritesNothing();
-    void failedTickSaveWarns();
+    void failedTickSave_unreadableFile_listStandsForNoFile();
+    void ticksOfSectionsNotNumbered1ToN_goToTheShownSection_data();
+    void ticksOfSectionsNotNumbered1ToN_goToTheShownSection();
+    void ticksAfterAddDeleteImport_goToTheRightSection_data();
+    void ticksAfterAddDeleteImport_goToTheRightSection();
+    void opensCentredOnTheScreen();
     void deleteHighlightedRows_data();
     void deleteHighlightedRows();
     void deleteGroup_data();
@@ -195,7 +221,7 @@ void MainWindowTest::tickAllWhenAllTickedWritesNothing()
     QCOMPARE(folder.readGroup(QStringLiteral("g")), marked);
 }
 
-void MainWindowTest::failedTickSaveWarns()
+void MainWindowTest::failedTickSave_unreadableFile_listStandsForNoFile()
 {
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), groupFile({{"1", false}}));
@@ -210,7 +236,140 @@ void MainWindowTest::failedTickSaveWarns()
     QCOMPARE(fake.messages[0].icon, QMessageBox::Warning);
     QCOMPARE(fake.messages[0].caption, QStringLiteral("Лунопочта"));
     QVERIFY(fake.messages[0].text.contains(QDir::toNativeSeparators(folder.groupPath(QStringLiteral("g")))));
-    QVERIFY(w->BaseModel->contact(0).checked);  // the list keeps its state
+    QVERIFY(fake.messages[0].text.startsWith(QStringLiteral("Изменения не сохранены")));
+    // The file can't be read back either: the list stands for no file and writes nowhere.
+    QCOMPARE(w->BaseModel->count(), 0);
+    QVERIFY(w->shownGroup().isEmpty());
+    QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 0, выбрано: 0"));
+    QVERIFY(QFileInfo(folder.groupPath(QStringLiteral("g"))).isDir());
+}
+
+void MainWindowTest::ticksOfSectionsNotNumbered1ToN_goToTheShownSection_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("action");  // "" (the load alone), "tick N", "untick N", "tick all", "untick all"
+    QTest::addColumn<QByteArray>("saved");
+
+    const QByteArray fiveSixSeven = section("5", "5", "Five", "") + section("6", "6", "Six", "0")
+                                  + section("7", "7", "Seven", "1");
+    const auto fsv = [](const char* five, const char* six, const char* seven) {
+        return section("5", "5", "Five", five) + section("6", "6", "Six", six) + section("7", "7", "Seven", seven);
+    };
+    QTest::newRow("5 6 7: the load") << fiveSixSeven << "" << fsv("0", "0", "1");
+    QTest::newRow("5 6 7: untick Seven") << fiveSixSeven << "untick 2" << fsv("0", "0", "0");
+    QTest::newRow("5 6 7: tick Five") << fiveSixSeven << "tick 0" << fsv("1", "0", "1");
+    QTest::newRow("5 6 7: tick all") << fiveSixSeven << "tick all" << fsv("1", "1", "1");
+    QTest::newRow("5 6 7: untick all") << fiveSixSeven << "untick all" << fsv("0", "0", "0");
+
+    QTest::newRow("3 2 1: tick the first")
+        << section("3", "3", "Three", "0") + section("2", "2", "Two", "0") + section("1", "1", "One", "0") << "tick 0"
+        << section("3", "3", "Three", "1") + section("2", "2", "Two", "0") + section("1", "1", "One", "0");
+    QTest::newRow("names, not numbers") << section("a", "1", "A", "") + section("b", "2", "B", "") << "tick 1"
+                                        << section("a", "1", "A", "0") + section("b", "2", "B", "1");
+    // Both rows show the second [1]: unticking either unticks that section, and both rows.
+    QTest::newRow("a repeated name")
+        << section("1", "1", "Old", "") + section("1", "2", "New", "1") << "untick 0"
+        << section("1", "1", "Old", "") + section("1", "2", "New", "0");
+}
+
+void MainWindowTest::ticksOfSectionsNotNumbered1ToN_goToTheShownSection()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, action);
+    QFETCH(QByteArray, saved);
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), file);
+    QList<bool> ticksBefore;
+    {
+        ProgramWindows windows(folder.path());
+        TForm1* w = windows.main();
+        FakeUi fake;
+        const QStringList words = action.split(QLatin1Char(' '));
+        if (action == QLatin1String("tick all"))
+            w->checkallClick();
+        else if (action == QLatin1String("untick all"))
+            w->uncheckallClick();
+        else if (!action.isEmpty())
+            w->BaseModel->setData(w->BaseModel->index(words[1].toInt(), 0),
+                                  words[0] == QLatin1String("tick") ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+        QVERIFY(fake.messages.isEmpty());
+        QCOMPARE(folder.readGroup(QStringLiteral("g")), saved);
+        // The list shows what the file holds, rows and ticks.
+        QCOMPARE(w->BaseModel->contacts(), w->groupFiles().load(QStringLiteral("g")));
+        QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: %1, выбрано: %2")
+                                        .arg(w->BaseModel->count())
+                                        .arg(ticks(w).count(true)));
+        ticksBefore = ticks(w);
+    }
+    // The next start shows the same ticks and writes nothing new.
+    ProgramWindows windows(folder.path());
+    QCOMPARE(ticks(windows.main()), ticksBefore);
+    QCOMPARE(folder.readGroup(QStringLiteral("g")), saved);
+}
+
+void MainWindowTest::ticksAfterAddDeleteImport_goToTheRightSection_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("ticked");  // the row ticked afterwards
+
+    QTest::newRow("add") << "add" << 3;
+    QTest::newRow("delete the first") << "delete" << 1;
+    QTest::newRow("import") << "import" << 3;
+}
+
+void MainWindowTest::ticksAfterAddDeleteImport_goToTheRightSection()
+{
+    // Sections numbered otherwise than 1..N: an added contact goes to a section after
+    // them, a delete or an import renumbers them 1..N; each row's tick must follow.
+    QFETCH(QString, command);
+    QFETCH(int, ticked);
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), section("5", "5", "Five", "0") + section("6", "6", "Six", "0")
+                                               + section("7", "7", "Seven", "0"));
+    folder.write(QStringLiteral("in.csv"), "9;Nine\r\n");
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    FakeUi fake;
+    if (command == QLatin1String("add")) {
+        w->Form2->telefon->setText(QStringLiteral("8"));
+        w->Form2->fio->setText(QStringLiteral("Eight"));
+        w->Form2->addClick();
+    } else if (command == QLatin1String("delete")) {
+        selectRows(w, {0});
+        w->N14Click();
+    } else {
+        w->Form8->Path->setText(folder.path() + QStringLiteral("in.csv"));
+        w->Form8->StartClick();
+    }
+    w->BaseModel->setData(w->BaseModel->index(ticked, 0), Qt::Checked, Qt::CheckStateRole);
+    const ContactList onDisk = w->groupFiles().load(QStringLiteral("g"));
+    QCOMPARE(onDisk, w->BaseModel->contacts());
+    QCOMPARE(ticks(w).count(true), 1);
+    QVERIFY(onDisk.value(ticked).checked);
+}
+
+void MainWindowTest::opensCentredOnTheScreen()
+{
+    ProgramFolder folder;
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const QRect area = w->screen()->availableGeometry();
+    const QRect frame = w->frameGeometry();
+    // The frame isn't known before the window shows: the centre may be off by its width.
+    const int slackX = (frame.width() - w->width()) / 2 + 1;
+    const int slackY = (frame.height() - w->height()) / 2 + 1;
+    // Centred on each axis where the window fits the screen; where it doesn't, its top
+    // left corner stays on the screen.
+    if (frame.width() <= area.width())
+        QVERIFY2(qAbs(frame.center().x() - area.center().x()) <= slackX, qPrintable(QString::number(frame.x())));
+    else
+        QCOMPARE(frame.left(), area.left());
+    if (frame.height() <= area.height())
+        QVERIFY2(qAbs(frame.center().y() - area.center().y()) <= slackY, qPrintable(QString::number(frame.y())));
+    else
+        QCOMPARE(frame.top(), area.top());
 }
 
 void MainWindowTest::deleteHighlightedRows_data()

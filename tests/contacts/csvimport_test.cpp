@@ -391,8 +391,11 @@ void CsvImportTest::failedRewriteWarnsInsteadOfSuccess()
     QCOMPARE(fake.messages[0].icon, QMessageBox::Warning);
     const QString file = QDir::toNativeSeparators(main->groupFiles().pathOf(kGroup));
     QVERIFY2(fake.messages[0].text.contains(QStringLiteral("\"%1\"").arg(file)), qPrintable(fake.messages[0].text));
+    QVERIFY(fake.messages[0].text.startsWith(QStringLiteral("Изменения не сохранены")));
     QVERIFY(!fake.texts().contains(kDone));
-    QCOMPARE(main->BaseModel->count(), 1);  // the contacts stay in the list
+    // The list shows what the file holds: the group file is gone with its folder.
+    QCOMPARE(main->BaseModel->count(), 0);
+    QCOMPARE(main->status->text(), QStringLiteral("В группе контактов: 0, выбрано: 0"));
 }
 
 void CsvImportTest::secondPressAndCloseDuringImport()

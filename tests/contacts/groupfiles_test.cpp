@@ -33,9 +33,17 @@ private Q_SLOTS:
     void nameTaken();
 };
 
-static Contact contact(const char* phone, const char* fio, bool checked)
+static Contact contact(const char* phone, const char* fio, bool checked, int section = -1)
 {
-    return Contact{QString::fromUtf8(phone), QString::fromUtf8(fio), checked};
+    return Contact{QString::fromUtf8(phone), QString::fromUtf8(fio), checked, section};
+}
+
+static QList<int> sectionsOf(const ContactList& contacts)
+{
+    QList<int> sections;
+    for (const Contact& c : contacts)
+        sections.append(c.section);
+    return sections;
 }
 
 void GroupFilesTest::discover()
@@ -80,27 +88,38 @@ void GroupFilesTest::load_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<ContactList>("expected");
+    QTest::addColumn<QList<int>>("sections");  // the section each contact shows, in file order
 
-    QTest::newRow("empty file") << QByteArray() << ContactList{};
-    QTest::newRow("header only") << QByteArray("[1]\r\n") << ContactList{contact("", "", false)};
+    QTest::newRow("empty file") << QByteArray() << ContactList{} << QList<int>{};
+    QTest::newRow("header only") << QByteArray("[1]\r\n") << ContactList{contact("", "", false)} << QList<int>{0};
     QTest::newRow("ticks") << QByteArray("[1]\nTelefon=1\nFio=a\nChecked=1\n[2]\nTelefon=2\nFio=b\nChecked=0\n"
                                          "[3]\nTelefon=3\nChecked=2\n[4]\nChecked=yes\n")
                            << ContactList{contact("1", "a", true), contact("2", "b", false), contact("3", "", true),
-                                          contact("", "", false)};
+                                          contact("", "", false)}
+                           << QList<int>{0, 1, 2, 3};
     QTest::newRow("repeated names show the last") << QByteArray("[1]\nTelefon=1\n[1]\nTelefon=2\nChecked=1\n")
-                                                  << ContactList{contact("2", "", true), contact("2", "", true)};
+                                                  << ContactList{contact("2", "", true), contact("2", "", true)}
+                                                  << QList<int>{1, 1};
     QTest::newRow("lower case keys and blanks") << QByteArray("[ 1 ]\n telefon = 12 \nfio= x=y \n")
-                                                << ContactList{contact("12", "x=y", false)};
-    QTest::newRow("code page") << QByteArray("[1]\nFio=\xC8\xE2\xE0\xED\n") << ContactList{contact("", "Иван", false)};
+                                                << ContactList{contact("12", "x=y", false)} << QList<int>{0};
+    QTest::newRow("code page") << QByteArray("[1]\nFio=\xC8\xE2\xE0\xED\n") << ContactList{contact("", "Иван", false)}
+                               << QList<int>{0};
+    QTest::newRow("not numbered 1..N") << QByteArray("[7]\nTelefon=7\n[x]\n[5]\nTelefon=5\n")
+                                       << ContactList{contact("7", "", false), contact("", "", false),
+                                                      contact("5", "", false)}
+                                       << QList<int>{0, 1, 2};
 }
 
 void GroupFilesTest::load()
 {
     QFETCH(QByteArray, file);
     QFETCH(ContactList, expected);
+    QFETCH(QList<int>, sections);
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), file);
-    QCOMPARE(GroupFiles(folder.base()).load(QStringLiteral("g")), expected);
+    const ContactList loaded = GroupFiles(folder.base()).load(QStringLiteral("g"));
+    QCOMPARE(loaded, expected);
+    QCOMPARE(sectionsOf(loaded), sections);
 }
 
 void GroupFilesTest::writeTicks_data()
@@ -114,8 +133,14 @@ void GroupFilesTest::writeTicks_data()
                                                  "[2]\r\nTelefon=2\r\nChecked=0\r\n\r\n");
     QTest::newRow("first rows only") << QByteArray("[1]\n[2]\nChecked=1\n") << 1
                                      << QByteArray("[1]\r\nChecked=1\r\n\r\n[2]\r\nChecked=1\r\n\r\n");
-    QTest::newRow("missing section appended") << QByteArray("[1]\n") << -1
-                                              << QByteArray("[1]\r\nChecked=1\r\n\r\n[2]\r\nChecked=0\r\n\r\n");
+    // The file lost a contact since it was read: its tick has nowhere to go.
+    QTest::newRow("missing section never created") << QByteArray("[1]\n") << -1
+                                                   << QByteArray("[1]\r\nChecked=1\r\n\r\n");
+    QTest::newRow("sections by place, not by number") << QByteArray("[5]\n[6]\nChecked=1\n") << -1
+                                                      << QByteArray("[5]\r\nChecked=1\r\n\r\n"
+                                                                    "[6]\r\nChecked=0\r\n\r\n");
+    QTest::newRow("numbers in reverse") << QByteArray("[2]\nChecked=0\n[1]\nChecked=1\n") << -1
+                                        << QByteArray("[2]\r\nChecked=1\r\n\r\n[1]\r\nChecked=0\r\n\r\n");
 }
 
 void GroupFilesTest::writeTicks()
@@ -125,7 +150,8 @@ void GroupFilesTest::writeTicks()
     QFETCH(QByteArray, saved);
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), file);
-    GroupFiles(folder.base()).writeTicks(QStringLiteral("g"), {contact("", "", true), contact("", "", false)}, count);
+    GroupFiles(folder.base())
+        .writeTicks(QStringLiteral("g"), {contact("", "", true, 0), contact("", "", false, 1)}, count);
     QCOMPARE(folder.readGroup(QStringLiteral("g")), saved);
 }
 
@@ -166,10 +192,15 @@ void GroupFilesTest::append()
         folder.writeGroup(QStringLiteral("g"), file);
     else
         folder.makeBase();
-    GroupFiles(folder.base()).append(QStringLiteral("g"), QStringLiteral("5"), QStringLiteral("n"));
+    const GroupFiles files(folder.base());
+    const int section = files.append(QStringLiteral("g"), QStringLiteral("5"), QStringLiteral("n"));
     const QByteArray saved = folder.readGroup(QStringLiteral("g"));
     QVERIFY2(saved.endsWith(added), saved.constData());
     QCOMPARE(saved, IniDocument::parse(file).serialize() + added);
+    // The new contact is the last one, and shows the section appended.
+    const ContactList loaded = files.load(QStringLiteral("g"));
+    QCOMPARE(section, int(loaded.size()) - 1);
+    QCOMPARE(loaded.last().section, section);
 }
 
 void GroupFilesTest::update()

@@ -8,6 +8,7 @@
 #include "app/windows.h"
 #include "contacts/contactlistmodel.h"
 #include "contacts/groupfiles.h"
+#include "contacts/tform8.h"
 #include "settings/settingsfile.h"
 #include "tests/faults/faultcontacts.h"
 #include "tests/support/fakeui.h"
@@ -15,10 +16,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QThread>
+#include <QTreeView>
 
 #include <sys/resource.h>
 
@@ -105,7 +109,8 @@ private Q_SLOTS:
     void brokenPathsFail_data();
     void brokenPathsFail();
     void killedWhileSaving();
-    void fullDiskOnTickIsReported();
+    void fullDiskOnListWrite_listShowsTheFile_data();
+    void fullDiskOnListWrite_listShowsTheFile();
 };
 
 void FaultsTest::failedSaveLeavesTheFile_data()
@@ -286,11 +291,25 @@ void FaultsTest::killedWhileSaving()
     QCOMPARE(files.load(QStringLiteral("g")).size(), kContacts);
 }
 
-void FaultsTest::fullDiskOnTickIsReported()
+void FaultsTest::fullDiskOnListWrite_listShowsTheFile_data()
 {
+    QTest::addColumn<QString>("command");
+
+    QTest::newRow("tick") << "tick";
+    QTest::newRow("tick all") << "tick all";
+    QTest::newRow("untick all") << "untick all";
+    QTest::newRow("delete") << "delete";
+    QTest::newRow("import") << "import";
+}
+
+void FaultsTest::fullDiskOnListWrite_listShowsTheFile()
+{
+    QFETCH(QString, command);
     ProgramFolder folder;
     folder.makeBase();
-    GroupFiles(folder.base()).rewrite(QStringLiteral("g"), faultContacts(3, QStringLiteral("t")));
+    const ContactList contacts = faultContacts(3, QStringLiteral("t"));  // the first one ticked
+    GroupFiles(folder.base()).rewrite(QStringLiteral("g"), contacts);
+    folder.write(QStringLiteral("in.csv"), "1;a\r\n2;b\r\n");
     const QByteArray before = folder.readGroup(QStringLiteral("g"));
     ProgramWindows windows(folder.path());
     TForm1* w = windows.main();
@@ -298,15 +317,43 @@ void FaultsTest::fullDiskOnTickIsReported()
     {
         FileSizeLimit full(64);
         QVERIFY(full.ok());
-        w->checkallClick();
+        if (command == QLatin1String("tick")) {
+            w->BaseModel->setData(w->BaseModel->index(1, 0), Qt::Checked, Qt::CheckStateRole);
+        } else if (command == QLatin1String("tick all")) {
+            w->checkallClick();
+        } else if (command == QLatin1String("untick all")) {
+            w->uncheckallClick();
+        } else if (command == QLatin1String("delete")) {
+            w->Base->selectionModel()->select(w->BaseModel->index(0, 0),
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            w->N14Click();
+        } else {
+            w->Form8->Path->setText(folder.path() + QStringLiteral("in.csv"));
+            w->Form8->StartClick();
+        }
     }
-    // The ticks the user set are shown but not on disk: the program says so.
-    QCOMPARE(fake.messages.size(), 1);
-    QCOMPARE(fake.messages[0].icon, QMessageBox::Warning);
-    QVERIFY(fake.messages[0].text.contains(QDir::toNativeSeparators(folder.groupPath(QStringLiteral("g")))));
+    // One warning that names the file and says the change is not saved; no success.
+    QList<FakeUi::Message> warnings;
+    for (const FakeUi::Message& m : fake.messages) {
+        QVERIFY(m.icon != QMessageBox::Information);
+        if (m.icon == QMessageBox::Warning)
+            warnings.append(m);
+    }
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY(warnings[0].text.startsWith(QStringLiteral("Изменения не сохранены")));
+    QVERIFY(warnings[0].text.contains(QDir::toNativeSeparators(folder.groupPath(QStringLiteral("g")))));
     QCOMPARE(folder.readGroup(QStringLiteral("g")), before);
-    QVERIFY(w->BaseModel->contact(1).checked);
     QCOMPARE(QDir(folder.base()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("g.dat")});
+
+    // The list is back to what the file holds, rows and ticks, and still stands for it.
+    QCOMPARE(w->BaseModel->contacts(), contacts);
+    QCOMPARE(w->shownGroup(), QStringLiteral("g"));
+    QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 3, выбрано: 1"));
+    // So the next tick lands on the contact the user sees.
+    w->BaseModel->setData(w->BaseModel->index(2, 0), Qt::Checked, Qt::CheckStateRole);
+    ContactList expected = contacts;
+    expected[2].checked = true;
+    QCOMPARE(w->groupFiles().load(QStringLiteral("g")), expected);
 }
 
 QTEST_MAIN(FaultsTest)

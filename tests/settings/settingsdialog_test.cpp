@@ -333,6 +333,8 @@ private Q_SLOTS:
         QCOMPARE(fake.messages[0].caption, QStringLiteral("Лунопочта"));
         QVERIFY(fake.messages[0].text.startsWith(QStringLiteral("Не удаётся открыть файл \"%1\".")
                                                      .arg(QDir::toNativeSeparators(w->settingsPath()))));
+        // The dialog never showed: the box is centred on the main window, not on it.
+        QCOMPARE(fake.messages[0].parent, static_cast<QWidget*>(w));
     }
 
     void unreadableFileOnSaving()
@@ -354,6 +356,7 @@ private Q_SLOTS:
         QCOMPARE(fake.messages.size(), 1);
         QCOMPARE(fake.messages[0].icon, QMessageBox::Critical);
         QVERIFY(fake.messages[0].text.startsWith(QStringLiteral("Не удаётся открыть файл")));
+        QVERIFY(fake.messages[0].parentShown);  // centred on the shown dialog
         QVERIFY(QFileInfo(w->settingsPath()).isDir());
         QCOMPARE(entries(folder.path()), QStringList{QStringLiteral("Settings.ini")});
         QVERIFY(entries(w->settingsPath()).isEmpty());
@@ -392,6 +395,7 @@ private Q_SLOTS:
         QCOMPARE(fake.messages.size(), 1);
         QCOMPARE(fake.messages[0].icon, QMessageBox::Critical);
         QCOMPARE(fake.messages[0].caption, QStringLiteral("Лунопочта"));
+        QVERIFY(fake.messages[0].parentShown);  // centred on the shown dialog
         const QString text = fake.messages[0].text;
         QVERIFY2(text.startsWith(QStringLiteral("Не удаётся создать файл \"%1\". ")
                                      .arg(QDir::toNativeSeparators(w->settingsPath()))),

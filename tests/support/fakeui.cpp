@@ -1,6 +1,7 @@
 #include "tests/support/fakeui.h"
 
 #include <QDialog>
+#include <QWidget>
 
 QStringList FakeUi::texts() const
 {
@@ -10,10 +11,10 @@ QStringList FakeUi::texts() const
     return list;
 }
 
-QMessageBox::StandardButton FakeUi::message(QWidget*, QMessageBox::Icon icon, const QString& caption,
+QMessageBox::StandardButton FakeUi::message(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
                                             const QString& text, QMessageBox::StandardButtons buttons)
 {
-    messages.append({icon, caption, text, buttons});
+    messages.append({icon, caption, text, buttons, parent, parent && parent->isVisible()});
     if (onMessage)
         onMessage(messages.last());
     if (buttons.testFlag(QMessageBox::Yes))

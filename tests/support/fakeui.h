@@ -18,6 +18,8 @@ public:
         QString caption;
         QString text;
         QMessageBox::StandardButtons buttons;
+        QWidget* parent = nullptr;  // the window the box is centred on
+        bool parentShown = false;   // that window was on the screen when the box came up
     };
 
     FakeUi() { ui::setBackend(this); }
