@@ -40,8 +40,10 @@ void TForm6::saveClick()
     if (!commonChecks(row))
         return;
     try {
-        // The row stands for the section at the same position in the file.
-        if (!m_main->groupFiles().update(m_main->selectedGroup(), row, telefon->text(), fio->text()))
+        // The section whose values the row shows (with a repeated section name, not the
+        // one at the row's position).
+        const qsizetype section = m_main->BaseModel->contact(row).section;
+        if (section < 0 || !m_main->groupFiles().update(m_main->selectedGroup(), section, telefon->text(), fio->text()))
             return;  // the file has no section there: nothing written
     } catch (const FileError& e) {
         ui::warning(this, notSavedText(e));

@@ -104,6 +104,7 @@ private Q_SLOTS:
     void longPhoneShownAndSavedWhole();
     void editPreconditions();
     void editSectionGone();
+    void editOfRepeatedSection_changesTheSectionShown();
     void editFailedWrite();
     void pastedLineBreak_keepsFirstLine_data();
     void pastedLineBreak_keepsFirstLine();
@@ -643,6 +644,31 @@ void ContactDialogsTest::editSectionGone()
     QVERIFY(fake.messages.isEmpty());
     QCOMPARE(folder.readGroup(QStringLiteral("g")), shorter);
     QCOMPARE(w->BaseModel->count(), 3);  // not reloaded
+}
+
+void ContactDialogsTest::editOfRepeatedSection_changesTheSectionShown()
+{
+    // Row 1 shows the last of the two sections [1]; its edit must change that one, or
+    // the reloaded list shows the old values again.
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), ini(QStringLiteral("[1]\nTelefon=111\nFio=Старый\n\n"
+                                                              "[2]\nTelefon=222\nFio=Б\n\n"
+                                                              "[1]\nTelefon=333\nFio=В\n\n")));
+    FakeUi fake;
+    ProgramWindows windows(folder.path());
+    TForm1* w = windows.main();
+    QCOMPARE(w->BaseModel->contact(0).phone, QStringLiteral("333"));
+    focusRow(w, 0);
+    whileShown(fake, [&] { w->N13Click(); },
+               [&] {
+                   w->Form6->fio->setText(QStringLiteral("Новый"));
+                   w->Form6->saveClick();
+               });
+    QVERIFY(fake.messages.isEmpty());
+    QCOMPARE(folder.readGroup(QStringLiteral("g")), ini(QStringLiteral("[1]\nTelefon=111\nFio=Старый\n\n"
+                                                                       "[2]\nTelefon=222\nFio=Б\n\n"
+                                                                       "[1]\nTelefon=333\nFio=Новый\n\n")));
+    QCOMPARE(w->BaseModel->contact(0).fio, QStringLiteral("Новый"));
 }
 
 void ContactDialogsTest::editFailedWrite()
