@@ -150,6 +150,8 @@ private Q_SLOTS:
     void uncarriedCharacters_runDoesNotStart_data();
     void uncarriedCharacters_runDoesNotStart();
     void textOutsideCodePage_sentAsTyped();
+    void uncarriedCharactersTypedDuringRun_contactNotSent_data();
+    void uncarriedCharactersTypedDuringRun_contactNotSent();
     void balanceMarkup_shownLiterally();
     void fiveRowsThreeTicked();
     void oneRefusal();
@@ -304,6 +306,49 @@ void MailingTest::textOutsideCodePage_sentAsTyped()
         QCOMPARE(sim.messages()[row],
                  QStringLiteral("message recipient=%1 sender=Shop type=4 text=Hi 😀 ω 日本").arg(phoneOf(row)));
     }
+}
+
+void MailingTest::uncarriedCharactersTypedDuringRun_contactNotSent_data()
+{
+    QTest::addColumn<bool>("inSender");  // else into the text, with Translit ticked
+    QTest::newRow("sender") << true;
+    QTest::newRow("transliterated text") << false;
+}
+
+void MailingTest::uncarriedCharactersTypedDuringRun_contactNotSent()
+{
+    QFETCH(bool, inSender);
+
+    LoopbackPeer peer([](LoopbackPeer&, int fd, int) {
+        return LoopbackPeer::sendAll(fd, LoopbackPeer::okAnswer(QString("Сообщение успешно отправлено").toUtf8()));
+    });
+    Program p({true, true, true});
+    p.throughProxy(peer.port());
+
+    // Once the first contact is judged the user types a Greek letter: the later contacts
+    // are not sent at all rather than sent with '?'.
+    p.runMailing(QStringLiteral("Shop"), QStringLiteral("Hello"), [&](int row, const QString& status) {
+        if (row == 0 && status == kSent) {
+            QTimer::singleShot(0, p.form, [&] {
+                if (inSender) {
+                    p.form->from->setText(QStringLiteral("Shop ω"));
+                } else {
+                    p.form->TEXT->setPlainText(QStringLiteral("Привет ω"));
+                    p.form->Translit->setChecked(true);
+                }
+            });
+        }
+    });
+
+    QCOMPARE(p.status(0), kSent);
+    QCOMPARE(p.status(1), kProcessing);
+    QCOMPARE(p.status(2), kProcessing);
+    QCOMPARE(p.form->panelText(0), QStringLiteral("Обработано: 1"));
+    // The first contact's send and balance requests, nothing after them.
+    const QList<QByteArray> requests = peer.requests();
+    QCOMPARE(requests.size(), 2);
+    QVERIFY(requests[0].startsWith("GET http://"));
+    QVERIFY(requests[0].contains("/send_mobile.php?Key=demo&Sender=Shop&"));
 }
 
 void MailingTest::balanceMarkup_shownLiterally()
