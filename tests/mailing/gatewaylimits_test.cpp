@@ -145,9 +145,11 @@ void GatewayLimitsTest::drippedAnswer_failsAtDeadline_notResent()
         return true;
     });
     GatewayClient client({"127.0.0.1", peer.port()});
-    client.setTimeouts(5s, 5s);
+    client.setTimeouts(30s, 30s);
     client.setDeadline(1s);
     QVERIFY_THROWS_EXCEPTION(GatewayError, client.SendMessage("k", "s", "r", "c", 1));
+    // The peer takes the next connection once it notices the first one gone.
+    client.setDeadline(60s);
     QCOMPARE(client.RequestBalance("k").body, QByteArray("next"));
     const QList<QByteArray> requests = peer.requests();
     QCOMPARE(requests.size(), 2);
