@@ -36,7 +36,8 @@ void PlainTextTest::everyLabelOfEveryWindow_isPlainText()
 
 void PlainTextTest::messageBox_showsMarkupLiterally()
 {
-    const QString text = QStringLiteral("Не удаётся открыть файл \"<b>список</b> &amp; <img src=x>.csv\". Отказано в доступе");
+    const QString text =
+        QStringLiteral("Не удаётся открыть файл \"<b>список</b> &amp; <img src=x>.csv\". Отказано в доступе");
     const auto box = ui::makeMessageBox(nullptr, QMessageBox::Critical, ui::kTitle, text, QMessageBox::Ok);
     QCOMPARE(box->textFormat(), Qt::PlainText);
     const auto* shown = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));

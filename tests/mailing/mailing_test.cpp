@@ -354,7 +354,8 @@ void MailingTest::uncarriedCharactersTypedDuringRun_contactNotSent()
 void MailingTest::balanceMarkup_shownLiterally()
 {
     const QByteArray balance = "<b>12.50</b> &amp; <font size=5>";
-    LoopbackPeer peer([&](LoopbackPeer&, int fd, int) { return LoopbackPeer::sendAll(fd, LoopbackPeer::okAnswer(balance)); });
+    LoopbackPeer peer(
+        [&](LoopbackPeer&, int fd, int) { return LoopbackPeer::sendAll(fd, LoopbackPeer::okAnswer(balance)); });
     Program p({true});
     p.throughProxy(peer.port());
 
