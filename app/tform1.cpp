@@ -94,8 +94,10 @@ void TForm1::buildLayout()
     logo->setPixmap(imagelist::programIcon().pixmap(33, 33));
     auto* title = new QLabel(QStringLiteral("Список рассылок"), header);
     title->setObjectName(QStringLiteral("title"));
+    title->setTextFormat(Qt::PlainText);
     auto* copyright = new QLabel(QStringLiteral("© 2026 Лунопочта"), header);
     copyright->setObjectName(QStringLiteral("copyright"));
+    copyright->setTextFormat(Qt::PlainText);
     headerRow->addWidget(logo);
     headerRow->addWidget(title);
     headerRow->addStretch(1);
@@ -179,6 +181,7 @@ void TForm1::buildLayout()
 
     status = new QLabel(strip);
     status->setObjectName(QStringLiteral("status"));
+    status->setTextFormat(Qt::PlainText);
     QFont bold = font;
     bold.setBold(true);
     status->setFont(bold);

@@ -11,8 +11,8 @@ public:
     QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
                                         const QString& text, QMessageBox::StandardButtons buttons) override
     {
-        QMessageBox box(icon, caption, text, buttons, parent);
-        return QMessageBox::StandardButton(box.exec());
+        const std::unique_ptr<QMessageBox> box = ui::makeMessageBox(parent, icon, caption, text, buttons);
+        return QMessageBox::StandardButton(box->exec());
     }
 
     int execDialog(QDialog* dialog) override { return dialog->exec(); }
@@ -41,6 +41,15 @@ UiBackend* g_backend = &g_real;
 namespace ui {
 
 void setBackend(UiBackend* backend) { g_backend = backend ? backend : &g_real; }
+
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
+                                            const QString& text, QMessageBox::StandardButtons buttons)
+{
+    auto box = std::make_unique<QMessageBox>(icon, caption, QString(), buttons, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    return box;
+}
 
 void warning(QWidget* parent, const QString& text)
 {

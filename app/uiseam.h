@@ -4,6 +4,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+
 class QDialog;
 class QWidget;
 
@@ -28,6 +30,11 @@ void setBackend(UiBackend* backend);
 
 // Caption of every message box.
 inline const QString kTitle = QStringLiteral("Лунопочта");
+
+// The real message box: texts name files, reasons and what came from outside, so they
+// are shown as plain text, never as markup.
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
+                                            const QString& text, QMessageBox::StandardButtons buttons);
 
 void warning(QWidget* parent, const QString& text);
 void information(QWidget* parent, const QString& text);

@@ -1,5 +1,7 @@
 #include "contacts/codepage.h"
 
+#include <QSet>
+
 #include <array>
 
 namespace codepage {
@@ -69,6 +71,28 @@ QByteArray fromUnicode(const QString& text)
     }
     out.truncate(n);
     return out;
+}
+
+QStringList missingCharacters(const QString& text)
+{
+    QStringList missing;
+    QSet<QString> seen;
+    const qsizetype len = text.size();
+    for (qsizetype i = 0; i < len; ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x80)
+            continue;
+        QString character(text[i]);
+        if (QChar::isHighSurrogate(u) && i + 1 < len && QChar::isLowSurrogate(text[i + 1].unicode()))
+            character += text[++i];
+        else if (highByteOf(u) >= 0)
+            continue;
+        if (!seen.contains(character)) {
+            seen.insert(character);
+            missing.append(character);
+        }
+    }
+    return missing;
 }
 
 QString toUnicode(const QByteArray& bytes)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Windows-1251, the single-byte code page of group files, Settings.ini,
 // CSV imports and everything the gateway receives as 8-bit text.
@@ -15,6 +16,11 @@ QString toUnicode(const QByteArray& bytes);
 
 // The byte a character takes in the code page, or -1 when it has none.
 int byteOf(QChar c);
+
+// The characters of a text that the code page lacks, each once, in the order they first
+// appear; a character outside the BMP (a surrogate pair) is one entry, a lone surrogate
+// another.
+QStringList missingCharacters(const QString& text);
 
 // Upper case of a Windows-1251 byte (Latin and Cyrillic letters).
 unsigned char upper(unsigned char b);

@@ -134,6 +134,7 @@ ContactDialog::ContactDialog(TForm1* main, const QString& caption)
 {
     Label1 = new QLabel(QStringLiteral("Телефон"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setTextFormat(Qt::PlainText);
     Label1->setGeometry(8, 11, 54, 16);
 
     telefon = new QLineEdit(this);
@@ -145,6 +146,7 @@ ContactDialog::ContactDialog(TForm1* main, const QString& caption)
 
     Label2 = new QLabel(QStringLiteral("ФИО"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setTextFormat(Qt::PlainText);
     Label2->setGeometry(8, 38, 54, 16);
 
     fio = new QLineEdit(this);

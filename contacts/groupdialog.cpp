@@ -62,6 +62,7 @@ GroupDialog::GroupDialog(TForm1* main, const QString& caption)
 {
     Label1 = new QLabel(QStringLiteral("Введите название группы"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setTextFormat(Qt::PlainText);
     Label1->setGeometry(8, 8, 229, 16);
 
     group = new QLineEdit(this);

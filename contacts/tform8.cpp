@@ -34,7 +34,9 @@ QComboBox* makeList(QWidget* parent, const char* name, const QStringList& items,
 
 QLabel* makeLabel(QWidget* parent, const QString& text, int x, int y)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     label->move(x, y);
     label->adjustSize();
     return label;

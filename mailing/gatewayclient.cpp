@@ -5,6 +5,7 @@
 #include <QList>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
+#include <QSet>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -80,6 +81,13 @@ namespace {
 constexpr std::uint64_t kBodyLimit = 4 * 1024 * 1024;  // the gateway's answers are a line or a page
 constexpr std::uint32_t kHeaderLimit = 64 * 1024;
 constexpr std::size_t kBufferLimit = kHeaderLimit + 64 * 1024;
+// "100 Continue" answers passed over before the real one; a peer that sends more is
+// stalling (each may bring cookies, too).
+constexpr int kInterimLimit = 10;
+// The cookies kept, as browsers keep them for one host: so many at most, and no more
+// than so many bytes on the Cookie line; the oldest go first.
+constexpr qsizetype kCookieLimit = 50;
+constexpr qsizetype kCookieLineLimit = 4096;
 
 // Bytes that cannot stand in a request target as they are: controls, space, 8-bit.
 bool needsEscape(char c)
@@ -174,12 +182,62 @@ struct FinalAnswer {
     bool closes = false;  // the connection can't carry another request
 };
 
+// The gateway's cookies within the limits above. A cookie that could not stand on a
+// header line, or is longer than the whole line may be, is not kept at all.
+class CookieJar : public QNetworkCookieJar {
+public:
+    // Returns whether any cookie is held now.
+    bool keep(const QList<QNetworkCookie>& got, const QUrl& url)
+    {
+        // Of a flood only the newest can stay: those go to the jar, newest last.
+        QList<QNetworkCookie> newest;
+        QSet<QByteArray> names;
+        for (qsizetype i = got.size() - 1; i >= 0 && newest.size() < kCookieLimit; --i) {
+            const QNetworkCookie& cookie = got[i];
+            const QByteArray raw = cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
+            if (raw.size() > kCookieLineLimit || !fitsOnHeaderLine(raw))
+                continue;
+            const QByteArray id = cookie.name() + '\n' + cookie.domain().toUtf8() + '\n' + cookie.path().toUtf8();
+            if (names.contains(id))
+                continue;  // a later one of the same name replaces it anyway
+            names.insert(id);
+            newest.prepend(cookie);
+        }
+        if (!newest.isEmpty())
+            setCookiesFromUrl(newest, url);
+        trim();
+        return !allCookies().isEmpty();
+    }
+
+private:
+    // The jar keeps its cookies oldest first (a renewed one moves to the end).
+    void trim()
+    {
+        const QList<QNetworkCookie> all = allCookies();
+        qsizetype count = 0;
+        qsizetype line = 0;
+        qsizetype first = all.size();
+        while (first > 0 && count < kCookieLimit) {
+            const qsizetype size = all[first - 1].toRawForm(QNetworkCookie::NameAndValueOnly).size();
+            const qsizetype grown = line + (count == 0 ? 0 : 2) + size;  // "; " between two
+            if (grown > kCookieLineLimit)
+                break;
+            line = grown;
+            ++count;
+            --first;
+        }
+        if (first > 0)
+            setAllCookies(all.mid(first));
+    }
+};
+
 // The answer to one request: 100 answers are passed over, every answer read is shown
 // to seen() (for its cookies), then the final one is judged: a status outside 200-299
 // or a redirect throws GatewayError.
 template <class More, class Seen>
 FinalAnswer readFinalAnswer(beast::flat_buffer& buffer, bool viaProxy, More&& more, Seen&& seen)
 {
+    int interim = 0;
     for (;;) {
         AnswerParser parser;
         parser.header_limit(kHeaderLimit);
@@ -188,8 +246,11 @@ FinalAnswer readFinalAnswer(beast::flat_buffer& buffer, bool viaProxy, More&& mo
         seen(parser);
 
         const unsigned status = parser.get().result_int();
-        if (status == 100)
+        if (status == 100) {
+            if (++interim > kInterimLimit)
+                throw GatewayError("too many interim answers");
             continue;
+        }
 
         // A proxy that keeps client connections says so: tinyproxy, for one, closes
         // after every answer without a "Connection: close", and a request sent in
@@ -234,11 +295,15 @@ struct GatewayClient::Impl {
     ProxySettings proxy;
     std::chrono::milliseconds connectTimeout{std::chrono::seconds(15)};
     std::chrono::milliseconds readTimeout{std::chrono::seconds(60)};
+    // The whole request, from the connection to the answer's last byte: a peer that
+    // drips a byte now and then never runs into the read time-out.
+    std::chrono::milliseconds deadline{std::chrono::seconds(120)};
+    std::chrono::steady_clock::time_point due;  // of the request under way
 
     net::io_context io{1};
     std::optional<beast::tcp_stream> stream;
     beast::flat_buffer buffer{kBufferLimit};
-    QNetworkCookieJar cookies;
+    CookieJar cookies;
     bool haveCookies = false;
 
     std::string target;   // reused between requests
@@ -316,9 +381,11 @@ struct GatewayClient::Impl {
             fail("cannot resolve " + host + ": " + ec.message());
 
         stream.emplace(io);
-        stream->expires_after(connectTimeout);
+        expiresAfter(connectTimeout);
         stream->async_connect(endpoints, [&](beast::error_code e, const tcp::endpoint&) { ec = e; });
         runPending();
+        if (ec == beast::error::timeout && pastDue())
+            fail("no whole answer within the deadline");
         if (ec)
             fail("cannot connect to " + host + ':' + std::to_string(port) + ": " + ec.message());
         stream->socket().set_option(tcp::no_delay(true), ec);
@@ -382,16 +449,26 @@ struct GatewayClient::Impl {
                 got += QNetworkCookie::parseCookies(QByteArray(value.data(), qsizetype(value.size())));
             }
         }
-        if (!got.isEmpty() && cookies.setCookiesFromUrl(got, cookieUrl()))
-            haveCookies = true;
+        if (!got.isEmpty())
+            haveCookies = cookies.keep(got, cookieUrl());
     }
+
+    // Arms the stream's timer: the time-out, or the request's deadline if that comes first.
+    void expiresAfter(std::chrono::milliseconds timeout)
+    {
+        stream->expires_at(std::min(std::chrono::steady_clock::now() + timeout, due));
+    }
+
+    bool pastDue() const { return std::chrono::steady_clock::now() >= due; }
 
     void send()
     {
         beast::error_code ec;
-        stream->expires_after(readTimeout);
+        expiresAfter(readTimeout);
         net::async_write(*stream, net::buffer(request), [&](beast::error_code e, std::size_t) { ec = e; });
         runPending();
+        if (ec == beast::error::timeout && pastDue())
+            fail("no whole answer within the deadline");
         if (ec)
             fail("cannot send the request: " + ec.message());
     }
@@ -403,7 +480,7 @@ struct GatewayClient::Impl {
         const std::size_t size = roomToRead(buffer);
         beast::error_code ec;
         std::size_t got = 0;
-        stream->expires_after(readTimeout);
+        expiresAfter(readTimeout);
         stream->async_read_some(buffer.prepare(size), [&](beast::error_code e, std::size_t n) {
             ec = e;
             got = n;
@@ -413,7 +490,7 @@ struct GatewayClient::Impl {
         if (ec == net::error::eof)
             return false;
         if (ec == beast::error::timeout)
-            fail("no answer within the read time-out");
+            fail(pastDue() ? "no whole answer within the deadline" : "no answer within the read time-out");
         if (ec)
             fail("cannot read the answer: " + ec.message());
         return true;
@@ -421,6 +498,7 @@ struct GatewayClient::Impl {
 
     GatewayAnswer perform()
     {
+        due = std::chrono::steady_clock::now() + deadline;
         buildRequest();
         if (!connectionStillOpen()) {
             disconnect();
@@ -465,9 +543,17 @@ void GatewayClient::setTimeouts(std::chrono::milliseconds connect, std::chrono::
     d->readTimeout = read;
 }
 
+void GatewayClient::setDeadline(std::chrono::milliseconds deadline)
+{
+    d->deadline = deadline;
+}
+
 GatewayAnswer GatewayClient::SendMessage(const QString& key, const QString& sender, const QString& recipient,
                                          const QByteArray& content, int mesType)
 {
+    // The sender goes in Windows-1251; one it cannot carry would arrive with '?' in it.
+    if (!codepage::missingCharacters(sender).isEmpty())
+        throw GatewayError("the sender holds characters that Windows-1251 lacks");
     std::string& t = d->target;
     t.assign("/send_mobile.php?Key=");
     t += ValueEncode(codepage::fromUnicode(key)).toStdString();

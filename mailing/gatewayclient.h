@@ -52,6 +52,10 @@ GatewayAnswer readGatewayAnswer(const QByteArray& bytes);
 
 // The HTTP client of the mailing: one persistent connection, cookies in memory, the
 // proxy settings given by the settings loading. Blocking; use it from one thread.
+//
+// Limits, so that no peer can hold or swell a request: an answer's header at most 64 KB
+// and its body at most 4 MB; at most 10 "100 Continue" answers before the real one; at
+// most 50 cookies and 4 KB of Cookie line, the oldest dropped first.
 class GatewayClient {
 public:
     explicit GatewayClient(GatewayAddress gateway = GatewayAddress::standard());
@@ -61,7 +65,11 @@ public:
 
     void setProxy(const ProxySettings& proxy);
     const ProxySettings& proxy() const;
+    // Connect time-out (15 s) and read time-out (60 s without a byte); a request that
+    // runs into one fails.
     void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds read);
+    // The longest one request may take, all of it (120 s); past it the request fails.
+    void setDeadline(std::chrono::milliseconds deadline);
 
     // Send request; throws GatewayError.
     GatewayAnswer SendMessage(const QString& key, const QString& sender, const QString& recipient,

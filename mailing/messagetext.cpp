@@ -3,7 +3,9 @@
 #include "contacts/codepage.h"
 #include "mailing/gatewayclient.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -74,8 +76,49 @@ QByteArray Transliterate(const QByteArray& text)
     return out;
 }
 
+UnsendableText::UnsendableText(QStringList chars)
+    : std::runtime_error("the message cannot carry some characters of its text")
+    , characters(std::move(chars))
+{
+}
+
+QStringList unsendableCharacters(const QString& text, bool translit)
+{
+    QStringList missing = codepage::missingCharacters(text);
+    if (!translit)
+        missing.removeIf([](const QString& c) { return c.size() != 1 || !c[0].isSurrogate(); });
+    return missing;
+}
+
+QString nameCharacters(const QStringList& characters)
+{
+    constexpr qsizetype kNamed = 20;
+    QStringList names;
+    for (const QString& c : characters.first(std::min(characters.size(), kNamed))) {
+        const char32_t code = c.size() == 2 ? QChar::surrogateToUcs4(c[0], c[1]) : c[0].unicode();
+        const QString number = QStringLiteral("U+%1").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper();
+        const auto category = QChar::category(code);
+        const bool hasFace = QChar::isPrint(code) && category != QChar::Separator_Line
+                          && category != QChar::Separator_Paragraph && !QChar::isSurrogate(code);
+        names.append(hasFace ? QStringLiteral("«%1» (%2)").arg(c, number) : number);
+    }
+    QString named = names.join(QStringLiteral(", "));
+    if (characters.size() > kNamed)
+        named += QStringLiteral(" и ещё %1").arg(characters.size() - kNamed);
+    return named;
+}
+
 PreparedMessage prepareMessage(const QString& text, bool flash, bool translit)
 {
+    const QStringList missing = codepage::missingCharacters(text);
+    if (!missing.isEmpty()) {
+        // Windows-1251 would turn them into '?': the message goes as typed, in UTF-8,
+        // or not at all.
+        QStringList unsendable = unsendableCharacters(text, translit);
+        if (!unsendable.isEmpty())
+            throw UnsendableText(std::move(unsendable));
+        return {FormEncode(text.toUtf8()), flash ? 4 : 2};
+    }
     const QByteArray bytes = codepage::fromUnicode(text);
     const QByteArray latin = Transliterate(bytes);
     if (latin == bytes)

@@ -78,7 +78,10 @@ const QString kRefused = QStringLiteral("Ошибка");
 
 QLabel* addLabel(QWidget* parent, const char* name, const QString& text, QRect geometry)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
+    // The panels show the gateway's answers: as they are, never as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     label->setObjectName(QString::fromLatin1(name));
     label->setGeometry(geometry);
     return label;
@@ -280,6 +283,25 @@ void TForm3::startClick()
     }
     if (text.isEmpty()) {
         ui::warning(this, QStringLiteral("Введите текст сообщения !"));
+        return;
+    }
+    // Nothing the user typed goes out changed: what the message cannot carry is named
+    // before anything is sent.
+    const QStringList senderMissing = codepage::missingCharacters(sender);
+    if (!senderMissing.isEmpty()) {
+        ui::warning(this, QStringLiteral("Поле \"Отправитель\" содержит символы, которые нельзя отправить: %1. "
+                                         "Отправитель может состоять только из символов кодировки Windows-1251.")
+                              .arg(nameCharacters(senderMissing)));
+        return;
+    }
+    const QStringList textMissing = unsendableCharacters(text, Translit->isChecked());
+    if (!textMissing.isEmpty()) {
+        ui::warning(this, Translit->isChecked()
+                              ? QStringLiteral("Текст сообщения содержит символы, которые нельзя передать "
+                                               "транслитом: %1. Уберите их или снимите флажок \"Translit\".")
+                                    .arg(nameCharacters(textMissing))
+                              : QStringLiteral("Текст сообщения содержит символы, которые нельзя отправить: %1.")
+                                    .arg(nameCharacters(textMissing)));
         return;
     }
 

@@ -18,7 +18,9 @@ namespace {
 
 QLabel* addLabel(QWidget* parent, const char* name, const QString& text, QRect geometry)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     label->setObjectName(QString::fromLatin1(name));
     label->setGeometry(geometry);
     return label;
@@ -71,6 +73,7 @@ void TForm5::buildLayout()
     picture->setFixedSize(33, 33);
     auto* title = new QLabel(QStringLiteral("Настройте параметры"), header);
     title->setObjectName(QStringLiteral("title"));
+    title->setTextFormat(Qt::PlainText);
     headerRow->addWidget(picture);
     headerRow->addWidget(title);
     headerRow->addStretch(1);

@@ -65,9 +65,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The memo's text: Windows-1251 bytes, or UTF-8 with characters the code page lacks.
     const QString text = (flags & 4) ? QString::fromUtf8(raw) : codepage::toUnicode(raw);
 
-    const PreparedMessage message = prepareMessage(text, flash, translit);
+    // Characters outside Windows-1251 go as typed in a Unicode message, or, with Translit,
+    // not at all.
+    const QStringList missing = codepage::missingCharacters(text);
+    PreparedMessage message;
+    try {
+        message = prepareMessage(text, flash, translit);
+    } catch (const UnsendableText& e) {
+        FUZZ_CHECK(!missing.isEmpty() && !e.characters.isEmpty());
+        FUZZ_CHECK(e.characters == unsendableCharacters(text, translit));
+        return 0;
+    }
     FUZZ_CHECK(message.type >= 1 && message.type <= 4);
     FUZZ_CHECK((message.type == 3 || message.type == 4) == flash);
+    if (!missing.isEmpty()) {
+        FUZZ_CHECK(!translit && (message.type == 2 || message.type == 4));
+        FUZZ_CHECK(QString::fromUtf8(decodeContent(message.content, true)) == text);
+        return 0;
+    }
 
     const QByteArray bytes = codepage::fromUnicode(text);
     const QByteArray latin = Transliterate(bytes);

@@ -7,9 +7,11 @@
 #include "contacts/contactlistmodel.h"
 #include "mailing/tform3.h"
 #include "tests/support/fakeui.h"
+#include "tests/support/loopbackpeer.h"
 #include "tests/support/programfolder.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -145,6 +147,12 @@ private Q_SLOTS:
     void bulkChecks();
     void startChecks_data();
     void startChecks();
+    void uncarriedCharacters_runDoesNotStart_data();
+    void uncarriedCharacters_runDoesNotStart();
+    void textOutsideCodePage_sentAsTyped();
+    void uncarriedCharactersTypedDuringRun_contactNotSent_data();
+    void uncarriedCharactersTypedDuringRun_contactNotSent();
+    void balanceMarkup_shownLiterally();
     void fiveRowsThreeTicked();
     void oneRefusal();
     void noAnswer_data();
@@ -234,6 +242,131 @@ void MailingTest::startChecks()
     QVERIFY(p.form->stop->isHidden());
     QCOMPARE(p.status(0), kNotProcessed);
     QCOMPARE(p.status(1), kNotProcessed);
+}
+
+void MailingTest::uncarriedCharacters_runDoesNotStart_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("translit");
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("sender with greek") << "Shop ω" << "Hello" << false
+                                       << "Поле \"Отправитель\" содержит символы, которые нельзя отправить: «ω» (U+03C9). "
+                                          "Отправитель может состоять только из символов кодировки Windows-1251.";
+    QTest::newRow("translit text with emoji")
+        << "Shop" << "Привет 😀, ω и 😀" << true
+        << "Текст сообщения содержит символы, которые нельзя передать транслитом: «😀» (U+1F600), «ω» (U+03C9). "
+           "Уберите их или снимите флажок \"Translit\".";
+    QTest::newRow("translit latin text with a right-to-left mark")
+        << "Shop" << QString("Sale\u202E") << true
+        << "Текст сообщения содержит символы, которые нельзя передать транслитом: U+202E. "
+           "Уберите их или снимите флажок \"Translit\".";
+}
+
+void MailingTest::uncarriedCharacters_runDoesNotStart()
+{
+    QFETCH(QString, sender);
+    QFETCH(QString, text);
+    QFETCH(bool, translit);
+    QFETCH(QString, warning);
+
+    LoopbackPeer peer([](LoopbackPeer&, int fd, int) {
+        return LoopbackPeer::sendAll(fd, LoopbackPeer::okAnswer(QString("Сообщение успешно отправлено").toUtf8()));
+    });
+    Program p({true, true});
+    p.throughProxy(peer.port());
+    p.form->Translit->setChecked(translit);
+    p.runMailing(sender, text);
+
+    QCOMPARE(p.fake.texts(), QStringList{warning});
+    QCOMPARE(p.fake.messages[0].icon, QMessageBox::Warning);
+    QCOMPARE(p.fake.messages[0].caption, QStringLiteral("Лунопочта"));
+    QVERIFY(!p.form->inRun());
+    QVERIFY(p.form->stop->isHidden());
+    QCOMPARE(p.status(0), kNotProcessed);
+    QCOMPARE(p.status(1), kNotProcessed);
+    QVERIFY(peer.requests().isEmpty());
+}
+
+void MailingTest::textOutsideCodePage_sentAsTyped()
+{
+    Simulator sim;
+    QVERIFY(sim.port > 0);
+    Program p({true, true});
+    p.throughProxy(sim.port);
+    p.form->FlashSMS->setChecked(true);
+
+    // No Russian letter, yet no Latin message could carry it: a Unicode one, as typed.
+    p.runMailing(QStringLiteral("Shop"), QStringLiteral("Hi 😀 ω 日本"));
+
+    QCOMPARE(p.fake.texts(), QStringList{QStringLiteral("Рассылка успешно завершена !")});
+    QTRY_COMPARE(sim.messages().size(), 2);
+    for (int row : {0, 1}) {
+        QCOMPARE(sim.messages()[row],
+                 QStringLiteral("message recipient=%1 sender=Shop type=4 text=Hi 😀 ω 日本").arg(phoneOf(row)));
+    }
+}
+
+void MailingTest::uncarriedCharactersTypedDuringRun_contactNotSent_data()
+{
+    QTest::addColumn<bool>("inSender");  // else into the text, with Translit ticked
+    QTest::newRow("sender") << true;
+    QTest::newRow("transliterated text") << false;
+}
+
+void MailingTest::uncarriedCharactersTypedDuringRun_contactNotSent()
+{
+    QFETCH(bool, inSender);
+
+    LoopbackPeer peer([](LoopbackPeer&, int fd, int) {
+        return LoopbackPeer::sendAll(fd, LoopbackPeer::okAnswer(QString("Сообщение успешно отправлено").toUtf8()));
+    });
+    Program p({true, true, true});
+    p.throughProxy(peer.port());
+
+    // Once the first contact is judged the user types a Greek letter: the later contacts
+    // are not sent at all rather than sent with '?'.
+    p.runMailing(QStringLiteral("Shop"), QStringLiteral("Hello"), [&](int row, const QString& status) {
+        if (row == 0 && status == kSent) {
+            QTimer::singleShot(0, p.form, [&] {
+                if (inSender) {
+                    p.form->from->setText(QStringLiteral("Shop ω"));
+                } else {
+                    p.form->TEXT->setPlainText(QStringLiteral("Привет ω"));
+                    p.form->Translit->setChecked(true);
+                }
+            });
+        }
+    });
+
+    QCOMPARE(p.status(0), kSent);
+    QCOMPARE(p.status(1), kProcessing);
+    QCOMPARE(p.status(2), kProcessing);
+    QCOMPARE(p.form->panelText(0), QStringLiteral("Обработано: 1"));
+    // The first contact's send and balance requests, nothing after them.
+    const QList<QByteArray> requests = peer.requests();
+    QCOMPARE(requests.size(), 2);
+    QVERIFY(requests[0].startsWith("GET http://"));
+    QVERIFY(requests[0].contains("/send_mobile.php?Key=demo&Sender=Shop&"));
+}
+
+void MailingTest::balanceMarkup_shownLiterally()
+{
+    const QByteArray balance = "<b>12.50</b> &amp; <font size=5>";
+    LoopbackPeer peer(
+        [&](LoopbackPeer&, int fd, int) { return LoopbackPeer::sendAll(fd, LoopbackPeer::okAnswer(balance)); });
+    Program p({true});
+    p.throughProxy(peer.port());
+
+    p.form->RefreshBalance();
+
+    const QString shown = QStringLiteral("Ваш баланс: ") + QString::fromUtf8(balance);
+    QCOMPARE(p.form->panelText(1), shown);
+    const auto* panel = p.form->findChild<QLabel*>(QStringLiteral("Panel1"));
+    QVERIFY(panel);
+    QCOMPARE(panel->text(), shown);
+    QCOMPARE(panel->textFormat(), Qt::PlainText);
 }
 
 void MailingTest::fiveRowsThreeTicked()

@@ -11,6 +11,8 @@ private Q_SLOTS:
     void prepare();
     void capitalizeFirst_data();
     void capitalizeFirst();
+    void uncarriedCharacters_refusedAndNamed_data();
+    void uncarriedCharacters_refusedAndNamed();
 };
 
 void MessageTextTest::prepare_data()
@@ -54,7 +56,11 @@ void MessageTextTest::prepare_data()
     QTest::newRow("ukrainian only is latin") << "Ї" << false << false << QByteArray("%AF") << 1;
     QTest::newRow("ukrainian only is latin, flash") << "Їі" << true << false << QByteArray("%AF%B3") << 3;
     QTest::newRow("ukrainian with russian, translit") << "Їжак" << false << true << QByteArray("%AFzhak") << 1;
-    QTest::newRow("outside the code page") << "日本" << false << false << QByteArray("%3F%3F") << 1;
+    // Characters that Windows-1251 lacks go as typed, in UTF-8, never as '?'.
+    QTest::newRow("outside the code page") << "日本" << false << false << QByteArray("%E6%97%A5%E6%9C%AC") << 2;
+    QTest::newRow("outside the code page, flash")
+        << "Hi 😀" << true << false << QByteArray("Hi+%F0%9F%98%80") << 4;
+    QTest::newRow("greek with russian") << "Да ω" << false << false << QByteArray("%D0%94%D0%B0+%CF%89") << 2;
     QTest::newRow("emptied during a run") << "" << false << false << QByteArray() << 1;
     QTest::newRow("emptied during a run, flash") << "" << true << true << QByteArray() << 3;
     QTest::newRow("alphabet, small")
@@ -96,6 +102,41 @@ void MessageTextTest::capitalizeFirst()
     QFETCH(QByteArray, replacement);
     QFETCH(QByteArray, capital);
     QCOMPARE(CapitalizeFirst(replacement), capital);
+}
+
+void MessageTextTest::uncarriedCharacters_refusedAndNamed_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("translit");
+    QTest::addColumn<QString>("named");  // empty: the text can be sent
+
+    const QString loneSurrogate = QString(QChar(0xD83D));
+    QTest::newRow("translit, emoji") << "Привет 😀 и 😀" << true << "«😀» (U+1F600)";
+    QTest::newRow("translit, latin with greek") << "alpha α, omega ω" << true << "«α» (U+03B1), «ω» (U+03C9)";
+    QTest::newRow("translit, invisible by code")
+        << QString("a\u202Eb\u2028c") << true << "U+202E, U+2028";
+    QTest::newRow("unicode carries them") << "Привет 😀 ω" << false << QString();
+    QTest::newRow("translit, code page only") << "Привет, №5 «ёлка»" << true << QString();
+    QTest::newRow("lone surrogate, unicode") << "x" + loneSurrogate << false << "U+D83D";
+}
+
+void MessageTextTest::uncarriedCharacters_refusedAndNamed()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, translit);
+    QFETCH(QString, named);
+
+    QCOMPARE(nameCharacters(unsendableCharacters(text, translit)), named);
+    if (named.isEmpty()) {
+        prepareMessage(text, false, translit);
+    } else {
+        try {
+            prepareMessage(text, false, translit);
+            QFAIL("a text the message cannot carry was prepared");
+        } catch (const UnsendableText& e) {
+            QCOMPARE(nameCharacters(e.characters), named);
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(MessageTextTest)
