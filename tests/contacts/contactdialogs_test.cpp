@@ -648,8 +648,9 @@ void ContactDialogsTest::editSectionGone()
 
 void ContactDialogsTest::editOfRepeatedSection_changesTheSectionShown()
 {
-    // Row 1 shows the last of the two sections [1]; its edit must change that one, or
-    // the reloaded list shows the old values again.
+    // Rows 1 and 3 show the last of the two sections [1]; an edit must change that one,
+    // or the reloaded list shows the old values again. (The new phone differs from
+    // every row's, or the duplicate check would refuse it.)
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), ini(QStringLiteral("[1]\nTelefon=111\nFio=Старый\n\n"
                                                               "[2]\nTelefon=222\nFio=Б\n\n"
@@ -661,13 +662,14 @@ void ContactDialogsTest::editOfRepeatedSection_changesTheSectionShown()
     focusRow(w, 0);
     whileShown(fake, [&] { w->N13Click(); },
                [&] {
+                   w->Form6->telefon->setText(QStringLiteral("444"));
                    w->Form6->fio->setText(QStringLiteral("Новый"));
                    w->Form6->saveClick();
                });
     QVERIFY(fake.messages.isEmpty());
     QCOMPARE(folder.readGroup(QStringLiteral("g")), ini(QStringLiteral("[1]\nTelefon=111\nFio=Старый\n\n"
                                                                        "[2]\nTelefon=222\nFio=Б\n\n"
-                                                                       "[1]\nTelefon=333\nFio=Новый\n\n")));
+                                                                       "[1]\nTelefon=444\nFio=Новый\n\n")));
     QCOMPARE(w->BaseModel->contact(0).fio, QStringLiteral("Новый"));
 }
 
