@@ -1,7 +1,7 @@
 #include "app/programlocation.h"
-#include "app/tform1.h"
-#include "app/translations.h"
-#include "app/windows.h"
+#include "app/gui/mainwindow.h"
+#include "widgets/translations.h"
+#include "app/gui/programwindows.h"
 
 #include <QApplication>
 

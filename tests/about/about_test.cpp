@@ -1,7 +1,7 @@
 // The About window: its texts, its two links and the labels that are no links.
-#include "about/tform9.h"
-#include "app/tform1.h"
-#include "app/windows.h"
+#include "about/gui/aboutdialog.h"
+#include "app/gui/mainwindow.h"
+#include "app/gui/programwindows.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/programfolder.h"
 
@@ -36,7 +36,7 @@ void AboutTest::clicks()
 
     ProgramFolder folder;
     ProgramWindows windows(folder.path());
-    TForm1* main = windows.main();
+    MainWindow* main = windows.main();
     FakeUi fake;
     fake.onDialog = [&](QDialog* dialog) {
         auto* target = dialog->findChild<QLabel*>(label);
@@ -62,7 +62,7 @@ void AboutTest::opensAgainWithSameContent()
 {
     ProgramFolder folder;
     ProgramWindows windows(folder.path());
-    TForm1* main = windows.main();
+    MainWindow* main = windows.main();
     FakeUi fake;
     QList<QStringList> seen;
     fake.onDialog = [&](QDialog* dialog) {

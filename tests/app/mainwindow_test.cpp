@@ -1,8 +1,8 @@
-#include "app/tform1.h"
-#include "app/windows.h"
-#include "contacts/contactlistmodel.h"
-#include "contacts/tform2.h"
-#include "contacts/tform8.h"
+#include "app/gui/mainwindow.h"
+#include "app/gui/programwindows.h"
+#include "contacts/gui/contactlistmodel.h"
+#include "contacts/gui/addcontactdialog.h"
+#include "contacts/gui/csvimportdialog.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/programfolder.h"
 
@@ -28,7 +28,7 @@ QByteArray groupFile(const QList<std::pair<QByteArray, bool>>& contacts)
     return out;
 }
 
-QStringList groupNames(const TForm1* w)
+QStringList groupNames(const MainWindow* w)
 {
     QStringList names;
     for (int i = 0; i < w->Groups->topLevelItemCount(); ++i)
@@ -36,7 +36,7 @@ QStringList groupNames(const TForm1* w)
     return names;
 }
 
-QStringList phones(const TForm1* w)
+QStringList phones(const MainWindow* w)
 {
     QStringList list;
     for (qsizetype i = 0; i < w->BaseModel->count(); ++i)
@@ -53,7 +53,7 @@ QByteArray section(const QByteArray& name, const QByteArray& phone, const QByteA
     return out + "\r\n";
 }
 
-QList<bool> ticks(const TForm1* w)
+QList<bool> ticks(const MainWindow* w)
 {
     QList<bool> list;
     for (const Contact& c : w->BaseModel->contacts())
@@ -61,7 +61,7 @@ QList<bool> ticks(const TForm1* w)
     return list;
 }
 
-void selectRows(TForm1* w, const QList<int>& rows)
+void selectRows(MainWindow* w, const QList<int>& rows)
 {
     w->Base->selectionModel()->clearSelection();
     for (int r : rows)
@@ -104,7 +104,7 @@ void MainWindowTest::startWithoutContactsFolder()
 {
     ProgramFolder folder;
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     QCOMPARE(w->Groups->topLevelItemCount(), 0);
     QCOMPARE(w->BaseModel->count(), 0);
     QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 0, выбрано: 0"));
@@ -118,7 +118,7 @@ void MainWindowTest::startWithGroups()
     folder.writeGroup(QStringLiteral("Клиенты"), groupFile({{"1", false}, {"2", true}, {"3", false}, {"4", false}, {"5", true}}));
     folder.writeGroup(QStringLiteral("Архив"), groupFile({{"9", true}}));
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     QCOMPARE(groupNames(w), QStringList({QStringLiteral("Архив"), QStringLiteral("Клиенты")}));
     QCOMPARE(w->selectedGroup(), QStringLiteral("Архив"));
     w->Groups->setCurrentItem(w->Groups->topLevelItem(1));
@@ -135,7 +135,7 @@ void MainWindowTest::windowsAndLayout()
 {
     ProgramFolder folder;
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     QCOMPARE(w->windowTitle(), QStringLiteral("Лунопочта"));
     QCOMPARE(w->minimumSize(), QSize(847, 561));
     QCOMPARE(w->size(), QSize(848, 561));
@@ -190,7 +190,7 @@ void MainWindowTest::tickIsWrittenAtOnce()
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), groupFile({{"1", false}, {"2", false}, {"3", true}}));
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     w->BaseModel->setData(w->BaseModel->index(0, 0), Qt::Checked, Qt::CheckStateRole);
     QCOMPARE(folder.readGroup(QStringLiteral("g")), groupFile({{"1", true}, {"2", false}, {"3", true}}));
     QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 3, выбрано: 2"));
@@ -201,7 +201,7 @@ void MainWindowTest::tickAllAndUntickAll()
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), groupFile({{"1", false}, {"2", true}, {"3", false}}));
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     w->checkallClick();
     QCOMPARE(folder.readGroup(QStringLiteral("g")), groupFile({{"1", true}, {"2", true}, {"3", true}}));
     QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 3, выбрано: 3"));
@@ -226,7 +226,7 @@ void MainWindowTest::failedTickSave_unreadableFile_listStandsForNoFile()
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), groupFile({{"1", false}}));
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     FakeUi fake;
     // The file turns into a folder: it can no longer be read or replaced.
     QFile::remove(folder.groupPath(QStringLiteral("g")));
@@ -282,7 +282,7 @@ void MainWindowTest::ticksOfSectionsNotNumbered1ToN_goToTheShownSection()
     QList<bool> ticksBefore;
     {
         ProgramWindows windows(folder.path());
-        TForm1* w = windows.main();
+        MainWindow* w = windows.main();
         FakeUi fake;
         const QStringList words = action.split(QLatin1Char(' '));
         if (action == QLatin1String("tick all"))
@@ -328,7 +328,7 @@ void MainWindowTest::ticksAfterAddDeleteImport_goToTheRightSection()
                                                + section("7", "7", "Seven", "0"));
     folder.write(QStringLiteral("in.csv"), "9;Nine\r\n");
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     FakeUi fake;
     if (command == QLatin1String("add")) {
         w->Form2->telefon->setText(QStringLiteral("8"));
@@ -352,7 +352,7 @@ void MainWindowTest::opensCentredOnTheScreen()
 {
     ProgramFolder folder;
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     const QRect area = w->screen()->availableGeometry();
@@ -393,7 +393,7 @@ void MainWindowTest::deleteHighlightedRows()
     folder.writeGroup(QStringLiteral("g"),
                       groupFile({{"1", true}, {"2", true}, {"3", false}, {"4", false}, {"5", true}, {"6", true}}));
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     FakeUi fake;
     fake.answers.enqueue(QMessageBox::StandardButton(answer));
     selectRows(w, highlighted);
@@ -428,7 +428,7 @@ void MainWindowTest::deleteGroup()
     for (const QString& g : groups)
         folder.writeGroup(g, groupFile({{g.toLatin1(), true}}));
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     w->Groups->setCurrentItem(w->Groups->topLevelItem(deleted));
     FakeUi fake;
     w->N11Click();
@@ -445,7 +445,7 @@ void MainWindowTest::keyboardMoveLoadsTheGroup()
     folder.writeGroup(QStringLiteral("a"), groupFile({{"1", false}}));
     folder.writeGroup(QStringLiteral("b"), groupFile({{"2", false}, {"3", false}}));
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     w->show();
     w->Groups->setFocus();
     QTest::keyClick(w->Groups, Qt::Key_Down);
@@ -463,7 +463,7 @@ void MainWindowTest::unreadableGroupIsNeverOverwritten()
     QDir().mkpath(folder.groupPath(QStringLiteral("b")));
     QFile::rename(folder.groupPath(QStringLiteral("b")), folder.groupPath(QStringLiteral("b")));
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     // "b" is a folder named b.dat: it is no group. A file that turns unreadable after
     // the start falls back to the first group.
     QCOMPARE(groupNames(w), QStringList({"a"}));
@@ -481,7 +481,7 @@ void MainWindowTest::shortcutsActOnTheFocusedList()
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("a"), groupFile({{"1", false}, {"2", false}}));
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     w->show();
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
@@ -541,7 +541,7 @@ void MainWindowTest::badFilesDontStopTheStart()
     folder.writeGroup(QStringLiteral("g"), file);
     QDir().mkpath(folder.base() + QStringLiteral("x.dat"));
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     QCOMPARE(groupNames(w), QStringList({"g"}));
     if (rows >= 0)
         QCOMPARE(w->BaseModel->count(), rows);
@@ -573,7 +573,7 @@ void MainWindowTest::fifosAndDevices_neverOpenedAtStart()
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), settings));
     FakeUi fake;
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     QCOMPARE(groupNames(w), QStringList{QStringLiteral("b")});
     QCOMPARE(phones(w), QStringList{QStringLiteral("1")});
     QVERIFY(w->gatewayKey.isEmpty());

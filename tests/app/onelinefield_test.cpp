@@ -1,7 +1,7 @@
 // One-line fields: a paste keeps its first line in every one-line field of the program.
-#include "app/onelinefield.h"
-#include "app/tform1.h"
-#include "app/windows.h"
+#include "widgets/onelinefield.h"
+#include "app/gui/mainwindow.h"
+#include "app/gui/programwindows.h"
 #include "tests/support/programfolder.h"
 
 #include <QClipboard>

@@ -1,8 +1,8 @@
 // Texts from outside (gateway answers, file names, contact values, the system's reasons)
 // reach the screen through labels and message boxes: both show them as plain text.
-#include "app/tform1.h"
-#include "app/uiseam.h"
-#include "app/windows.h"
+#include "app/gui/mainwindow.h"
+#include "widgets/uiseam.h"
+#include "app/gui/programwindows.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/programfolder.h"
 

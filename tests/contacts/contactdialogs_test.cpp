@@ -1,9 +1,9 @@
-#include "app/tform1.h"
-#include "app/windows.h"
+#include "app/gui/mainwindow.h"
+#include "app/gui/programwindows.h"
 #include "contacts/codepage.h"
-#include "contacts/contactlistmodel.h"
-#include "contacts/tform2.h"
-#include "contacts/tform6.h"
+#include "contacts/gui/contactlistmodel.h"
+#include "contacts/gui/addcontactdialog.h"
+#include "contacts/gui/editcontactdialog.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/programfolder.h"
 
@@ -63,7 +63,7 @@ QWidget* nextTabStop(QWidget* w)
 
 void backspace(QWidget* target) { sendKey(target, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b")); }
 
-void focusRow(TForm1* w, int row)
+void focusRow(MainWindow* w, int row)
 {
     w->Base->setCurrentIndex(w->BaseModel->index(row, 0));
 }
@@ -116,7 +116,7 @@ void ContactDialogsTest::layout()
 {
     ProgramFolder folder;
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     for (ContactDialog* d : {static_cast<ContactDialog*>(w->Form2), static_cast<ContactDialog*>(w->Form6)}) {
         QCOMPARE(d->size(), QSize(317, 91));
         QCOMPARE(d->Label1->text(), QStringLiteral("Телефон"));
@@ -270,7 +270,7 @@ void ContactDialogsTest::enterRunsTheButton()
     folder.writeGroup(QStringLiteral("g"), kThree);
     FakeUi fake;
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     ContactDialog* d = edit ? static_cast<ContactDialog*>(w->Form6) : static_cast<ContactDialog*>(w->Form2);
     focusRow(w, 2);
     bool closed = false;
@@ -321,7 +321,7 @@ void ContactDialogsTest::checks()
     folder.writeGroup(QStringLiteral("g"), kThree);
     FakeUi fake;
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     focusRow(w, 0);
     for (ContactDialog* d : {static_cast<ContactDialog*>(w->Form2), static_cast<ContactDialog*>(w->Form6)}) {
         fake.messages.clear();
@@ -351,10 +351,10 @@ void ContactDialogsTest::duplicatesAgainstRowsNotTheFile()
     folder.writeGroup(QStringLiteral("g"), ini(QStringLiteral("[1]\nTelefon=111\nFio=А\n\n")));
     FakeUi fake;
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     // The file changes behind the list: 111 gone, 999 there.
     folder.writeGroup(QStringLiteral("g"), ini(QStringLiteral("[1]\nTelefon=999\nFio=Б\n\n")));
-    TForm2* d = w->Form2;
+    AddContactDialog* d = w->Form2;
     d->telefon->setText(QStringLiteral("111"));
     d->fio->setText(QStringLiteral("В"));
     d->addClick();
@@ -388,11 +388,11 @@ void ContactDialogsTest::addAppends()
     folder.writeGroup(QStringLiteral("g"), before);
     FakeUi fake;
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     const int rowsBefore = int(w->BaseModel->count());
     if (!hasFile)
         QVERIFY(QDir(folder.base()).removeRecursively());  // the contacts folder goes too
-    TForm2* d = w->Form2;
+    AddContactDialog* d = w->Form2;
     bool closed = false;
     whileShown(fake, [&] { w->N12Click(); },
                [&] {
@@ -433,10 +433,10 @@ void ContactDialogsTest::addPreconditions()
         folder.writeGroup(QStringLiteral("g"), kThree);
         FakeUi fake;
         ProgramWindows windows(folder.path());
-        TForm1* w = windows.main();
+        MainWindow* w = windows.main();
         w->Groups->setCurrentItem(nullptr);
         QVERIFY(!w->hasSelectedGroup());
-        TForm2* d = w->Form2;
+        AddContactDialog* d = w->Form2;
         d->telefon->setText(QStringLiteral("old"));
         d->fio->setText(QStringLiteral("old"));
         bool open = false;
@@ -471,14 +471,14 @@ void ContactDialogsTest::addFailedWrite()
     folder.writeGroup(QStringLiteral("g"), kThree);
     FakeUi fake;
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     QVERIFY(QDir(folder.base()).removeRecursively());
     if (baseIsAFile)
         folder.write(QStringLiteral("Base"), "not a folder");
     else
         QVERIFY(QDir().mkpath(folder.groupPath(QStringLiteral("g"))));
     const QString statusBefore = w->status->text();
-    TForm2* d = w->Form2;
+    AddContactDialog* d = w->Form2;
     bool open = false;
     whileShown(fake, [&] { w->N12Click(); },
                [&] {
@@ -526,10 +526,10 @@ void ContactDialogsTest::edit()
     folder.writeGroup(QStringLiteral("g"), kThree);
     FakeUi fake;
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     focusRow(w, 1);
     w->BaseModel->setStatus(0, QStringLiteral("Отправлено"), 10);
-    TForm6* d = w->Form6;
+    EditContactDialog* d = w->Form6;
     bool open = true;
     whileShown(fake, [&] { w->N13Click(); },
                [&] {
@@ -565,9 +565,9 @@ void ContactDialogsTest::longPhoneShownAndSavedWhole()
     folder.writeGroup(QStringLiteral("g"), ini(QStringLiteral("[1]\nTelefon=%1\nFio=Иванов\n\n").arg(longPhone)));
     FakeUi fake;
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     focusRow(w, 0);
-    TForm6* d = w->Form6;
+    EditContactDialog* d = w->Form6;
     whileShown(fake, [&] { w->N13Click(); },
                [&] {
                    QCOMPARE(d->telefon->text(), longPhone);
@@ -607,7 +607,7 @@ void ContactDialogsTest::editPreconditions()
         folder.writeGroup(QStringLiteral("g"), kThree);
         FakeUi fake;
         ProgramWindows windows(folder.path());
-        TForm1* w = windows.main();
+        MainWindow* w = windows.main();
         QVERIFY(!w->Base->currentIndex().isValid());
         w->N13Click();
         QVERIFY(fake.dialogs.isEmpty());
@@ -629,7 +629,7 @@ void ContactDialogsTest::editSectionGone()
     folder.writeGroup(QStringLiteral("g"), kThree);
     FakeUi fake;
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     focusRow(w, 2);
     const QByteArray shorter = ini(QStringLiteral("[1]\nTelefon=111\nFio=Иванов\n\n"));
     folder.writeGroup(QStringLiteral("g"), shorter);
@@ -657,7 +657,7 @@ void ContactDialogsTest::editOfRepeatedSection_changesTheSectionShown()
                                                               "[1]\nTelefon=333\nFio=В\n\n")));
     FakeUi fake;
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     QCOMPARE(w->BaseModel->contact(0).phone, QStringLiteral("333"));
     focusRow(w, 0);
     whileShown(fake, [&] { w->N13Click(); },
@@ -679,7 +679,7 @@ void ContactDialogsTest::editFailedWrite()
     folder.writeGroup(QStringLiteral("g"), kThree);
     FakeUi fake;
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     focusRow(w, 0);
     const QString path = folder.groupPath(QStringLiteral("g"));
     QVERIFY(QFile::remove(path));
@@ -714,7 +714,7 @@ void ContactDialogsTest::pastedLineBreak_keepsFirstLine()
     folder.writeGroup(QStringLiteral("g"), kThree);
     FakeUi fake;
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     focusRow(w, 1);
     ContactDialog* d = edit ? static_cast<ContactDialog*>(w->Form6) : static_cast<ContactDialog*>(w->Form2);
     whileShown(
@@ -775,7 +775,7 @@ void ContactDialogsTest::outsideCodePage_refusedAndNamed()
     folder.writeGroup(QStringLiteral("g"), kThree);
     FakeUi fake;
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     focusRow(w, 0);
     for (ContactDialog* d : {static_cast<ContactDialog*>(w->Form2), static_cast<ContactDialog*>(w->Form6)}) {
         folder.writeGroup(QStringLiteral("g"), kThree);

@@ -1,11 +1,11 @@
 // CSV import: line rules, column order and separator, and the import dialog end to end.
-#include "app/fileerrortext.h"
-#include "app/tform1.h"
-#include "app/windows.h"
+#include "contacts/fileerrortext.h"
+#include "app/gui/mainwindow.h"
+#include "app/gui/programwindows.h"
 #include "contacts/codepage.h"
-#include "contacts/contactlistmodel.h"
+#include "contacts/gui/contactlistmodel.h"
 #include "contacts/csvimport.h"
-#include "contacts/tform8.h"
+#include "contacts/gui/csvimportdialog.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/programfolder.h"
 
@@ -62,7 +62,7 @@ class CsvImportTest : public QObject {
 
 private:
     // Chooses the file through the "..." button, sets the choices and presses "Импортировать".
-    static void importFile(TForm8* dialog, FakeUi& fake, const QString& path, int phoneColumn = 0, int separator = 0)
+    static void importFile(CsvImportDialog* dialog, FakeUi& fake, const QString& path, int phoneColumn = 0, int separator = 0)
     {
         fake.fileAnswers.enqueue(path);
         dialog->chClick();
@@ -146,7 +146,7 @@ void CsvImportTest::fileContents()
     folder.writeGroup(kGroup, {});
     folder.write(QStringLiteral("in.csv"), bytes);
     ProgramWindows windows(folder.path());
-    TForm1* main = windows.main();
+    MainWindow* main = windows.main();
     FakeUi fake;
     QCOMPARE(main->shownGroup(), kGroup);
 
@@ -172,7 +172,7 @@ void CsvImportTest::importTwiceAddsAgain()
     folder.writeGroup(kGroup, cp(QStringLiteral("[1]\r\nTelefon=555\r\nFio=Старый\r\nChecked=1\r\n")));
     folder.write(QStringLiteral("in.csv"), cp(QStringLiteral("1;Первый\r\n2;Второй\r\n")));
     ProgramWindows windows(folder.path());
-    TForm1* main = windows.main();
+    MainWindow* main = windows.main();
     FakeUi fake;
     const QString path = folder.path() + QStringLiteral("in.csv");
 
@@ -194,8 +194,8 @@ void CsvImportTest::openingEmptiesPathKeepsChoices()
     ProgramFolder folder;
     folder.writeGroup(kGroup, {});
     ProgramWindows windows(folder.path());
-    TForm1* main = windows.main();
-    TForm8* dialog = main->Form8;
+    MainWindow* main = windows.main();
+    CsvImportDialog* dialog = main->Form8;
     FakeUi fake;
     const QString first = folder.path() + QStringLiteral("a.csv");
 
@@ -249,7 +249,7 @@ void CsvImportTest::columnListsStayDifferent()
 
     ProgramFolder folder;
     ProgramWindows windows(folder.path());
-    TForm8* dialog = windows.main()->Form8;
+    CsvImportDialog* dialog = windows.main()->Form8;
     QCOMPARE(dialog->telefon->currentText(), QStringLiteral("1"));
     QCOMPARE(dialog->fio->currentText(), QStringLiteral("2"));
     QCOMPARE(dialog->sep->currentText(), QStringLiteral(";"));
@@ -287,8 +287,8 @@ void CsvImportTest::unreadableFileShowsErrorBox()
     const QByteArray before = cp(QStringLiteral("[1]\r\nTelefon=1\r\nFio=А\r\nChecked=0\r\n"));
     folder.writeGroup(kGroup, before);
     ProgramWindows windows(folder.path());
-    TForm1* main = windows.main();
-    TForm8* dialog = main->Form8;
+    MainWindow* main = windows.main();
+    CsvImportDialog* dialog = main->Form8;
     FakeUi fake;
     const QString path = folder.path() + name;
     if (name == QLatin1String("fifo.csv")) {
@@ -335,8 +335,8 @@ void CsvImportTest::refusedWithoutFileOrGroup_data()
     const QString chooseFile = QStringLiteral("Внимание! Выберите файл для импорта!");
     QTest::newRow("no file chosen") << true << true << false << chooseFile;
     QTest::newRow("no file and no group") << false << false << false << chooseFile;
-    QTest::newRow("no group") << false << false << true << TForm8::chooseGroupText();
-    QTest::newRow("list stands for no file") << true << false << true << TForm8::chooseGroupText();
+    QTest::newRow("no group") << false << false << true << CsvImportDialog::chooseGroupText();
+    QTest::newRow("list stands for no file") << true << false << true << CsvImportDialog::chooseGroupText();
 }
 
 void CsvImportTest::refusedWithoutFileOrGroup()
@@ -353,7 +353,7 @@ void CsvImportTest::refusedWithoutFileOrGroup()
         folder.writeGroup(kGroup, before);
     folder.write(QStringLiteral("in.csv"), "7;Новый\n");
     ProgramWindows windows(folder.path());
-    TForm1* main = windows.main();
+    MainWindow* main = windows.main();
     if (!listStandsForFile)
         main->setShownGroup({});
     const int rowsBefore = int(main->BaseModel->count());
@@ -378,7 +378,7 @@ void CsvImportTest::failedRewriteWarnsInsteadOfSuccess()
     folder.writeGroup(kGroup, {});
     folder.write(QStringLiteral("in.csv"), "7;Новый\n");
     ProgramWindows windows(folder.path());
-    TForm1* main = windows.main();
+    MainWindow* main = windows.main();
     FakeUi fake;
     // The contacts folder gives way to a plain file: no group file can be written there.
     QVERIFY(QDir(folder.base()).removeRecursively());
@@ -409,8 +409,8 @@ void CsvImportTest::secondPressAndCloseDuringImport()
     folder.writeGroup(kGroup, {});
     folder.write(QStringLiteral("big.csv"), cp(QString::fromUtf8(csv)));
     ProgramWindows windows(folder.path());
-    TForm1* main = windows.main();
-    TForm8* dialog = main->Form8;
+    MainWindow* main = windows.main();
+    CsvImportDialog* dialog = main->Form8;
     FakeUi fake;
 
     bool ranDuringImport = false;

@@ -1,9 +1,9 @@
-#include "app/tform1.h"
-#include "app/windows.h"
-#include "contacts/contactlistmodel.h"
-#include "contacts/tform2.h"
-#include "contacts/tform4.h"
-#include "contacts/tform7.h"
+#include "app/gui/mainwindow.h"
+#include "app/gui/programwindows.h"
+#include "contacts/gui/contactlistmodel.h"
+#include "contacts/gui/addcontactdialog.h"
+#include "contacts/gui/addgroupdialog.h"
+#include "contacts/gui/renamegroupdialog.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/programfolder.h"
 
@@ -25,7 +25,7 @@ const QString kExists = QStringLiteral("Эта группа уже сущест�
 const QByteArray kFriends = QByteArrayLiteral("[1]\r\nTelefon=111\r\nFio=A\r\nChecked=1\r\n\r\n");
 const QByteArray kDruzya = QByteArrayLiteral("[1]\r\nTelefon=222\r\nFio=B\r\n\r\n");
 
-QStringList entries(const TForm1* w)
+QStringList entries(const MainWindow* w)
 {
     QStringList names;
     for (int i = 0; i < w->Groups->topLevelItemCount(); ++i)
@@ -33,7 +33,7 @@ QStringList entries(const TForm1* w)
     return names;
 }
 
-void select(TForm1* w, const QString& name)
+void select(MainWindow* w, const QString& name)
 {
     const auto found = w->Groups->findItems(name, Qt::MatchExactly);
     QVERIFY(found.size() == 1);
@@ -79,7 +79,7 @@ struct Fixture {
     ProgramFolder folder;
     FakeUi fake;
     std::unique_ptr<ProgramWindows> windows;
-    TForm1* w = nullptr;
+    MainWindow* w = nullptr;
 
     bool add(const QString& name)
     {
@@ -132,10 +132,10 @@ void GroupDialogsTest::layout()
 {
     ProgramFolder folder;
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     QCOMPARE(w->Form4->windowTitle(), QStringLiteral("Добавить группу"));
     QCOMPARE(w->Form7->windowTitle(), QStringLiteral("Изменить группу"));
-    for (GroupDialog* d : {static_cast<GroupDialog*>(w->Form4), static_cast<GroupDialog*>(w->Form7)}) {
+    for (GroupNameDialog* d : {static_cast<GroupNameDialog*>(w->Form4), static_cast<GroupNameDialog*>(w->Form7)}) {
         QCOMPARE(d->size(), QSize(245, 87));
         QCOMPARE(d->Label1->text(), QStringLiteral("Введите название группы"));
         QCOMPARE(d->group->objectName(), QStringLiteral("group"));
@@ -203,7 +203,7 @@ void GroupDialogsTest::addThenAContact()
 {
     Fixture f;
     QVERIFY(!f.add(QStringLiteral("Новая")));
-    TForm2* d = f.w->Form2;
+    AddContactDialog* d = f.w->Form2;
     runShown(f.fake, [&] { f.w->N12Click(); },
              [&] {
                  d->telefon->setText(QStringLiteral("555"));
@@ -231,7 +231,7 @@ void GroupDialogsTest::folderCreatedForARefusedName()
     ProgramFolder folder;
     FakeUi fake;
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     QVERIFY(!QFileInfo::exists(folder.base()));
     const bool open = runShown(fake, [&] { w->N5Click(); },
                                [&] {
@@ -250,7 +250,7 @@ void GroupDialogsTest::folderCannotBeCreated()
     folder.write(QStringLiteral("Base"), "a file where the folder belongs");
     FakeUi fake;
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     const bool open = runShown(fake, [&] { w->N5Click(); },
                                [&] {
                                    w->Form4->group->setText(QString());  // no name test follows
@@ -432,7 +432,7 @@ void GroupDialogsTest::openPreconditions()
         ProgramFolder folder;
         FakeUi fake;
         ProgramWindows windows(folder.path());
-        TForm1* w = windows.main();
+        MainWindow* w = windows.main();
         w->N10Click();
         QVERIFY(fake.dialogs.isEmpty());
         // The add entry always opens, with an empty field.
@@ -472,7 +472,7 @@ void GroupDialogsTest::enterRunsTheButton()
     QFETCH(int, modifiers);
     Fixture f;
     select(f.w, QStringLiteral("friends"));
-    GroupDialog* d = rename ? static_cast<GroupDialog*>(f.w->Form7) : static_cast<GroupDialog*>(f.w->Form4);
+    GroupNameDialog* d = rename ? static_cast<GroupNameDialog*>(f.w->Form7) : static_cast<GroupNameDialog*>(f.w->Form4);
     const bool open = runShown(
         f.fake, [&] { rename ? f.w->N10Click() : f.w->N5Click(); },
         [&] {

@@ -4,11 +4,11 @@
 // be killed in the middle. Whatever happens, the file on disk is the old one or the new
 // one byte for byte, nothing is left beside it, and a lost change of the user is shown.
 
-#include "app/tform1.h"
-#include "app/windows.h"
-#include "contacts/contactlistmodel.h"
+#include "app/gui/mainwindow.h"
+#include "app/gui/programwindows.h"
+#include "contacts/gui/contactlistmodel.h"
 #include "contacts/groupfiles.h"
-#include "contacts/tform8.h"
+#include "contacts/gui/csvimportdialog.h"
 #include "settings/settingsfile.h"
 #include "tests/faults/faultcontacts.h"
 #include "tests/support/fakeui.h"
@@ -312,7 +312,7 @@ void FaultsTest::fullDiskOnListWrite_listShowsTheFile()
     folder.write(QStringLiteral("in.csv"), "1;a\r\n2;b\r\n");
     const QByteArray before = folder.readGroup(QStringLiteral("g"));
     ProgramWindows windows(folder.path());
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     FakeUi fake;
     {
         FileSizeLimit full(64);

@@ -1,11 +1,11 @@
 // The mailing: the checks before the dialog opens, the checks of the start button, and
 // whole runs against the gateway simulator, reached through the proxy settings as a
 // user would set them.
-#include "app/tform1.h"
-#include "app/windows.h"
+#include "app/gui/mainwindow.h"
+#include "app/gui/programwindows.h"
 #include "contacts/codepage.h"
-#include "contacts/contactlistmodel.h"
-#include "mailing/tform3.h"
+#include "contacts/gui/contactlistmodel.h"
+#include "mailing/gui/mailingdialog.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/loopbackpeer.h"
 #include "tests/support/programfolder.h"
@@ -134,8 +134,8 @@ struct Program {
     FakeUi fake;
     ProgramFolder folder;
     std::unique_ptr<ProgramWindows> windows;
-    TForm1* main = nullptr;
-    TForm3* form = nullptr;
+    MainWindow* main = nullptr;
+    MailingDialog* form = nullptr;
 };
 
 }  // namespace

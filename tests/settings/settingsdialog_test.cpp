@@ -1,8 +1,8 @@
-#include "app/fileerrortext.h"
-#include "app/tform1.h"
-#include "app/windows.h"
+#include "contacts/fileerrortext.h"
+#include "app/gui/mainwindow.h"
+#include "app/gui/programwindows.h"
 #include "settings/secrets.h"
-#include "settings/tform5.h"
+#include "settings/gui/settingsdialog.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/programfolder.h"
 
@@ -26,7 +26,7 @@ const QByteArray kStored = QByteArrayLiteral(
 
 // Opens the dialog through the main window's command and runs body while it is shown;
 // true when the dialog is still open afterwards.
-bool runShown(FakeUi& fake, TForm1* w, const std::function<void(TForm5*)>& body)
+bool runShown(FakeUi& fake, MainWindow* w, const std::function<void(SettingsDialog*)>& body)
 {
     bool stillOpen = false;
     fake.onDialog = [&](QDialog* d) {
@@ -39,7 +39,7 @@ bool runShown(FakeUi& fake, TForm1* w, const std::function<void(TForm5*)>& body)
     return stillOpen;
 }
 
-void type(TForm5* f, const QString& server, const QString& port, const QString& login, const QString& password,
+void type(SettingsDialog* f, const QString& server, const QString& port, const QString& login, const QString& password,
           const QString& key)
 {
     f->server->setText(server);
@@ -49,7 +49,7 @@ void type(TForm5* f, const QString& server, const QString& port, const QString& 
     f->key->setText(key);
 }
 
-QStringList fieldTexts(const TForm5* f)
+QStringList fieldTexts(const SettingsDialog* f)
 {
     return {f->server->text(), f->port->text(), f->login->text(), f->password->text(), f->key->text()};
 }
@@ -103,7 +103,7 @@ private Q_SLOTS:
     {
         ProgramFolder folder;
         ProgramWindows windows(folder.path());
-        TForm5* f = windows.main()->Form5;
+        SettingsDialog* f = windows.main()->Form5;
         QCOMPARE(f->windowTitle(), QStringLiteral("Настройки программы"));
         QCOMPARE(f->size(), QSize(343, 286));
         auto* header = f->findChild<QFrame*>(QStringLiteral("header"));
@@ -168,12 +168,12 @@ private Q_SLOTS:
         ProgramFolder folder;
         FakeUi fake;
         ProgramWindows windows(folder.path());
-        TForm1* w = windows.main();
+        MainWindow* w = windows.main();
         QCOMPARE(w->gatewayKey, QString());
         QCOMPARE(w->proxy, ProxySettings{});
 
         QStringList shown;
-        const bool open = runShown(fake, w, [&](TForm5* f) {
+        const bool open = runShown(fake, w, [&](SettingsDialog* f) {
             shown = fieldTexts(f);
             type(f, QStringLiteral("proxy.example"), QStringLiteral("0x1F90"), QStringLiteral("ivan"),
                  QStringLiteral("секрет"), QStringLiteral("KEY-123 "));
@@ -198,7 +198,7 @@ private Q_SLOTS:
                                           QStringLiteral("секрет")}));
 
         // Saving an empty key empties the gateway key at once.
-        runShown(fake, w, [](TForm5* f) {
+        runShown(fake, w, [](SettingsDialog* f) {
             f->key->clear();
             f->SaveClick();
         });
@@ -213,11 +213,11 @@ private Q_SLOTS:
         folder.write(QStringLiteral("Settings.ini"), partial);
         FakeUi fake;
         ProgramWindows windows(folder.path());
-        TForm1* w = windows.main();
+        MainWindow* w = windows.main();
         w->gatewayKey = QStringLiteral("in memory");
 
         // Typed, then closed with the close box.
-        const bool open = runShown(fake, w, [](TForm5* f) {
+        const bool open = runShown(fake, w, [](SettingsDialog* f) {
             type(f, QStringLiteral("s"), QStringLiteral("p"), QStringLiteral("l"), QStringLiteral("pw"),
                  QStringLiteral("k"));
             f->reject();
@@ -232,7 +232,7 @@ private Q_SLOTS:
         // The next opening reads the file again: its keys replace the texts (Key= empties
         // the field), the others keep what was typed.
         QStringList shown;
-        runShown(fake, w, [&](TForm5* f) { shown = fieldTexts(f); });
+        runShown(fake, w, [&](SettingsDialog* f) { shown = fieldTexts(f); });
         QCOMPARE(shown, (QStringList{QStringLiteral("from.file"), QStringLiteral("p"), QStringLiteral("l"),
                                      QStringLiteral("pw"), QString()}));
         QCOMPARE(folder.read(QStringLiteral("Settings.ini")), partial);
@@ -245,8 +245,8 @@ private Q_SLOTS:
         ProgramFolder folder;
         FakeUi fake;
         ProgramWindows windows(folder.path());
-        TForm1* w = windows.main();
-        runShown(fake, w, [](TForm5* f) {
+        MainWindow* w = windows.main();
+        runShown(fake, w, [](SettingsDialog* f) {
             type(f, QStringLiteral("h"), QStringLiteral("1"), QStringLiteral("l"), QStringLiteral("old-password"),
                  QStringLiteral("old-gateway-key"));
             f->SaveClick();
@@ -265,7 +265,7 @@ private Q_SLOTS:
         QString noteText;
         bool noteShown = false;
         bool noteFits = false;
-        runShown(fake, w, [&](TForm5* f) {
+        runShown(fake, w, [&](SettingsDialog* f) {
             shown = fieldTexts(f);
             noteShown = !note->isHidden();
             noteText = note->text();
@@ -294,12 +294,12 @@ private Q_SLOTS:
 
         // A typed value replaces the stored one; the note goes once nothing is unreadable.
         QVERIFY(QFile::remove(secrets::keyFilePath()));
-        runShown(fake, w, [&](TForm5* f) {
+        runShown(fake, w, [&](SettingsDialog* f) {
             f->key->setText(QStringLiteral("new-gateway-key"));
             f->SaveClick();
         });
         QCOMPARE(w->gatewayKey, QStringLiteral("new-gateway-key"));
-        runShown(fake, w, [&](TForm5* f) {
+        runShown(fake, w, [&](SettingsDialog* f) {
             shown = fieldTexts(f);
             noteShown = !note->isHidden();
             noteText = note->text();
@@ -307,11 +307,11 @@ private Q_SLOTS:
         QCOMPARE(shown.mid(3), (QStringList{QString(), QStringLiteral("new-gateway-key")}));
         QVERIFY(noteShown);
         QCOMPARE(noteText, QStringLiteral("Сохранённый пароль не удалось прочитать: введите его заново."));
-        runShown(fake, w, [&](TForm5* f) {
+        runShown(fake, w, [&](SettingsDialog* f) {
             f->password->setText(QStringLiteral("new-password"));
             f->SaveClick();
         });
-        runShown(fake, w, [&](TForm5*) { noteShown = !note->isHidden(); });
+        runShown(fake, w, [&](SettingsDialog*) { noteShown = !note->isHidden(); });
         QVERIFY(!noteShown);
         QVERIFY(note->text().isEmpty());
         QVERIFY(fake.messages.isEmpty());
@@ -323,7 +323,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(folder.path() + QStringLiteral("Settings.ini")));
         FakeUi fake;
         ProgramWindows windows(folder.path());
-        TForm1* w = windows.main();
+        MainWindow* w = windows.main();
         QVERIFY(fake.messages.isEmpty());  // the start-up loading says nothing
 
         w->settingsClick();
@@ -343,9 +343,9 @@ private Q_SLOTS:
         folder.write(QStringLiteral("Settings.ini"), kStored);
         FakeUi fake;
         ProgramWindows windows(folder.path());
-        TForm1* w = windows.main();
+        MainWindow* w = windows.main();
 
-        const bool open = runShown(fake, w, [&](TForm5* f) {
+        const bool open = runShown(fake, w, [&](SettingsDialog* f) {
             QVERIFY(QFile::remove(w->settingsPath()));
             QVERIFY(QDir().mkpath(w->settingsPath()));
             f->key->setText(QStringLiteral("new key"));
@@ -376,9 +376,9 @@ private Q_SLOTS:
         QVERIFY(!secrets::protect(QStringLiteral("x")).isEmpty());  // the key file exists already
         FakeUi fake;
         ProgramWindows windows(folder.path());
-        TForm1* w = windows.main();
+        MainWindow* w = windows.main();
 
-        const bool open = runShown(fake, w, [&](TForm5* f) {
+        const bool open = runShown(fake, w, [&](SettingsDialog* f) {
             type(f, QStringLiteral("new.host"), QStringLiteral("1"), QStringLiteral("new"), QStringLiteral("newpw"),
                  QStringLiteral("new key"));
             if (folderGone) {

@@ -3,11 +3,11 @@
 #include "tools/bench/bench.h"
 #include "tools/bench/benchui.h"
 
-#include "app/tform1.h"
-#include "app/uiseam.h"
-#include "app/windows.h"
+#include "app/gui/mainwindow.h"
+#include "widgets/uiseam.h"
+#include "app/gui/programwindows.h"
 #include "contacts/codepage.h"
-#include "contacts/contactlistmodel.h"
+#include "contacts/gui/contactlistmodel.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,7 +48,7 @@ void runSize(int n)
 
     BenchUi yes;
     ProgramWindows windows(folder);
-    TForm1* w = windows.main();
+    MainWindow* w = windows.main();
     constexpr int kRuns = 5;
 
     bench::report("read-lines", n, bench::medianMs(kRuns, nullptr, [&] {

@@ -3,12 +3,12 @@
 #include "tools/bench/bench.h"
 #include "tools/bench/benchui.h"
 
-#include "app/tform1.h"
-#include "app/uiseam.h"
-#include "app/windows.h"
+#include "app/gui/mainwindow.h"
+#include "widgets/uiseam.h"
+#include "app/gui/programwindows.h"
 #include "contacts/codepage.h"
-#include "contacts/contactlistmodel.h"
-#include "contacts/tform8.h"
+#include "contacts/gui/contactlistmodel.h"
+#include "contacts/gui/csvimportdialog.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,13 +4,13 @@
 #include "tools/bench/bench.h"
 #include "tools/bench/benchui.h"
 
-#include "app/tform1.h"
-#include "app/uiseam.h"
-#include "app/windows.h"
+#include "app/gui/mainwindow.h"
+#include "widgets/uiseam.h"
+#include "app/gui/programwindows.h"
 #include "contacts/codepage.h"
 #include "mailing/gatewayclient.h"
 #include "mailing/messagetext.h"
-#include "mailing/tform3.h"
+#include "mailing/gui/mailingdialog.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -70,11 +70,11 @@ void run()
     // the machine weighs on both alike.
     BenchUi ui;
     ProgramWindows windows(folder);
-    TForm1* main = windows.main();
+    MainWindow* main = windows.main();
     main->gatewayKey = key;
     main->proxy = proxy;
     main->show();
-    TForm3* form = main->Form3;
+    MailingDialog* form = main->Form3;
     ui.onDialog = [&] {
         form->from->setText(sender);
         form->TEXT->setPlainText(text);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/uiseam.h"
+#include "widgets/uiseam.h"
 
 #include <QDialog>
 #include <QString>

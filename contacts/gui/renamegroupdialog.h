@@ -1,0 +1,26 @@
+#pragma once
+
+#include "contacts/gui/groupnamedialog.h"
+
+class QPushButton;
+class MainWindow;
+
+// Изменить группу
+class RenameGroupDialog : public GroupNameDialog {
+    Q_OBJECT
+public:
+    explicit RenameGroupDialog(MainWindow* main);
+
+    QPushButton* save = nullptr;
+
+    // Run by the main window's command: nothing when the group list is empty or no
+    // entry has the focus; otherwise the selected group's name put into the field and
+    // the dialog shown.
+    void openRename();
+
+public Q_SLOTS:
+    void saveClick();
+
+protected:
+    void runButton() override { saveClick(); }
+};

@@ -1,0 +1,84 @@
+#include "widgets/uiseam.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+
+namespace {
+
+class RealBackend final : public UiBackend {
+public:
+    QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
+                                        const QString& text, QMessageBox::StandardButtons buttons) override
+    {
+        const std::unique_ptr<QMessageBox> box = ui::makeMessageBox(parent, icon, caption, text, buttons);
+        return QMessageBox::StandardButton(box->exec());
+    }
+
+    int execDialog(QDialog* dialog) override { return dialog->exec(); }
+
+    QString openFileName(QWidget* parent, const QString& title, const QString& startFile) override
+    {
+        QFileDialog chooser(parent, title, startFile);
+        chooser.setFileMode(QFileDialog::AnyFile);  // the file need not exist
+        chooser.setAcceptMode(QFileDialog::AcceptOpen);
+        chooser.setOption(QFileDialog::DontConfirmOverwrite);
+        if (!startFile.isEmpty())
+            chooser.selectFile(startFile);
+        if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+            return {};
+        return chooser.selectedFiles().constFirst();
+    }
+
+    bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+};
+
+RealBackend g_real;
+UiBackend* g_backend = &g_real;
+
+}  // namespace
+
+namespace ui {
+
+void setBackend(UiBackend* backend) { g_backend = backend ? backend : &g_real; }
+
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
+                                            const QString& text, QMessageBox::StandardButtons buttons)
+{
+    auto box = std::make_unique<QMessageBox>(icon, caption, QString(), buttons, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    return box;
+}
+
+void warning(QWidget* parent, const QString& text)
+{
+    g_backend->message(parent, QMessageBox::Warning, kTitle, text, QMessageBox::Ok);
+}
+
+void information(QWidget* parent, const QString& text)
+{
+    g_backend->message(parent, QMessageBox::Information, kTitle, text, QMessageBox::Ok);
+}
+
+void error(QWidget* parent, const QString& text)
+{
+    g_backend->message(parent, QMessageBox::Critical, kTitle, text, QMessageBox::Ok);
+}
+
+bool askYesNo(QWidget* parent, const QString& text)
+{
+    return g_backend->message(parent, QMessageBox::Question, kTitle, text, QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+int exec(QDialog* dialog) { return g_backend->execDialog(dialog); }
+
+QString openFileName(QWidget* parent, const QString& title, const QString& startFile)
+{
+    return g_backend->openFileName(parent, title, startFile);
+}
+
+bool openUrl(const QUrl& url) { return g_backend->openUrl(url); }
+
+}  // namespace ui
