@@ -1,0 +1,70 @@
+#include "mailing/smssize.h"
+
+#include <QTest>
+
+// Characters and parts as SMS networks count them.
+class SmsSizeTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void countsUnitsAndParts_data();
+    void countsUnitsAndParts();
+    void line_multipliesPartsByTickedContacts();
+};
+
+void SmsSizeTest::countsUnitsAndParts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("translit");
+    QTest::addColumn<qsizetype>("units");
+    QTest::addColumn<qsizetype>("parts");
+    QTest::addColumn<bool>("unicode");
+    const QString a = QStringLiteral("a");
+    const QString ya = QStringLiteral("я");
+    QTest::newRow("empty") << QString() << false << qsizetype(0) << qsizetype(0) << false;
+    QTest::newRow("latin 160: one part") << a.repeated(160) << false << qsizetype(160) << qsizetype(1) << false;
+    QTest::newRow("latin 161: two parts") << a.repeated(161) << false << qsizetype(161) << qsizetype(2) << false;
+    QTest::newRow("latin 153x2: two parts") << a.repeated(306) << false << qsizetype(306) << qsizetype(2) << false;
+    QTest::newRow("latin 153x2+1: three parts") << a.repeated(307) << false << qsizetype(307) << qsizetype(3) << false;
+    QTest::newRow("extension characters take two")
+        << QStringLiteral("^{}[]~\\|€") << false << qsizetype(18) << qsizetype(1) << false;
+    QTest::newRow("80 extension characters: two parts")
+        << QStringLiteral("{").repeated(80) << false << qsizetype(160) << qsizetype(1) << false;
+    QTest::newRow("81 extension characters: two parts")
+        << QStringLiteral("{").repeated(81) << false << qsizetype(162) << qsizetype(2) << false;
+    QTest::newRow("unicode 70: one part") << ya.repeated(70) << false << qsizetype(70) << qsizetype(1) << true;
+    QTest::newRow("unicode 71: two parts") << ya.repeated(71) << false << qsizetype(71) << qsizetype(2) << true;
+    QTest::newRow("unicode 67x2+1: three parts") << ya.repeated(135) << false << qsizetype(135) << qsizetype(3) << true;
+    // An emoji outside the Basic Multilingual Plane is a surrogate pair: two UTF-16 units.
+    QTest::newRow("surrogate pair counts two") << QStringLiteral("Hi 😀") << false << qsizetype(5) << qsizetype(1) << true;
+    QTest::newRow("extension characters count one in unicode")
+        << QStringLiteral("Привет {}") << false << qsizetype(9) << qsizetype(1) << true;
+    // Transliterated, «щи» goes as "schi": four units of a Latin message.
+    QTest::newRow("translit on: latin after transliteration")
+        << QStringLiteral("щи") << true << qsizetype(4) << qsizetype(1) << false;
+    QTest::newRow("translit off: the same text is unicode")
+        << QStringLiteral("щи") << false << qsizetype(2) << qsizetype(1) << true;
+    QTest::newRow("translit on: 70 russian letters become 70 latin ones")
+        << ya.repeated(70) << true << qsizetype(140) << qsizetype(1) << false;
+}
+
+void SmsSizeTest::countsUnitsAndParts()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, translit);
+    QFETCH(qsizetype, units);
+    QFETCH(qsizetype, parts);
+    QFETCH(bool, unicode);
+    const SmsSize size = smsSize(text, translit);
+    QCOMPARE(size.units, units);
+    QCOMPARE(size.parts, parts);
+    QCOMPARE(size.unicode, unicode);
+}
+
+void SmsSizeTest::line_multipliesPartsByTickedContacts()
+{
+    QCOMPARE(smsSizeLine(smsSize(QStringLiteral("a").repeated(161), false), 156),
+             QStringLiteral("Символов: 161 · SMS на контакт: 2 · всего SMS: 312"));
+}
+
+QTEST_APPLESS_MAIN(SmsSizeTest)
+#include "smssize_test.moc"
