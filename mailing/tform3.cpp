@@ -446,14 +446,16 @@ GatewayAnswer TForm3::request(std::function<GatewayAnswer(GatewayClient&)> job)
         GatewayAnswer answer;
         std::exception_ptr error;
         std::promise<void> done;
+        QEventLoop* loop = nullptr;  // touched on this thread only
     };
     auto result = std::make_shared<Result>();
     std::future<void> done = result->done.get_future();
     const ProxySettings proxy = m_main->proxy;
     QEventLoop loop;
+    result->loop = &loop;
     QMetaObject::invokeMethod(
         m_worker,
-        [this, result, proxy, job = std::move(job), loop = &loop] {
+        [this, result, proxy, job = std::move(job)] {
             try {
                 if (m_client->proxy() != proxy)
                     m_client->setProxy(proxy);
@@ -461,13 +463,21 @@ GatewayAnswer TForm3::request(std::function<GatewayAnswer(GatewayClient&)> job)
             } catch (...) {
                 result->error = std::current_exception();
             }
-            // The wake-up first: once the promise is kept the loop may be gone.
-            QMetaObject::invokeMethod(loop, [loop] { loop->quit(); }, Qt::QueuedConnection);
+            // The result is complete before this thread wakes the window's, which then
+            // never has to wait for it. The dialog outlives every request on the worker.
             result->done.set_value();
+            QMetaObject::invokeMethod(
+                this,
+                [result] {
+                    if (result->loop)
+                        result->loop->quit();
+                },
+                Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
     // Paints, clicks and the stop button go on while the request runs.
     loop.exec();
+    result->loop = nullptr;
     // The loop can end early (the application quitting); the request still finishes.
     done.wait();
     if (result->error)
