@@ -501,6 +501,7 @@ void MailingTest::heldAnswer_windowsKeepPainting()
         bool startHidden = false;
         QString status;
         QString panel0Shown;
+        QString panel1Shown;
         int progress = -1;
     } seen;
     const QString typed = QStringLiteral(" Ещё");
@@ -528,6 +529,7 @@ void MailingTest::heldAnswer_windowsKeepPainting()
             seen.startHidden = p.form->start->isHidden();
             seen.status = p.status(1);
             seen.panel0Shown = p.form->findChild<QLabel*>(QStringLiteral("Panel0"))->text();
+            seen.panel1Shown = p.form->findChild<QLabel*>(QStringLiteral("Panel1"))->text();
             seen.progress = p.form->progress->value();
             sim.release();
         });
@@ -542,6 +544,7 @@ void MailingTest::heldAnswer_windowsKeepPainting()
     QVERIFY(seen.startHidden);
     QCOMPARE(seen.status, kProcessing);
     QCOMPARE(seen.panel0Shown, QStringLiteral("Обработано: 1"));
+    QCOMPARE(seen.panel1Shown, QStringLiteral("Ваш баланс: 999.00"));
     QCOMPARE(seen.progress, 1);
 
     // After the release the run ends as any run does; the typed text went to the third
