@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
@@ -30,46 +31,61 @@
 
 namespace {
 
-// Paints of the dialog and the contact list at most every few milliseconds during a
-// run: a repaint per contact would cost more than the contact's requests. Input is
-// still handled at every row.
-class PaintThrottle {
+// Paces the paints of one window during a run: at most one every few tens of
+// milliseconds. A fast gateway changes the rows, the bar and the panels far more often
+// than a screen can show them; a paint for each change would cost more than the
+// requests. Nothing is switched off: a paint asked for sooner waits for the end of the
+// interval and then shows everything that changed meanwhile, and the last one goes out
+// when the run ends.
+class RepaintPacer final : public QObject {
 public:
-    PaintThrottle(QList<QWidget*> widgets, std::function<void()> beforePaint)
-        : m_widgets(std::move(widgets))
-        , m_beforePaint(std::move(beforePaint))
+    explicit RepaintPacer(QWidget* window)
+        : m_window(window)
     {
-        m_shown.start();
-        enable(false);
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        connect(&m_timer, &QTimer::timeout, this, &RepaintPacer::paintNow);
+        m_window->installEventFilter(this);
     }
-    ~PaintThrottle() { enable(true); }
-    PaintThrottle(const PaintThrottle&) = delete;
-    PaintThrottle& operator=(const PaintThrottle&) = delete;
-
-    // Handles pending events; lets the windows repaint when their time has come.
-    void processEvents()
+    ~RepaintPacer() override
     {
-        if (m_shown.elapsed() < kIntervalMs) {
-            QCoreApplication::processEvents();
-            return;
+        m_window->removeEventFilter(this);
+        if (m_timer.isActive())
+            paintNow();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_window || event->type() != QEvent::UpdateRequest || m_painting)
+            return false;
+        if (m_timer.isActive())
+            return true;  // painted at the end of the interval
+        if (!m_painted.isValid() || m_painted.elapsed() >= kIntervalMs) {
+            m_painted.start();
+            return false;
         }
-        m_beforePaint();
-        enable(true);
-        QCoreApplication::processEvents();
-        enable(false);
-        m_shown.restart();
+        m_timer.start(int(kIntervalMs - m_painted.elapsed()));
+        return true;
     }
 
 private:
-    static constexpr int kIntervalMs = 40;
-    void enable(bool on)
+    static constexpr qint64 kIntervalMs = 30;
+
+    void paintNow()
     {
-        for (QWidget* w : m_widgets)
-            w->setUpdatesEnabled(on);
+        m_timer.stop();
+        m_painting = true;
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(m_window, &request);
+        m_painting = false;
+        m_painted.start();
     }
-    QList<QWidget*> m_widgets;
-    std::function<void()> m_beforePaint;
-    QElapsedTimer m_shown;
+
+    QWidget* m_window;
+    QTimer m_timer;
+    QElapsedTimer m_painted;
+    bool m_painting = false;
 };
 
 const QString kProcessing = QStringLiteral("Обрабатывается");
@@ -222,16 +238,7 @@ QString MailingDialog::panelText(int panel) const { return m_panelTexts[panel]; 
 void MailingDialog::setPanel(int panel, const QString& text)
 {
     m_panelTexts[panel] = text;
-    if (!m_panelsDeferred)
-        m_panels[panel]->setText(text);
-}
-
-void MailingDialog::showPanels()
-{
-    for (int i = 0; i < 2; ++i) {
-        if (m_panels[i]->text() != m_panelTexts[i])
-            m_panels[i]->setText(m_panelTexts[i]);
-    }
+    m_panels[panel]->setText(text);
 }
 
 void MailingDialog::openMailing()
@@ -315,10 +322,9 @@ void MailingDialog::startClick()
     progress->setRange(0, n);
     progress->setValue(0);
 
-    // The status bar's texts, too, are shown when the window repaints: a label's new
-    // text costs a relayout each time.
-    m_panelsDeferred = true;
-    auto paints = std::make_unique<PaintThrottle>(QList<QWidget*>{this, m_main->Base}, [this] { showPanels(); });
+    // Both windows show the run as it goes, each painted at a steady pace.
+    std::optional<RepaintPacer> dialogPaints(std::in_place, this);
+    std::optional<RepaintPacer> listPaints(std::in_place, m_main);
     int sent = 0;
     int refused = 0;
     int noAnswer = 0;
@@ -326,7 +332,7 @@ void MailingDialog::startClick()
     m_stopped = false;
     for (int i = 0; i < n; ++i) {
         // The run's one point per row where the dialog reacts to the user.
-        paints->processEvents();
+        QCoreApplication::processEvents();
         const bool ticked = rows->contact(i).checked;
         if (!m_running) {
             if (ticked)
@@ -353,13 +359,13 @@ void MailingDialog::startClick()
         }
     }
 
-    paints.reset();
-    m_panelsDeferred = false;
-    showPanels();
     progress->setValue(progress->maximum());
     start->show();
     stop->hide();
     m_running = false;
+    // The final state is painted before the message comes up over it.
+    dialogPaints.reset();
+    listPaints.reset();
 
     // Success is reported only when every ticked contact was sent; otherwise the
     // counts say what happened.
@@ -462,14 +468,16 @@ GatewayAnswer MailingDialog::request(std::function<GatewayAnswer(GatewayClient&)
         GatewayAnswer answer;
         std::exception_ptr error;
         std::promise<void> done;
+        QEventLoop* loop = nullptr;  // touched on this thread only
     };
     auto result = std::make_shared<Result>();
     std::future<void> done = result->done.get_future();
     const ProxySettings proxy = m_main->proxy;
     QEventLoop loop;
+    result->loop = &loop;
     QMetaObject::invokeMethod(
         m_worker,
-        [this, result, proxy, job = std::move(job), loop = &loop] {
+        [this, result, proxy, job = std::move(job)] {
             try {
                 if (m_client->proxy() != proxy)
                     m_client->setProxy(proxy);
@@ -477,13 +485,21 @@ GatewayAnswer MailingDialog::request(std::function<GatewayAnswer(GatewayClient&)
             } catch (...) {
                 result->error = std::current_exception();
             }
-            // The wake-up first: once the promise is kept the loop may be gone.
-            QMetaObject::invokeMethod(loop, [loop] { loop->quit(); }, Qt::QueuedConnection);
+            // The result is complete before this thread wakes the window's, which then
+            // never has to wait for it. The dialog outlives every request on the worker.
             result->done.set_value();
+            QMetaObject::invokeMethod(
+                this,
+                [result] {
+                    if (result->loop)
+                        result->loop->quit();
+                },
+                Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
     // Paints, clicks and the stop button go on while the request runs.
     loop.exec();
+    result->loop = nullptr;
     // The loop can end early (the application quitting); the request still finishes.
     done.wait();
     if (result->error)

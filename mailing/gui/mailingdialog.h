@@ -88,13 +88,11 @@ private:
     // the request's error.
     GatewayAnswer request(std::function<GatewayAnswer(GatewayClient&)> job);
     void setPanel(int panel, const QString& text);
-    void showPanels();
     void showBalance(const GatewayAnswer& answer);
 
     MainWindow* m_main;
     QLabel* m_panels[2] = {nullptr, nullptr};
-    QString m_panelTexts[2];       // what the panels say, shown at the next repaint in a run
-    bool m_panelsDeferred = false;
+    QString m_panelTexts[2];  // what the panels say
 
     bool m_running = false;  // cleared by the stop button and at the end of a run
     bool m_inRun = false;    // from the start press until the run has ended

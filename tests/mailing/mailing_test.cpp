@@ -11,6 +11,7 @@
 #include "tests/support/programfolder.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -20,7 +21,9 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
+#include <QTreeView>
 
 #include <memory>
 
@@ -67,6 +70,13 @@ public:
         return m_messages;
     }
 
+    // Lets go the answer held by --hold-send.
+    void release()
+    {
+        m_process.write("\n");
+        m_process.waitForBytesWritten(5000);
+    }
+
     int port = 0;
 
 private:
@@ -82,6 +92,41 @@ int closedPort()
     server.listen(QHostAddress::LocalHost);
     return server.serverPort();
 }
+
+// Counts the paint events that reach the widgets of interest while it lives.
+class PaintCounter : public QObject {
+public:
+    PaintCounter(QWidget* dialog, QWidget* list, QWidget* stop, QWidget* memo)
+        : m_dialog(dialog), m_list(list), m_stop(stop), m_memo(memo)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+
+    int dialog = 0;  // the dialog or any widget in it
+    int list = 0;    // the contact list's viewport
+    int stop = 0;    // the stop button
+    int memo = 0;    // the message text's viewport
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            dialog += w == m_dialog || m_dialog->isAncestorOf(w);
+            list += w == m_list;
+            stop += w == m_stop;
+            memo += w == m_memo;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_dialog;
+    QWidget* m_list;
+    QWidget* m_stop;
+    QWidget* m_memo;
+};
 
 QString phoneOf(int row) { return QStringLiteral("7900100%1").arg(row, 4, 10, QLatin1Char('0')); }
 
@@ -160,6 +205,7 @@ private Q_SLOTS:
     void stopDuringFirstOfTen();
     void textChangedDuringRun();
     void closeDuringRun();
+    void heldAnswer_windowsKeepPainting();
 };
 
 void MailingTest::bulkChecks_data()
@@ -562,6 +608,94 @@ void MailingTest::closeDuringRun()
         QCOMPARE(p.status(row), kSent);
     QCOMPARE(p.fake.texts(), QStringList{QStringLiteral("Рассылка успешно завершена !")});
     QVERIFY(!p.form->isVisible());
+}
+
+void MailingTest::heldAnswer_windowsKeepPainting()
+{
+    // The gateway keeps its answer to the second contact until the test lets it go: the
+    // whole time the run waits for it, the windows must go on showing the run.
+    Simulator sim({"--hold-send", "2"});
+    QVERIFY(sim.port > 0);
+    Program p({true, true, true});
+    p.throughProxy(sim.port);
+    p.main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.main));
+    PaintCounter paints(p.form, p.main->Base->viewport(), p.form->stop, p.form->TEXT->viewport());
+
+    // What was seen while the answer was held. Every wait ends, and the answer is let
+    // go whatever was seen, so that a fault fails the checks below and never hangs.
+    struct Seen {
+        bool reachedGateway = false;
+        bool listPainted = false;
+        bool typingDrawn = false;
+        int stopPaints = 0;
+        bool stopShown = false;
+        bool startHidden = false;
+        QString status;
+        QString panel0Shown;
+        QString panel1Shown;
+        int progress = -1;
+    } seen;
+    const QString typed = QStringLiteral(" Ещё");
+    bool holding = false;
+    p.runMailing(QStringLiteral("Shop"), QStringLiteral("Hello"), [&](int row, const QString& status) {
+        if (row != 1 || status != kProcessing || holding)
+            return;
+        holding = true;
+        // From here until the release every paint happens while the request is open.
+        paints.list = 0;
+        paints.dialog = 0;
+        paints.memo = 0;
+        QTimer::singleShot(0, p.form, [&] {
+            seen.reachedGateway = QTest::qWaitFor([&] { return sim.messages().size() == 2; });
+            seen.listPainted = QTest::qWaitFor([&] { return paints.list > 0; });
+            // The user types at the end of the text, one key at a time.
+            p.form->TEXT->moveCursor(QTextCursor::End);
+            for (const QChar c : typed) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                QCoreApplication::sendEvent(p.form->TEXT, &press);
+            }
+            seen.typingDrawn = QTest::qWaitFor([&] { return paints.memo > 0 && paints.dialog > 0; });
+            seen.stopPaints = paints.stop;
+            seen.stopShown = p.form->stop->isVisible();
+            seen.startHidden = p.form->start->isHidden();
+            seen.status = p.status(1);
+            seen.panel0Shown = p.form->findChild<QLabel*>(QStringLiteral("Panel0"))->text();
+            seen.panel1Shown = p.form->findChild<QLabel*>(QStringLiteral("Panel1"))->text();
+            seen.progress = p.form->progress->value();
+            sim.release();
+        });
+    });
+
+    QVERIFY(holding);
+    QVERIFY(seen.reachedGateway);
+    QVERIFY(seen.listPainted);
+    QVERIFY(seen.typingDrawn);
+    QVERIFY(seen.stopPaints > 0);
+    QVERIFY(seen.stopShown);
+    QVERIFY(seen.startHidden);
+    QCOMPARE(seen.status, kProcessing);
+    QCOMPARE(seen.panel0Shown, QStringLiteral("Обработано: 1"));
+    QCOMPARE(seen.panel1Shown, QStringLiteral("Ваш баланс: 999.00"));
+    QCOMPARE(seen.progress, 1);
+
+    // After the release the run ends as any run does; the typed text went to the third
+    // contact.
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(p.status(row), kSent);
+        QCOMPARE(p.icon(row), ContactListModel::kIconSent);
+    }
+    QCOMPARE(p.form->panelText(0), QStringLiteral("Обработано: 3"));
+    QCOMPARE(p.form->progress->value(), p.form->progress->maximum());
+    QCOMPARE(p.fake.texts(), QStringList{QStringLiteral("Рассылка успешно завершена !")});
+    QVERIFY(!p.form->isVisible());
+    QVERIFY(p.form->stop->isHidden());
+    QVERIFY(!p.form->start->isHidden());
+    QCOMPARE(p.form->TEXT->toPlainText(), QStringLiteral("Hello") + typed);
+    QTRY_COMPARE(sim.messages().size(), 3);
+    QCOMPARE(sim.messages()[1], QStringLiteral("message recipient=%1 sender=Shop type=1 text=Hello").arg(phoneOf(1)));
+    QCOMPARE(sim.messages()[2],
+             QStringLiteral("message recipient=%1 sender=Shop type=2 text=Hello%2").arg(phoneOf(2), typed));
 }
 
 QTEST_MAIN(MailingTest)

@@ -1,6 +1,7 @@
 // mailing: the mailing dialog sends to 10,000 ticked contacts through the gateway
-// simulator; mailing-client: the same requests made by the gateway client alone. The
-// difference is the window's own work per contact.
+// simulator, shown over the main window and painting as it goes, started by a press of
+// its start button inside its own modal loop; mailing-client: the same requests made by
+// the gateway client alone. The difference is the window's own work per contact.
 #include "tools/bench/bench.h"
 #include "tools/bench/benchui.h"
 
@@ -19,10 +20,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -78,7 +81,10 @@ void run()
     ui.onDialog = [&] {
         form->from->setText(sender);
         form->TEXT->setPlainText(text);
-        form->startClick();
+        // As the program runs it: the dialog's modal loop, the press on the start
+        // button inside it, and the dialog closing itself at the end of the run.
+        QTimer::singleShot(0, form->start, &QPushButton::click);
+        form->exec();
     };
     GatewayClient client;
     client.setProxy(proxy);

@@ -1,11 +1,15 @@
 // lunopochta-gateway: a stand-in for the SMS provider's gateway, for demos and tests.
 //
 //   lunopochta-gateway [--port N] [--key K] [--refuse-every N] [--delay-ms N]
-//                      [--garbage] [--close-every N]
+//                      [--garbage] [--close-every N] [--hold-send K]
 //
 // Listens on 127.0.0.1 (port 0 picks a free one; the first line of output names it),
 // serves /send_mobile.php and /getbalance.php, also in the absolute form a proxy gets,
 // and prints every message it takes on standard output.
+//
+// --hold-send K keeps the answer to the K-th send request (counted from 1) until a line
+// arrives on standard input (or input ends): a test can look at the program while a
+// request is under way for as long as it needs, and then let it go on.
 
 #include "contacts/codepage.h"
 
@@ -42,6 +46,7 @@ struct Options {
     long delayMs = 0;
     bool garbage = false;
     long closeEvery = 0;
+    long holdSend = 0;  // 0: no send is held
 };
 
 // What every connection shares.
@@ -107,6 +112,7 @@ struct Reply {
     http::status status = http::status::ok;
     std::string body;
     bool close = false;  // close the connection without answering
+    bool hold = false;   // wait for a line on standard input before answering
 };
 
 Reply answer(Gateway& gw, const std::string& rawTarget)
@@ -142,16 +148,20 @@ Reply answer(Gateway& gw, const std::string& rawTarget)
             reply.body = "Ошибка: неверный ключ";
         } else if (recipient.trimmed().isEmpty()) {
             reply.body = "Ошибка: не указан получатель";
-        } else if (++gw.sends, gw.options.refuseEvery > 0 && gw.sends % gw.options.refuseEvery == 0) {
-            reply.body = "Ошибка: сообщение отклонено оператором";
         } else {
-            gw.balanceCents -= 100;
-            const QByteArray type = value("MesType");
-            std::printf("message recipient=%s sender=%s type=%s text=%s\n", oneLine(recipient).constData(),
-                        oneLine(valueText(value("Sender"))).constData(), type.constData(),
-                        oneLine(contentText(value("Content"), type)).constData());
-            std::fflush(stdout);
-            reply.body = kSent;
+            ++gw.sends;
+            reply.hold = gw.sends == gw.options.holdSend;
+            if (gw.options.refuseEvery > 0 && gw.sends % gw.options.refuseEvery == 0) {
+                reply.body = "Ошибка: сообщение отклонено оператором";
+            } else {
+                gw.balanceCents -= 100;
+                const QByteArray type = value("MesType");
+                std::printf("message recipient=%s sender=%s type=%s text=%s\n", oneLine(recipient).constData(),
+                            oneLine(valueText(value("Sender"))).constData(), type.constData(),
+                            oneLine(contentText(value("Content"), type)).constData());
+                std::fflush(stdout);
+                reply.body = kSent;
+            }
         }
     } else {
         reply.status = http::status::not_found;
@@ -177,6 +187,12 @@ void serve(Gateway& gw, tcp::socket socket)
             break;
         if (gw.options.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(gw.options.delayMs));
+        if (reply.hold) {
+            // Only this connection waits; the others go on being served.
+            char line[256];
+            while (std::fgets(line, sizeof line, stdin) && !std::strchr(line, '\n')) {
+            }
+        }
 
         http::response<http::string_body> response{reply.status, request.version()};
         response.set(http::field::server, "lunopochta-gateway");
@@ -233,12 +249,14 @@ int main(int argc, char* argv[])
             gw.options.delayMs = number(next(), arg);
         } else if (std::strcmp(arg, "--close-every") == 0) {
             gw.options.closeEvery = number(next(), arg);
+        } else if (std::strcmp(arg, "--hold-send") == 0) {
+            gw.options.holdSend = number(next(), arg);
         } else if (std::strcmp(arg, "--garbage") == 0) {
             gw.options.garbage = true;
         } else {
             std::fprintf(stderr,
                          "usage: lunopochta-gateway [--port N] [--key K] [--refuse-every N] [--delay-ms N]"
-                         " [--garbage] [--close-every N]\n");
+                         " [--garbage] [--close-every N] [--hold-send K]\n");
             return 2;
         }
     }
