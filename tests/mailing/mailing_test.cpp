@@ -466,21 +466,24 @@ void MailingTest::noAnswer()
 
 void MailingTest::stopDuringFirstOfTen()
 {
-    GatewaySimulator sim({"--delay-ms", "500"});
+    // The gateway keeps the first answer until the test lets it go.
+    GatewaySimulator sim({"--hold-send", "1"});
     QVERIFY(sim.port() > 0);
     Program p(QList<bool>(10, true));
     p.throughProxy(sim.port());
 
     // The user presses stop while the first contact's request is under way, then start
-    // again, which must not begin a second run.
+    // again, which must not begin a second run; only then does the answer come.
     QString statusAtStop;
     p.runMailing(QStringLiteral("Shop"), QStringLiteral("Hello"), [&](int row, const QString& status) {
         if (row == 0 && status == kProcessing) {
-            QTimer::singleShot(20, p.form, [&] {
+            QTimer::singleShot(0, p.form, [&] {
                 statusAtStop = p.status(0);
                 p.form->stop->click();
-                QVERIFY(!p.form->start->isHidden());
+                const bool startShown = !p.form->start->isHidden();
                 p.form->start->click();
+                sim.release();
+                QVERIFY(startShown);
             });
         }
     });
@@ -527,7 +530,8 @@ void MailingTest::textChangedDuringRun()
 
 void MailingTest::closeDuringRun()
 {
-    GatewaySimulator sim({"--delay-ms", "50"});
+    // The gateway keeps the first answer until the test lets it go.
+    GatewaySimulator sim({"--hold-send", "1"});
     QVERIFY(sim.port() > 0);
     Program p({true, true, true});
     p.throughProxy(sim.port());
@@ -537,9 +541,10 @@ void MailingTest::closeDuringRun()
     bool visibleAfterClose = false;
     p.runMailing(QStringLiteral("Shop"), QStringLiteral("Hello"), [&](int row, const QString& status) {
         if (row == 0 && status == kProcessing) {
-            QTimer::singleShot(10, p.form, [&] {
+            QTimer::singleShot(0, p.form, [&] {
                 p.form->close();
                 visibleAfterClose = p.form->isVisible();
+                sim.release();
             });
         }
     });
