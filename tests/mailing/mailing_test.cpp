@@ -7,7 +7,9 @@
 #include "contacts/gui/contactlistmodel.h"
 #include "mailing/gui/mailingdialog.h"
 #include "tests/support/fakeui.h"
+#include "tests/support/gatewaysimulator.h"
 #include "tests/support/loopbackpeer.h"
+#include "tests/support/ports.h"
 #include "tests/support/programfolder.h"
 
 #include <QCheckBox>
@@ -15,11 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QTcpServer>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
@@ -33,65 +32,6 @@ const QString kNotProcessed = QStringLiteral("Не обработано");
 const QString kProcessing = QStringLiteral("Обрабатывается");
 const QString kSent = QStringLiteral("Отправлено");
 const QString kRefused = QStringLiteral("Ошибка");
-
-// The gateway simulator on a free loopback port; collects the messages it takes.
-class Simulator {
-public:
-    explicit Simulator(const QStringList& options = {})
-    {
-        m_process.start(QStringLiteral(LUNOPOCHTA_GATEWAY_SIMULATOR), QStringList{"--port", "0"} + options);
-        if (!m_process.waitForStarted(5000))
-            return;
-        QByteArray first;
-        while (!first.contains('\n') && m_process.waitForReadyRead(5000))
-            first += m_process.readAllStandardOutput();
-        const auto match = QRegularExpression(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)\\n"))
-                               .match(QString::fromUtf8(first));
-        if (match.hasMatch()) {
-            port = match.captured(1).toInt();
-            m_pending = first.mid(match.capturedEnd());
-        }
-    }
-    ~Simulator()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-    // The lines "message recipient=... sender=... type=... text=..." so far.
-    QStringList messages()
-    {
-        m_pending += m_process.readAllStandardOutput();
-        while (m_pending.contains('\n')) {
-            const qsizetype end = m_pending.indexOf('\n');
-            m_messages.append(QString::fromUtf8(m_pending.left(end)));
-            m_pending.remove(0, end + 1);
-        }
-        return m_messages;
-    }
-
-    // Lets go the answer held by --hold-send.
-    void release()
-    {
-        m_process.write("\n");
-        m_process.waitForBytesWritten(5000);
-    }
-
-    int port = 0;
-
-private:
-    QProcess m_process;
-    QByteArray m_pending;
-    QStringList m_messages;
-};
-
-// A port on the loopback interface where nothing listens.
-int closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
 
 // Counts the paint events that reach the widgets of interest while it lives.
 class PaintCounter : public QObject {
@@ -337,10 +277,10 @@ void MailingTest::uncarriedCharacters_runDoesNotStart()
 
 void MailingTest::textOutsideCodePage_sentAsTyped()
 {
-    Simulator sim;
-    QVERIFY(sim.port > 0);
+    GatewaySimulator sim;
+    QVERIFY(sim.port() > 0);
     Program p({true, true});
-    p.throughProxy(sim.port);
+    p.throughProxy(sim.port());
     p.form->FlashSMS->setChecked(true);
 
     // No Russian letter, yet no Latin message could carry it: a Unicode one, as typed.
@@ -417,10 +357,10 @@ void MailingTest::balanceMarkup_shownLiterally()
 
 void MailingTest::fiveRowsThreeTicked()
 {
-    Simulator sim;
-    QVERIFY(sim.port > 0);
+    GatewaySimulator sim;
+    QVERIFY(sim.port() > 0);
     Program p({true, false, true, true, false});
-    p.throughProxy(sim.port);
+    p.throughProxy(sim.port());
 
     p.runMailing(QStringLiteral(" Shop "), QStringLiteral("Скидки\nдо 50%"));
 
@@ -466,10 +406,10 @@ void MailingTest::fiveRowsThreeTicked()
 
 void MailingTest::oneRefusal()
 {
-    Simulator sim({"--refuse-every", "2"});
-    QVERIFY(sim.port > 0);
+    GatewaySimulator sim({"--refuse-every", "2"});
+    QVERIFY(sim.port() > 0);
     Program p({true, true, true});
-    p.throughProxy(sim.port);
+    p.throughProxy(sim.port());
 
     p.runMailing(QStringLiteral("Shop"), QStringLiteral("Hello"));
 
@@ -502,10 +442,11 @@ void MailingTest::noAnswer()
     QFETCH(bool, reachable);
     QFETCH(QString, balance);
 
-    Simulator sim({"--garbage"});
-    QVERIFY(sim.port > 0);
+    GatewaySimulator sim({"--garbage"});
+    QVERIFY(sim.port() > 0);
+    const ClosedPort closed;
     Program p({true, false, true, true});
-    p.throughProxy(reachable ? sim.port : closedPort());
+    p.throughProxy(reachable ? sim.port() : closed.port());
 
     p.runMailing(QStringLiteral("Shop"), QStringLiteral("Hello"));
 
@@ -525,21 +466,24 @@ void MailingTest::noAnswer()
 
 void MailingTest::stopDuringFirstOfTen()
 {
-    Simulator sim({"--delay-ms", "500"});
-    QVERIFY(sim.port > 0);
+    // The gateway keeps the first answer until the test lets it go.
+    GatewaySimulator sim({"--hold-send", "1"});
+    QVERIFY(sim.port() > 0);
     Program p(QList<bool>(10, true));
-    p.throughProxy(sim.port);
+    p.throughProxy(sim.port());
 
     // The user presses stop while the first contact's request is under way, then start
-    // again, which must not begin a second run.
+    // again, which must not begin a second run; only then does the answer come.
     QString statusAtStop;
     p.runMailing(QStringLiteral("Shop"), QStringLiteral("Hello"), [&](int row, const QString& status) {
         if (row == 0 && status == kProcessing) {
-            QTimer::singleShot(20, p.form, [&] {
+            QTimer::singleShot(0, p.form, [&] {
                 statusAtStop = p.status(0);
                 p.form->stop->click();
-                QVERIFY(!p.form->start->isHidden());
+                const bool startShown = !p.form->start->isHidden();
                 p.form->start->click();
+                sim.release();
+                QVERIFY(startShown);
             });
         }
     });
@@ -560,10 +504,10 @@ void MailingTest::stopDuringFirstOfTen()
 
 void MailingTest::textChangedDuringRun()
 {
-    Simulator sim;
-    QVERIFY(sim.port > 0);
+    GatewaySimulator sim;
+    QVERIFY(sim.port() > 0);
     Program p({true, true, true});
-    p.throughProxy(sim.port);
+    p.throughProxy(sim.port());
 
     // Once the first contact is judged, the user rewrites the text and ticks Translit.
     p.runMailing(QStringLiteral("Shop"), QStringLiteral("Hello"), [&](int row, const QString& status) {
@@ -586,19 +530,21 @@ void MailingTest::textChangedDuringRun()
 
 void MailingTest::closeDuringRun()
 {
-    Simulator sim({"--delay-ms", "50"});
-    QVERIFY(sim.port > 0);
+    // The gateway keeps the first answer until the test lets it go.
+    GatewaySimulator sim({"--hold-send", "1"});
+    QVERIFY(sim.port() > 0);
     Program p({true, true, true});
-    p.throughProxy(sim.port);
+    p.throughProxy(sim.port());
 
     // The close box during the first request: the run goes on and closes the dialog
     // after its message.
     bool visibleAfterClose = false;
     p.runMailing(QStringLiteral("Shop"), QStringLiteral("Hello"), [&](int row, const QString& status) {
         if (row == 0 && status == kProcessing) {
-            QTimer::singleShot(10, p.form, [&] {
+            QTimer::singleShot(0, p.form, [&] {
                 p.form->close();
                 visibleAfterClose = p.form->isVisible();
+                sim.release();
             });
         }
     });
@@ -614,10 +560,10 @@ void MailingTest::heldAnswer_windowsKeepPainting()
 {
     // The gateway keeps its answer to the second contact until the test lets it go: the
     // whole time the run waits for it, the windows must go on showing the run.
-    Simulator sim({"--hold-send", "2"});
-    QVERIFY(sim.port > 0);
+    GatewaySimulator sim({"--hold-send", "2"});
+    QVERIFY(sim.port() > 0);
     Program p({true, true, true});
-    p.throughProxy(sim.port);
+    p.throughProxy(sim.port());
     p.main->show();
     QVERIFY(QTest::qWaitForWindowExposed(p.main));
     PaintCounter paints(p.form, p.main->Base->viewport(), p.form->stop, p.form->TEXT->viewport());

@@ -3,7 +3,6 @@
 // its start button inside its own modal loop; mailing-client: the same requests made by
 // the gateway client alone. The difference is the window's own work per contact.
 #include "tools/bench/bench.h"
-#include "tools/bench/benchui.h"
 
 #include "app/gui/mainwindow.h"
 #include "widgets/uiseam.h"
@@ -12,19 +11,16 @@
 #include "mailing/gatewayclient.h"
 #include "mailing/messagetext.h"
 #include "mailing/gui/mailingdialog.h"
+#include "tests/support/fakeui.h"
+#include "tests/support/gatewaysimulator.h"
 
-#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -39,13 +35,11 @@ constexpr int kRuns = 5;
 
 void run()
 {
-    // The simulator's record of messages goes nowhere: nothing here reads it.
-    const unsigned short port = bench::freePort();
-    QProcess simulator;
-    simulator.setStandardOutputFile(QProcess::nullDevice());
-    simulator.start(QCoreApplication::applicationDirPath() + QStringLiteral("/lunopochta-gateway"),
-                    {QStringLiteral("--port"), QString::number(port)});
-    if (!simulator.waitForStarted(5000) || !bench::waitListening(port)) {
+    QTemporaryDir dir;
+    // The simulator's record of messages goes to a file that nothing reads.
+    GatewaySimulator simulator({}, dir.filePath(QStringLiteral("gateway.log")));
+    const unsigned short port = simulator.port();
+    if (port == 0) {
         std::fprintf(stderr, "bench mailing: the gateway simulator did not start\n");
         return;
     }
@@ -54,7 +48,6 @@ void run()
     const QString sender = QStringLiteral("Bench");
     const QString text = QStringLiteral("Привет! Скидки до 50% только сегодня");
 
-    QTemporaryDir dir;
     const QString folder = dir.path() + QLatin1Char('/');
     QDir().mkpath(folder + QStringLiteral("Base"));
     {
@@ -71,20 +64,20 @@ void run()
 
     // The two figures are taken in turns, run by run, so that a change in the load of
     // the machine weighs on both alike.
-    BenchUi ui;
+    FakeUi ui;
     ProgramWindows windows(folder);
     MainWindow* main = windows.main();
     main->gatewayKey = key;
     main->proxy = proxy;
     main->show();
     MailingDialog* form = main->Form3;
-    ui.onDialog = [&] {
+    ui.onDialog = [&](QDialog*) {
         form->from->setText(sender);
         form->TEXT->setPlainText(text);
         // As the program runs it: the dialog's modal loop, the press on the start
         // button inside it, and the dialog closing itself at the end of the run.
         QTimer::singleShot(0, form->start, &QPushButton::click);
-        form->exec();
+        return form->exec();
     };
     GatewayClient client;
     client.setProxy(proxy);
@@ -109,9 +102,6 @@ void run()
     std::sort(clientMs.begin(), clientMs.end());
     bench::report("mailing", kContacts, dialogMs[kRuns / 2]);
     bench::report("mailing-client", kContacts, clientMs[kRuns / 2]);
-
-    simulator.kill();
-    simulator.waitForFinished(5000);
 }
 
 const bench::Register r("mailing", 50, run);
