@@ -23,7 +23,6 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/field.hpp>
 #include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/rfc7230.hpp>
 #include <boost/beast/http/string_body.hpp>
 
 #include <algorithm>
@@ -120,19 +119,6 @@ bool fitsOnHeaderLine(const QByteArray& bytes)
             return false;
     }
     return true;
-}
-
-bool saysKeepAlive(const http::response_header<>& header)
-{
-    for (const auto& field : header) {
-        const auto name = field.name_string();
-        if (!beast::iequals(name, "Connection") && !beast::iequals(name, "Proxy-Connection"))
-            continue;
-        for (const auto& token : http::token_list{field.value()})
-            if (beast::iequals(token, "keep-alive"))
-                return true;
-    }
-    return false;
 }
 
 // Room for the next read into the buffer; an answer whose header outgrows it fails.
@@ -235,7 +221,7 @@ private:
 // to seen() (for its cookies), then the final one is judged: a status outside 200-299
 // or a redirect throws GatewayError.
 template <class More, class Seen>
-FinalAnswer readFinalAnswer(beast::flat_buffer& buffer, bool viaProxy, More&& more, Seen&& seen)
+FinalAnswer readFinalAnswer(beast::flat_buffer& buffer, More&& more, Seen&& seen)
 {
     int interim = 0;
     for (;;) {
@@ -252,11 +238,8 @@ FinalAnswer readFinalAnswer(beast::flat_buffer& buffer, bool viaProxy, More&& mo
             continue;
         }
 
-        // A proxy that keeps client connections says so: tinyproxy, for one, closes
-        // after every answer without a "Connection: close", and a request sent in
-        // that moment would be lost.
         FinalAnswer result;
-        result.closes = parser.need_eof() || !parser.keep_alive() || (viaProxy && !saysKeepAlive(parser.get()));
+        result.closes = parser.need_eof() || !parser.keep_alive();
         if (status < 200 || status > 299)
             throw GatewayError("the gateway answered status " + std::to_string(status));
         if (parser.get().find(http::field::location) != parser.get().end())
@@ -287,7 +270,7 @@ GatewayAnswer readGatewayAnswer(const QByteArray& bytes)
         offset += n;
         return true;
     };
-    return readFinalAnswer(buffer, false, more, [](const AnswerParser&) {}).answer;
+    return readFinalAnswer(buffer, more, [](const AnswerParser&) {}).answer;
 }
 
 struct GatewayClient::Impl {
@@ -300,8 +283,21 @@ struct GatewayClient::Impl {
     std::chrono::milliseconds deadline{std::chrono::seconds(120)};
     std::chrono::steady_clock::time_point due;  // of the request under way
 
+    // Whether the proxy keeps a client's connection open after an answer. Until it has
+    // shown that it does, by answering a balance request on a connection that had
+    // carried an answer before, every send goes onto a new connection: a proxy like
+    // tinyproxy closes silently after each answer, and a send written in that moment
+    // would be lost. A send is never repeated, a balance request may be.
+    enum class ProxyKeeps { Unknown, Yes, No };
+    ProxyKeeps proxyKeeps = ProxyKeeps::Unknown;
+
     net::io_context io{1};
     std::optional<beast::tcp_stream> stream;
+    // Of the request under way: whether its connection had carried an answer before,
+    // whether the peer closed or reset it, and how many answer bytes came.
+    bool reused = false;
+    bool closedByPeer = false;
+    std::size_t answerBytes = 0;
     beast::flat_buffer buffer{kBufferLimit};
     CookieJar cookies;
     bool haveCookies = false;
@@ -345,16 +341,39 @@ struct GatewayClient::Impl {
         io.run();
     }
 
+    enum class Held { None, Open, ClosedByPeer, Unusable };
+
     // A kept-alive connection may have been closed by the peer since the last answer.
     // Looks without blocking; anything but "nothing to read yet" means the connection
     // cannot carry the next request.
-    bool connectionStillOpen()
+    Held heldConnection()
     {
-        if (!stream || !stream->socket().is_open() || buffer.size() != 0)
-            return false;
+        if (!stream || !stream->socket().is_open())
+            return Held::None;
+        if (buffer.size() != 0)
+            return Held::Unusable;  // bytes beyond the last answer
         char probe;
         const ssize_t n = ::recv(stream->socket().native_handle(), &probe, 1, MSG_PEEK | MSG_DONTWAIT);
-        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return Held::Open;
+        return n > 0 ? Held::Unusable : Held::ClosedByPeer;
+    }
+
+    bool viaProxy() const { return !proxy.host.isEmpty(); }
+
+    // Puts the request under way onto the held connection if it may go there, else onto
+    // a new one.
+    void takeConnection(bool isSend)
+    {
+        const Held held = heldConnection();
+        if (held == Held::ClosedByPeer && viaProxy())
+            proxyKeeps = ProxyKeeps::No;  // closed after an answer without saying so
+        reused = held == Held::Open
+              && (!viaProxy() || proxyKeeps == ProxyKeeps::Yes || (!isSend && proxyKeeps == ProxyKeeps::Unknown));
+        if (!reused) {
+            disconnect();
+            connect();
+        }
     }
 
     void connect()
@@ -469,6 +488,8 @@ struct GatewayClient::Impl {
         runPending();
         if (ec == beast::error::timeout && pastDue())
             fail("no whole answer within the deadline");
+        if (ec == net::error::broken_pipe || ec == net::error::connection_reset || ec == net::error::connection_aborted)
+            closedByPeer = true;
         if (ec)
             fail("cannot send the request: " + ec.message());
     }
@@ -487,6 +508,9 @@ struct GatewayClient::Impl {
         });
         runPending();
         buffer.commit(got);
+        answerBytes += got;
+        if (ec == net::error::eof || ec == net::error::connection_reset)
+            closedByPeer = true;
         if (ec == net::error::eof)
             return false;
         if (ec == beast::error::timeout)
@@ -496,23 +520,44 @@ struct GatewayClient::Impl {
         return true;
     }
 
-    GatewayAnswer perform()
+    // Writes the request onto the connection taken and reads its answer.
+    GatewayAnswer exchange()
+    {
+        closedByPeer = false;
+        answerBytes = 0;
+        send();
+        FinalAnswer got = readFinalAnswer(
+            buffer, [this] { return readMore(); }, [this](const AnswerParser& parser) { keepCookies(parser); });
+        if (reused && viaProxy())
+            proxyKeeps = ProxyKeeps::Yes;  // it kept the connection across an answer
+        if (got.closes || (viaProxy() && proxyKeeps == ProxyKeeps::No))
+            disconnect();
+        return std::move(got.answer);
+    }
+
+    GatewayAnswer perform(bool isSend)
     {
         due = std::chrono::steady_clock::now() + deadline;
         buildRequest();
-        if (!connectionStillOpen()) {
-            disconnect();
-            connect();
-        }
-        send();
-
+        takeConnection(isSend);
         try {
-            FinalAnswer got = readFinalAnswer(
-                buffer, !proxy.host.isEmpty(), [this] { return readMore(); },
-                [this](const AnswerParser& parser) { keepCookies(parser); });
-            if (got.closes)
-                disconnect();
-            return std::move(got.answer);
+            return exchange();
+        } catch (const GatewayError&) {
+            disconnect();
+            // A proxy's connection that was closed under the request before any byte of
+            // an answer: the proxy doesn't keep connections. A send may have gone on
+            // to the gateway all the same and is not repeated; a balance request is
+            // asked once more on a new connection.
+            if (!viaProxy() || !reused || !closedByPeer || answerBytes != 0)
+                throw;
+            proxyKeeps = ProxyKeeps::No;
+            if (isSend)
+                throw;
+        }
+        reused = false;
+        connect();
+        try {
+            return exchange();
         } catch (const GatewayError&) {
             disconnect();
             throw;
@@ -529,6 +574,7 @@ void GatewayClient::setProxy(const ProxySettings& proxy)
     if (proxy == d->proxy)
         return;
     d->proxy = proxy;
+    d->proxyKeeps = Impl::ProxyKeeps::Unknown;
     d->disconnect();  // the next request goes to the new peer
 }
 
@@ -566,7 +612,7 @@ GatewayAnswer GatewayClient::SendMessage(const QString& key, const QString& send
     t += "&MesType=";
     t += std::to_string(mesType);
     t += "&Delay=";
-    return d->perform();
+    return d->perform(true);
 }
 
 GatewayAnswer GatewayClient::RequestBalance(const QString& key)
@@ -574,5 +620,5 @@ GatewayAnswer GatewayClient::RequestBalance(const QString& key)
     std::string& t = d->target;
     t.assign("/getbalance.php?key=");
     t += ValueEncode(codepage::fromUnicode(key)).toStdString();
-    return d->perform();
+    return d->perform(false);
 }

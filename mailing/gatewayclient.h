@@ -53,6 +53,13 @@ GatewayAnswer readGatewayAnswer(const QByteArray& bytes);
 // The HTTP client of the mailing: one persistent connection, cookies in memory, the
 // proxy settings given by the settings loading. Blocking; use it from one thread.
 //
+// Through a proxy, a send goes onto a connection that carried an earlier answer only
+// once that proxy has shown that it keeps connections: a balance request answered on
+// such a connection shows it. A balance request whose reused connection is closed
+// before any answer byte is asked once more on a new connection, and from then on
+// every request of that proxy gets a connection of its own; a send is never repeated.
+// A changed proxy is judged afresh.
+//
 // Limits, so that no peer can hold or swell a request: an answer's header at most 64 KB
 // and its body at most 4 MB; at most 10 "100 Continue" answers before the real one; at
 // most 50 cookies and 4 KB of Cookie line, the oldest dropped first.

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -90,6 +92,81 @@ private Q_SLOTS:
         for (int i = 0; i < 200; ++i)
             QCOMPARE(JudgeSendAnswer(client.SendMessage(key, "Shop", "+7900", "x", 1).text), SendVerdict::Sent);
         QCOMPARE(client.RequestBalance(key).text, QStringLiteral("798.00"));
+    }
+
+    // The simulator reached as a proxy, as in the demo: it keeps connections and says so.
+    // The first balance request on a kept connection proves it; until then every send
+    // takes a new connection, afterwards they all stay on one.
+    void keepingProxy_sendsReuseTheConnectionOnceProven()
+    {
+        GatewaySimulator sim({"--log-connections"});
+        QVERIFY(sim.port() != 0);
+        GatewayClient client(GatewayAddress{"sms.example.ru", 80});
+        client.setProxy({QStringLiteral("127.0.0.1"), sim.port(), {}, {}});
+
+        QCOMPARE(JudgeSendAnswer(client.SendMessage("demo", "Shop", "+7901", "x", 1).text), SendVerdict::Sent);
+        QCOMPARE(JudgeSendAnswer(client.SendMessage("demo", "Shop", "+7902", "x", 1).text), SendVerdict::Sent);
+        QCOMPARE(client.RequestBalance("demo").text, QStringLiteral("998.00"));
+        for (int i = 3; i <= 20; ++i) {
+            QCOMPARE(JudgeSendAnswer(client.SendMessage("demo", "Shop", "+79" + QString::number(i), "x", 1).text),
+                     SendVerdict::Sent);
+            QCOMPARE(client.RequestBalance("demo").text, QString::number(1000 - i) + ".00");
+        }
+        QTRY_COMPARE(sim.printed().count("message "), 20);
+        QCOMPARE(sim.printed().count("connection "), 2);
+    }
+
+    // A proxy that closes silently after every answer (and even says keep-alive): no send
+    // is lost or written twice, every balance request gets its answer.
+    void silentlyClosingProxy_eachContactSentOnce()
+    {
+        GatewaySimulator sim({"--close-after-answer", "--log-connections"});
+        QVERIFY(sim.port() != 0);
+        GatewayClient client(GatewayAddress{"sms.example.ru", 80});
+        client.setProxy({QStringLiteral("127.0.0.1"), sim.port(), {}, {}});
+
+        constexpr int contacts = 30;
+        for (int i = 1; i <= contacts; ++i) {
+            const QString recipient = "+79" + QString::number(i);
+            QCOMPARE(JudgeSendAnswer(client.SendMessage("demo", "Shop", recipient, "x", 1).text), SendVerdict::Sent);
+            QCOMPARE(client.RequestBalance("demo").text, QString::number(1000 - i) + ".00");
+        }
+        QTRY_COMPARE(sim.printed().count("message "), contacts);
+        for (int i = 1; i <= contacts; ++i)
+            QCOMPARE(sim.printed().count("message recipient=+79" + QByteArray::number(i) + " sender"), 1);
+        // A connection for every request: the send's is never reused, and the first
+        // balance request, on the send's closed connection or not, finishes on a new one.
+        QCOMPARE(sim.printed().count("connection "), 2 * contacts);
+    }
+
+    // As web servers do: an HTTP/1.1 answer says it keeps the connection; one to an
+    // HTTP/1.0 request that asks nothing closes it.
+    void simulatorSaysKeepAlive_data()
+    {
+        QTest::addColumn<QByteArray>("version");
+        QTest::addColumn<QByteArray>("connection");
+
+        QTest::newRow("http/1.1") << QByteArray("HTTP/1.1") << QByteArray("\r\nConnection: keep-alive\r\n");
+        QTest::newRow("http/1.0") << QByteArray("HTTP/1.0") << QByteArray();
+    }
+    void simulatorSaysKeepAlive()
+    {
+        QFETCH(QByteArray, version);
+        QFETCH(QByteArray, connection);
+        GatewaySimulator sim;
+        QVERIFY(sim.port() != 0);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, sim.port());
+        QVERIFY(socket.waitForConnected(30000));
+        socket.write("GET /getbalance.php?key=demo " + version + "\r\nHost: x\r\n\r\n");
+        QByteArray answer;
+        while (!answer.endsWith("1000.00") && socket.waitForReadyRead(30000))
+            answer += socket.readAll();
+        QVERIFY2(answer.endsWith("1000.00"), answer.constData());
+        if (connection.isEmpty())
+            QVERIFY2(!answer.contains("keep-alive"), answer.constData());
+        else
+            QVERIFY2(answer.contains(connection), answer.constData());
     }
 
     void faults_data()
@@ -197,13 +274,18 @@ private Q_SLOTS:
             QCOMPARE(sim.printed().count("message "), 0);
             return;
         }
-        // Send and balance straight after each other, as a mailing does them.
-        for (int i = 1; i <= 5; ++i) {
-            QCOMPARE(JudgeSendAnswer(client.SendMessage("demo", "Shop", "+7900", latin("Hi there"), 1).text),
+        // Send and balance straight after each other, as a mailing does them. tinyproxy
+        // closes after every answer: each contact gets its message once all the same.
+        for (int i = 1; i <= 10; ++i) {
+            QCOMPARE(JudgeSendAnswer(
+                         client.SendMessage("demo", "Shop", "+790" + QString::number(i), latin("Hi there"), 1).text),
                      SendVerdict::Sent);
             QCOMPARE(client.RequestBalance("demo").text, QString::number(1000 - i) + ".00");
         }
-        QTRY_COMPARE(sim.printed().count("message recipient=+7900 sender=Shop type=1 text=Hi there\n"), 5);
+        QTRY_COMPARE(sim.printed().count("message "), 10);
+        for (int i = 1; i <= 10; ++i)
+            QCOMPARE(sim.printed().count("message recipient=+790" + QByteArray::number(i) +
+                                         " sender=Shop type=1 text=Hi there\n"), 1);
     }
 };
 

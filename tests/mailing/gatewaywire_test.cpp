@@ -357,6 +357,74 @@ private Q_SLOTS:
         QCOMPARE(peer.requests().size(), 3);
     }
 
+    // A proxy that keeps the connection after the send's answer but closes it, unanswered,
+    // under the balance request that follows.
+    void proxyClosingUnderBalance_balanceAskedAgain_sendsNeverReuse()
+    {
+        ScriptedPeer peer({reply(okAnswer("sent 1")), reply({}, true), reply(okAnswer("999.00")),
+                           reply(okAnswer("sent 2")), reply(okAnswer("998.00"))});
+        GatewayClient client({"sms.example.ru", 80});
+        client.setProxy({QStringLiteral("127.0.0.1"), peer.port(), {}, {}});
+
+        QCOMPARE(client.SendMessage("k", "s", "r1", "c", 1).body, QByteArray("sent 1"));
+        QCOMPARE(client.RequestBalance("k").body, QByteArray("999.00"));
+        QCOMPARE(client.SendMessage("k", "s", "r2", "c", 1).body, QByteArray("sent 2"));
+        QCOMPARE(client.RequestBalance("k").body, QByteArray("998.00"));
+
+        // The balance request twice, on the old connection and on a new one; from then on
+        // a connection for every request.
+        const QList<QByteArray> requests = peer.requests();
+        QCOMPARE(requests.size(), 5);
+        QVERIFY(requests[0].contains("Recipient=r1&"));
+        QVERIFY(requests[1].contains("/getbalance.php"));
+        QCOMPARE(requests[2], requests[1]);
+        QVERIFY(requests[3].contains("Recipient=r2&"));
+        QCOMPARE(peer.connections(), 4);
+    }
+
+    // Once a balance request has been answered on a kept connection, sends go onto it;
+    // one that finds it closed fails and is not written again.
+    void provenProxy_sendOnClosedConnection_failsAndIsNotResent()
+    {
+        ScriptedPeer peer({reply(okAnswer("sent 1")), reply(okAnswer("999.00")), reply(okAnswer("sent 2")),
+                           reply({}, true), reply(okAnswer("998.00")), reply(okAnswer("sent 4"))});
+        GatewayClient client({"sms.example.ru", 80});
+        client.setProxy({QStringLiteral("127.0.0.1"), peer.port(), {}, {}});
+
+        QCOMPARE(client.SendMessage("k", "s", "r1", "c", 1).body, QByteArray("sent 1"));
+        QCOMPARE(client.RequestBalance("k").body, QByteArray("999.00"));
+        QCOMPARE(client.SendMessage("k", "s", "r2", "c", 1).body, QByteArray("sent 2"));
+        QCOMPARE(peer.connections(), 1);
+        QVERIFY_THROWS_EXCEPTION(GatewayError, client.SendMessage("k", "s", "r3", "c", 1));
+        QCOMPARE(client.RequestBalance("k").body, QByteArray("998.00"));
+        QCOMPARE(client.SendMessage("k", "s", "r4", "c", 1).body, QByteArray("sent 4"));
+
+        const QList<QByteArray> requests = peer.requests();
+        QCOMPARE(requests.size(), 6);
+        QVERIFY(requests[3].contains("Recipient=r3&"));
+        QVERIFY(requests[4].contains("/getbalance.php"));
+        QVERIFY(requests[5].contains("Recipient=r4&"));
+        // The proxy has closed a connection without a word: no more reuse.
+        QCOMPARE(peer.connections(), 3);
+    }
+
+    // What was learned of one proxy does not carry over to another.
+    void changedProxy_isJudgedAfresh()
+    {
+        ScriptedPeer first({reply(okAnswer("sent")), reply(okAnswer("999.00"))});
+        ScriptedPeer second({reply(okAnswer("sent 1")), reply(okAnswer("sent 2"))});
+        GatewayClient client({"sms.example.ru", 80});
+        client.setProxy({QStringLiteral("127.0.0.1"), first.port(), {}, {}});
+        client.SendMessage("k", "s", "r", "c", 1);
+        client.RequestBalance("k");
+        QCOMPARE(first.connections(), 1);
+
+        client.setProxy({QStringLiteral("127.0.0.1"), second.port(), {}, {}});
+        QCOMPARE(client.SendMessage("k", "s", "r", "c", 1).body, QByteArray("sent 1"));
+        QCOMPARE(client.SendMessage("k", "s", "r", "c", 1).body, QByteArray("sent 2"));
+        QCOMPARE(second.connections(), 2);
+    }
+
     void silentPeerTimesOut()
     {
         ScriptedPeer::Step silent;

@@ -1,11 +1,14 @@
 // gateway: a mailing's requests (a send and a balance per contact) against nginx on
 // loopback, by our client and, for comparison, by one curl process over one connection.
+// gateway-proxy: the same requests by our client through the gateway simulator reached
+// as a proxy, as the demo reaches it; it keeps connections open.
 
 #include "contacts/codepage.h"
 #include "mailing/gatewayclient.h"
 #include "tests/support/ports.h"
 #include "tools/bench/bench.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -41,6 +44,20 @@ QByteArray nginxConfig(const QString& dir, unsigned short port)
            "}\n";
 }
 
+// A mailing's requests for every contact; false if a send was not judged as sent.
+bool mailing(GatewayClient& client)
+{
+    const QString key = QStringLiteral("demo");
+    const QByteArray content = ValueEncode(codepage::fromUnicode(QStringLiteral("Hello from the bench")));
+    bool allSent = true;
+    for (int i = 0; i < kContacts; ++i) {
+        const GatewayAnswer sent = client.SendMessage(key, "Bench", "+79001234567", content, 1);
+        allSent = allSent && JudgeSendAnswer(sent.text) == SendVerdict::Sent;
+        client.RequestBalance(key);
+    }
+    return allSent;
+}
+
 void run()
 {
     const QString nginx = QStandardPaths::findExecutable("nginx", {"/usr/sbin", "/usr/bin"});
@@ -63,16 +80,11 @@ void run()
         return;
     bench::waitListening(port);
 
-    const QString key = QStringLiteral("demo");
     const QByteArray content = ValueEncode(codepage::fromUnicode(QStringLiteral("Hello from the bench")));
     bool allSent = true;
     const double ours = bench::medianMs(kRuns, nullptr, [&] {
         GatewayClient client({"127.0.0.1", port});
-        for (int i = 0; i < kContacts; ++i) {
-            const GatewayAnswer sent = client.SendMessage(key, "Bench", "+79001234567", content, 1);
-            allSent = allSent && JudgeSendAnswer(sent.text) == SendVerdict::Sent;
-            client.RequestBalance(key);
-        }
+        allSent = mailing(client) && allSent;
     });
     if (!allSent)
         std::printf("bench gateway: some answers were not judged as sent\n");
@@ -106,6 +118,32 @@ void run()
         server.kill();
 }
 
+void runProxy()
+{
+    // The simulator's record of messages goes nowhere: nothing here reads it.
+    const unsigned short port = bench::freePort();
+    QProcess simulator;
+    simulator.setStandardOutputFile(QProcess::nullDevice());
+    simulator.start(QCoreApplication::applicationDirPath() + QStringLiteral("/lunopochta-gateway"),
+                    {QStringLiteral("--port"), QString::number(port)});
+    if (!simulator.waitForStarted(5000) || !bench::waitListening(port)) {
+        std::fprintf(stderr, "bench gateway-proxy: the gateway simulator did not start\n");
+        return;
+    }
+    bool allSent = true;
+    const double ms = bench::medianMs(kRuns, nullptr, [&] {
+        GatewayClient client;
+        client.setProxy({QStringLiteral("127.0.0.1"), port, {}, {}});
+        allSent = mailing(client) && allSent;
+    });
+    if (!allSent)
+        std::printf("bench gateway-proxy: some answers were not judged as sent\n");
+    bench::report("gateway-proxy", kContacts, ms);
+    simulator.kill();
+    simulator.waitForFinished(5000);
+}
+
 static bench::Register r("gateway", 40, run);
+static bench::Register rp("gateway-proxy", 41, runProxy);
 
 }  // namespace

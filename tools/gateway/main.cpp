@@ -2,6 +2,7 @@
 //
 //   lunopochta-gateway [--port N] [--key K] [--refuse-every N] [--delay-ms N]
 //                      [--garbage] [--close-every N] [--hold-send K]
+//                      [--close-after-answer] [--log-connections]
 //
 // Listens on 127.0.0.1 (port 0 picks a free one; the first line of output names it),
 // serves /send_mobile.php and /getbalance.php, also in the absolute form a proxy gets,
@@ -10,6 +11,10 @@
 // --hold-send K keeps the answer to the K-th send request (counted from 1) until a line
 // arrives on standard input (or input ends): a test can look at the program while a
 // request is under way for as long as it needs, and then let it go on.
+//
+// HTTP/1.1 answers say "Connection: keep-alive", as web servers do. --close-after-answer
+// closes each connection right after its first answer all the same, without a word, as
+// some proxies do. --log-connections prints "connection N" for every connection taken.
 
 #include "contacts/codepage.h"
 
@@ -47,6 +52,8 @@ struct Options {
     bool garbage = false;
     long closeEvery = 0;
     long holdSend = 0;  // 0: no send is held
+    bool closeAfterAnswer = false;
+    bool logConnections = false;
 };
 
 // What every connection shares.
@@ -199,10 +206,12 @@ void serve(Gateway& gw, tcp::socket socket)
         response.set(http::field::content_type, gw.options.garbage ? "text/html; charset=windows-1251"
                                                                    : "text/html; charset=utf-8");
         response.keep_alive(request.keep_alive());
+        if (request.keep_alive() && request.version() == 11)
+            response.set(http::field::connection, "keep-alive");
         response.body() = reply.body;
         response.prepare_payload();
         http::write(socket, response, ec);
-        if (ec || !response.keep_alive())
+        if (ec || !response.keep_alive() || gw.options.closeAfterAnswer)
             break;
     }
     socket.shutdown(tcp::socket::shutdown_both, ec);
@@ -253,10 +262,15 @@ int main(int argc, char* argv[])
             gw.options.holdSend = number(next(), arg);
         } else if (std::strcmp(arg, "--garbage") == 0) {
             gw.options.garbage = true;
+        } else if (std::strcmp(arg, "--close-after-answer") == 0) {
+            gw.options.closeAfterAnswer = true;
+        } else if (std::strcmp(arg, "--log-connections") == 0) {
+            gw.options.logConnections = true;
         } else {
             std::fprintf(stderr,
                          "usage: lunopochta-gateway [--port N] [--key K] [--refuse-every N] [--delay-ms N]"
-                         " [--garbage] [--close-every N] [--hold-send K]\n");
+                         " [--garbage] [--close-every N] [--hold-send K] [--close-after-answer]"
+                         " [--log-connections]\n");
             return 2;
         }
     }
@@ -266,9 +280,13 @@ int main(int argc, char* argv[])
         tcp::acceptor acceptor(io, tcp::endpoint(net::ip::make_address("127.0.0.1"), gw.options.port));
         std::printf("listening on 127.0.0.1:%u\n", unsigned(acceptor.local_endpoint().port()));
         std::fflush(stdout);
-        for (;;) {
+        for (long connections = 1;; ++connections) {
             tcp::socket socket(io);
             acceptor.accept(socket);
+            if (gw.options.logConnections) {
+                std::printf("connection %ld\n", connections);
+                std::fflush(stdout);
+            }
             std::thread(serve, std::ref(gw), std::move(socket)).detach();
         }
     } catch (const std::exception& e) {
