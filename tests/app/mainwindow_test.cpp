@@ -1,4 +1,13 @@
 #include "app/gui/mainwindow.h"
+#include "settings/programsettings.h"
+#include "contacts/contactbook.h"
+#include "mailing/gui/mailingdialog.h"
+#include "contacts/gui/addgroupdialog.h"
+#include "settings/gui/settingsdialog.h"
+#include "contacts/gui/editcontactdialog.h"
+#include "contacts/gui/renamegroupdialog.h"
+#include "about/gui/aboutdialog.h"
+#include "tests/support/programdialogs.h"
 #include "app/gui/programwindows.h"
 #include "contacts/gui/contactlistmodel.h"
 #include "contacts/gui/addcontactdialog.h"
@@ -39,8 +48,8 @@ QStringList groupNames(const MainWindow* w)
 QStringList phones(const MainWindow* w)
 {
     QStringList list;
-    for (qsizetype i = 0; i < w->BaseModel->count(); ++i)
-        list.append(w->BaseModel->contact(i).phone);
+    for (qsizetype i = 0; i < w->book().count(); ++i)
+        list.append(w->book().contact(i).phone);
     return list;
 }
 
@@ -56,7 +65,7 @@ QByteArray section(const QByteArray& name, const QByteArray& phone, const QByteA
 QList<bool> ticks(const MainWindow* w)
 {
     QList<bool> list;
-    for (const Contact& c : w->BaseModel->contacts())
+    for (const Contact& c : w->book().contacts())
         list.append(c.checked);
     return list;
 }
@@ -106,9 +115,9 @@ void MainWindowTest::startWithoutContactsFolder()
     ProgramWindows windows(folder.path());
     MainWindow* w = windows.main();
     QCOMPARE(w->Groups->topLevelItemCount(), 0);
-    QCOMPARE(w->BaseModel->count(), 0);
+    QCOMPARE(w->book().count(), 0);
     QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 0, выбрано: 0"));
-    QVERIFY(w->gatewayKey.isEmpty());
+    QVERIFY(windows.settings().gatewayKey().isEmpty());
     QVERIFY(!folder.exists(QStringLiteral("Base")));
 }
 
@@ -120,14 +129,14 @@ void MainWindowTest::startWithGroups()
     ProgramWindows windows(folder.path());
     MainWindow* w = windows.main();
     QCOMPARE(groupNames(w), QStringList({QStringLiteral("Архив"), QStringLiteral("Клиенты")}));
-    QCOMPARE(w->selectedGroup(), QStringLiteral("Архив"));
+    QCOMPARE(w->book().selectedGroup(), QStringLiteral("Архив"));
     w->Groups->setCurrentItem(w->Groups->topLevelItem(1));
     QCOMPARE(phones(w), QStringList({"1", "2", "3", "4", "5"}));
     QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 5, выбрано: 2"));
     for (qsizetype i = 0; i < 5; ++i) {
         QCOMPARE(w->BaseModel->statusText(i), QStringLiteral("Не обработано"));
         QCOMPARE(w->BaseModel->statusIcon(i), ContactListModel::kIconNotProcessed);
-        QCOMPARE(w->BaseModel->contact(i).checked, i == 1 || i == 4);
+        QCOMPARE(w->book().contact(i).checked, i == 1 || i == 4);
     }
 }
 
@@ -143,14 +152,14 @@ void MainWindowTest::windowsAndLayout()
     QCOMPARE(w->Groups->headerItem()->text(0), QStringLiteral("Группы"));
     QCOMPARE(w->Base->selectionMode(), QAbstractItemView::ExtendedSelection);
     const QList<std::pair<QDialog*, QString>> dialogs = {
-        {reinterpret_cast<QDialog*>(w->Form2), QStringLiteral("Добавить контакт")},
-        {reinterpret_cast<QDialog*>(w->Form3), QStringLiteral("Рассылка SMS сообщений")},
-        {reinterpret_cast<QDialog*>(w->Form4), QStringLiteral("Добавить группу")},
-        {reinterpret_cast<QDialog*>(w->Form5), QStringLiteral("Настройки программы")},
-        {reinterpret_cast<QDialog*>(w->Form6), QStringLiteral("Редактирование контакта")},
-        {reinterpret_cast<QDialog*>(w->Form7), QStringLiteral("Изменить группу")},
-        {reinterpret_cast<QDialog*>(w->Form8), QStringLiteral("Импорт из CSV")},
-        {reinterpret_cast<QDialog*>(w->Form9), QStringLiteral("О программе")},
+        {static_cast<QDialog*>(dialogOf<AddContactDialog>(w, "TForm2")), QStringLiteral("Добавить контакт")},
+        {static_cast<QDialog*>(dialogOf<MailingDialog>(w, "TForm3")), QStringLiteral("Рассылка SMS сообщений")},
+        {static_cast<QDialog*>(dialogOf<AddGroupDialog>(w, "TForm4")), QStringLiteral("Добавить группу")},
+        {static_cast<QDialog*>(dialogOf<SettingsDialog>(w, "TForm5")), QStringLiteral("Настройки программы")},
+        {static_cast<QDialog*>(dialogOf<EditContactDialog>(w, "TForm6")), QStringLiteral("Редактирование контакта")},
+        {static_cast<QDialog*>(dialogOf<RenameGroupDialog>(w, "TForm7")), QStringLiteral("Изменить группу")},
+        {static_cast<QDialog*>(dialogOf<CsvImportDialog>(w, "TForm8")), QStringLiteral("Импорт из CSV")},
+        {static_cast<QDialog*>(dialogOf<AboutDialog>(w, "TForm9")), QStringLiteral("О программе")},
     };
     for (const auto& [dialog, caption] : dialogs) {
         QCOMPARE(dialog->windowTitle(), caption);
@@ -238,8 +247,8 @@ void MainWindowTest::failedTickSave_unreadableFile_listStandsForNoFile()
     QVERIFY(fake.messages[0].text.contains(QDir::toNativeSeparators(folder.groupPath(QStringLiteral("g")))));
     QVERIFY(fake.messages[0].text.startsWith(QStringLiteral("Изменения не сохранены")));
     // The file can't be read back either: the list stands for no file and writes nowhere.
-    QCOMPARE(w->BaseModel->count(), 0);
-    QVERIFY(w->shownGroup().isEmpty());
+    QCOMPARE(w->book().count(), 0);
+    QVERIFY(w->book().shownGroup().isEmpty());
     QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 0, выбрано: 0"));
     QVERIFY(QFileInfo(folder.groupPath(QStringLiteral("g"))).isDir());
 }
@@ -295,9 +304,9 @@ void MainWindowTest::ticksOfSectionsNotNumbered1ToN_goToTheShownSection()
         QVERIFY(fake.messages.isEmpty());
         QCOMPARE(folder.readGroup(QStringLiteral("g")), saved);
         // The list shows what the file holds, rows and ticks.
-        QCOMPARE(w->BaseModel->contacts(), w->groupFiles().load(QStringLiteral("g")));
+        QCOMPARE(w->book().contacts(), w->book().files().load(QStringLiteral("g")));
         QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: %1, выбрано: %2")
-                                        .arg(w->BaseModel->count())
+                                        .arg(w->book().count())
                                         .arg(ticks(w).count(true)));
         ticksBefore = ticks(w);
     }
@@ -331,19 +340,19 @@ void MainWindowTest::ticksAfterAddDeleteImport_goToTheRightSection()
     MainWindow* w = windows.main();
     FakeUi fake;
     if (command == QLatin1String("add")) {
-        w->Form2->telefon->setText(QStringLiteral("8"));
-        w->Form2->fio->setText(QStringLiteral("Eight"));
-        w->Form2->addClick();
+        dialogOf<AddContactDialog>(w, "TForm2")->telefon->setText(QStringLiteral("8"));
+        dialogOf<AddContactDialog>(w, "TForm2")->fio->setText(QStringLiteral("Eight"));
+        dialogOf<AddContactDialog>(w, "TForm2")->addClick();
     } else if (command == QLatin1String("delete")) {
         selectRows(w, {0});
         w->N14Click();
     } else {
-        w->Form8->Path->setText(folder.path() + QStringLiteral("in.csv"));
-        w->Form8->StartClick();
+        dialogOf<CsvImportDialog>(w, "TForm8")->Path->setText(folder.path() + QStringLiteral("in.csv"));
+        dialogOf<CsvImportDialog>(w, "TForm8")->StartClick();
     }
     w->BaseModel->setData(w->BaseModel->index(ticked, 0), Qt::Checked, Qt::CheckStateRole);
-    const ContactList onDisk = w->groupFiles().load(QStringLiteral("g"));
-    QCOMPARE(onDisk, w->BaseModel->contacts());
+    const ContactList onDisk = w->book().files().load(QStringLiteral("g"));
+    QCOMPARE(onDisk, w->book().contacts());
     QCOMPARE(ticks(w).count(true), 1);
     QVERIFY(onDisk.value(ticked).checked);
 }
@@ -402,10 +411,10 @@ void MainWindowTest::deleteHighlightedRows()
     QCOMPARE(fake.messages[0].text, QStringLiteral("Вы уверены, что хотите удалить выделенные телефоны?"));
     QCOMPARE(fake.messages[0].icon, QMessageBox::Question);
     QCOMPARE(phones(w), left);
-    const ContactList onDisk = w->groupFiles().load(QStringLiteral("g"));
-    QCOMPARE(onDisk, w->BaseModel->contacts());
+    const ContactList onDisk = w->book().files().load(QStringLiteral("g"));
+    QCOMPARE(onDisk, w->book().contacts());
     QCOMPARE(w->status->text(),
-             QStringLiteral("В группе контактов: %1, выбрано: %2").arg(left.size()).arg(w->BaseModel->tickedCount()));
+             QStringLiteral("В группе контактов: %1, выбрано: %2").arg(left.size()).arg(w->book().tickedCount()));
 }
 
 void MainWindowTest::deleteGroup_data()
@@ -449,7 +458,7 @@ void MainWindowTest::keyboardMoveLoadsTheGroup()
     w->show();
     w->Groups->setFocus();
     QTest::keyClick(w->Groups, Qt::Key_Down);
-    QCOMPARE(w->selectedGroup(), QStringLiteral("b"));
+    QCOMPARE(w->book().selectedGroup(), QStringLiteral("b"));
     QCOMPARE(phones(w), QStringList({"2", "3"}));
     w->checkallClick();
     QCOMPARE(folder.readGroup(QStringLiteral("a")), groupFile({{"1", false}}));
@@ -472,7 +481,7 @@ void MainWindowTest::unreadableGroupIsNeverOverwritten()
     QFile::remove(folder.groupPath(QStringLiteral("c")));
     QDir().mkpath(folder.groupPath(QStringLiteral("c")));
     w->Groups->setCurrentItem(w->Groups->topLevelItem(1));
-    QCOMPARE(w->selectedGroup(), QStringLiteral("a"));
+    QCOMPARE(w->book().selectedGroup(), QStringLiteral("a"));
     QCOMPARE(phones(w), QStringList({"1"}));
 }
 
@@ -497,7 +506,7 @@ void MainWindowTest::shortcutsActOnTheFocusedList()
     w->Base->setFocus();
     w->Base->setCurrentIndex(w->BaseModel->index(1, 1));
     QTest::keyClick(w->windowHandle(), Qt::Key_Space);
-    QVERIFY(w->BaseModel->contact(1).checked);
+    QVERIFY(w->book().contact(1).checked);
     QCOMPARE(folder.readGroup(QStringLiteral("a")), groupFile({{"1", false}, {"2", true}}));
     // Each command shows its dialog; take the focus back to the list before the next key.
     const auto press = [w](QWidget* list, Qt::Key key) {
@@ -512,10 +521,10 @@ void MainWindowTest::shortcutsActOnTheFocusedList()
     w->Base->setCurrentIndex(w->BaseModel->index(0, 0));
     press(w->Base, Qt::Key_F2);
     QCOMPARE(fake.dialogs.size(), 4);
-    QCOMPARE(fake.dialogs[0], reinterpret_cast<QDialog*>(w->Form4));
-    QCOMPARE(fake.dialogs[1], reinterpret_cast<QDialog*>(w->Form7));
-    QCOMPARE(fake.dialogs[2], reinterpret_cast<QDialog*>(w->Form2));
-    QCOMPARE(fake.dialogs[3], reinterpret_cast<QDialog*>(w->Form6));
+    QCOMPARE(fake.dialogs[0], static_cast<QDialog*>(dialogOf<AddGroupDialog>(w, "TForm4")));
+    QCOMPARE(fake.dialogs[1], static_cast<QDialog*>(dialogOf<RenameGroupDialog>(w, "TForm7")));
+    QCOMPARE(fake.dialogs[2], static_cast<QDialog*>(dialogOf<AddContactDialog>(w, "TForm2")));
+    QCOMPARE(fake.dialogs[3], static_cast<QDialog*>(dialogOf<EditContactDialog>(w, "TForm6")));
 }
 
 void MainWindowTest::badFilesDontStopTheStart_data()
@@ -544,8 +553,8 @@ void MainWindowTest::badFilesDontStopTheStart()
     MainWindow* w = windows.main();
     QCOMPARE(groupNames(w), QStringList({"g"}));
     if (rows >= 0)
-        QCOMPARE(w->BaseModel->count(), rows);
-    QCOMPARE(w->shownGroup(), QStringLiteral("g"));
+        QCOMPARE(w->book().count(), rows);
+    QCOMPARE(w->book().shownGroup(), QStringLiteral("g"));
 }
 
 void MainWindowTest::fifosAndDevices_neverOpenedAtStart_data()
@@ -576,7 +585,7 @@ void MainWindowTest::fifosAndDevices_neverOpenedAtStart()
     MainWindow* w = windows.main();
     QCOMPARE(groupNames(w), QStringList{QStringLiteral("b")});
     QCOMPARE(phones(w), QStringList{QStringLiteral("1")});
-    QVERIFY(w->gatewayKey.isEmpty());
+    QVERIFY(windows.settings().gatewayKey().isEmpty());
     QVERIFY(fake.messages.isEmpty());
 }
 

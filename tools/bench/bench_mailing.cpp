@@ -2,6 +2,8 @@
 // simulator; mailing-client: the same requests made by the gateway client alone. The
 // difference is the window's own work per contact.
 #include "tools/bench/bench.h"
+#include "settings/programsettings.h"
+#include "tests/support/programdialogs.h"
 #include "tools/bench/benchui.h"
 
 #include "app/gui/mainwindow.h"
@@ -71,10 +73,10 @@ void run()
     BenchUi ui;
     ProgramWindows windows(folder);
     MainWindow* main = windows.main();
-    main->gatewayKey = key;
-    main->proxy = proxy;
+    windows.settings().setGatewayKey(key);
+    windows.settings().setProxy(proxy);
     main->show();
-    MailingDialog* form = main->Form3;
+    MailingDialog* form = dialogOf<MailingDialog>(main, "TForm3");
     ui.onDialog = [&] {
         form->from->setText(sender);
         form->TEXT->setPlainText(text);
