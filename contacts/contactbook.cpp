@@ -23,8 +23,7 @@ bool pathTaken(const QString& path)
 ContactBook::ContactBook(const QString& contactsFolder, QObject* parent)
     : QObject(parent)
     , m_files(contactsFolder)
-{
-}
+{}
 
 void ContactBook::startUp()
 {

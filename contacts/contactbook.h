@@ -77,8 +77,8 @@ public:
 
     // Appends the lines of a text file as contacts to the list, calling pause() now and
     // then with the rows so far shown, then writes the whole list into the group's file.
-    void importLines(const QString& group, const QStringList& lines, QChar separator,
-                     csvimport::PhoneColumn column, const std::function<void()>& pause = {});
+    void importLines(const QString& group, const QStringList& lines, QChar separator, csvimport::PhoneColumn column,
+                     const std::function<void()>& pause = {});
 
     // The mailing run's mark on a row.
     void setStatus(qsizetype row, Status status);

@@ -8,7 +8,9 @@
 // proxy the gateway client uses. One object for the whole program, shared by reference.
 class ProgramSettings {
 public:
-    explicit ProgramSettings(QString path) : m_path(std::move(path)) {}
+    explicit ProgramSettings(QString path)
+        : m_path(std::move(path))
+    {}
 
     const QString& path() const { return m_path; }
 

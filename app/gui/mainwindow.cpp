@@ -81,9 +81,8 @@ void MainWindow::showSelection(int index)
 
 void MainWindow::updateStatus()
 {
-    status->setText(QStringLiteral("В группе контактов: %1, выбрано: %2")
-                        .arg(m_book.count())
-                        .arg(m_book.tickedCount()));
+    status->setText(
+        QStringLiteral("В группе контактов: %1, выбрано: %2").arg(m_book.count()).arg(m_book.tickedCount()));
 }
 
 void MainWindow::startupLoading()
@@ -180,4 +179,7 @@ void MainWindow::AboutClick() { Q_EMIT aboutRequested(); }
 void MainWindow::N5Click() { Q_EMIT addGroupRequested(); }
 void MainWindow::N10Click() { Q_EMIT renameGroupRequested(); }
 void MainWindow::N12Click() { Q_EMIT addContactRequested(); }
-void MainWindow::N13Click() { Q_EMIT editContactRequested(Base->currentIndex().isValid() ? Base->currentIndex().row() : -1); }
+void MainWindow::N13Click()
+{
+    Q_EMIT editContactRequested(Base->currentIndex().isValid() ? Base->currentIndex().row() : -1);
+}
