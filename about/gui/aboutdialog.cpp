@@ -1,7 +1,6 @@
 #include "about/gui/aboutdialog.h"
 
 #include "about/homepage.h"
-#include "app/gui/mainwindow.h"
 #include "widgets/uiseam.h"
 
 #include <QEvent>
@@ -42,9 +41,8 @@ QString AboutDialog::supportAddress() { return QStringLiteral("help@lunasms.ru")
 
 QString AboutDialog::supportIcq() { return QStringLiteral("123456789"); }
 
-AboutDialog::AboutDialog(MainWindow* main)
-    : FixedDialog(main, QStringLiteral("О программе"), QSize(238, 141))
-    , m_main(main)
+AboutDialog::AboutDialog(QWidget* parent)
+    : FixedDialog(parent, QStringLiteral("О программе"), QSize(238, 141))
 {
     setObjectName(QStringLiteral("TForm9"));
 

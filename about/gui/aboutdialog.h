@@ -5,13 +5,12 @@
 #include <QString>
 
 class QLabel;
-class MainWindow;
 
 // О программе: the program's title and how to reach its makers.
 class AboutDialog : public FixedDialog {
     Q_OBJECT
 public:
-    explicit AboutDialog(MainWindow* main);
+    explicit AboutDialog(QWidget* parent);
 
     static QString supportAddress();  // the support service's mailbox
     static QString supportIcq();
@@ -30,7 +29,4 @@ public Q_SLOTS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    MainWindow* m_main;
 };

@@ -1,208 +1,59 @@
 #include "app/gui/mainwindow.h"
 
-#include "about/gui/aboutdialog.h"
+#include "contacts/contactbook.h"
 #include "contacts/fileerrortext.h"
-#include "widgets/fonts.h"
+#include "contacts/gui/contactlistmodel.h"
+#include "settings/programsettings.h"
 #include "widgets/imagelist.h"
 #include "widgets/uiseam.h"
-#include "contacts/gui/contactlistmodel.h"
-#include "contacts/gui/addcontactdialog.h"
-#include "contacts/gui/addgroupdialog.h"
-#include "contacts/gui/editcontactdialog.h"
-#include "contacts/gui/renamegroupdialog.h"
-#include "contacts/gui/csvimportdialog.h"
-#include "mailing/gui/mailingdialog.h"
-#include "settings/settingsfile.h"
-#include "settings/gui/settingsdialog.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QEvent>
-#include <QFile>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
-#include <QMouseEvent>
-#include <QPushButton>
-#include <QScreen>
 #include <QSignalBlocker>
-#include <QSplitter>
-#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
-namespace {
-
-QString loadStyleSheet()
-{
-    QFile f(QStringLiteral(":/theme.qss"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-constexpr int kBottomBarWidth = 848;  // the bar's layout is given for the opening width
-
-}  // namespace
-
-MainWindow::MainWindow(const QString& programFolder, QWidget* parent)
+MainWindow::MainWindow(ContactBook& book, ProgramSettings& settings, QWidget* parent)
     : QMainWindow(parent)
-    , m_programFolder(programFolder)
-    , m_groupFiles(programFolder + QStringLiteral("Base/"))
+    , m_book(book)
+    , m_settings(settings)
 {
     setObjectName(QStringLiteral("TForm1"));
     setWindowTitle(QStringLiteral("Лунопочта"));
     setWindowIcon(imagelist::programIcon());
     buildLayout();
     buildMenus();
-    startupLoading();
+    followBook();
 }
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::buildLayout()
+void MainWindow::followBook()
 {
-    installFontSubstitutes();
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
-    // Every window of the program uses it, the dialogs included.
-    QApplication::setFont(font);
-    setFont(font);
-    setStyleSheet(loadStyleSheet());
-    resize(848, 561);
-    setMinimumSize(847, 561);
-    centreOnScreen();
+    connect(&m_book, &ContactBook::groupsReset, this, &MainWindow::showGroups);
+    connect(&m_book, &ContactBook::selectionChanged, this, &MainWindow::showSelection);
+    connect(&m_book, &ContactBook::groupAppended, this, [this](int index) {
+        const QSignalBlocker blocker(Groups);
+        auto* item = new QTreeWidgetItem(Groups, {m_book.groups().at(index)});
+        Groups->clearSelection();
+        Groups->setCurrentItem(item);
+        Groups->scrollToItem(item);
+    });
+    connect(&m_book, &ContactBook::groupRenamed, this, [this](int index) {
+        if (QTreeWidgetItem* item = Groups->topLevelItem(index))
+            item->setText(0, m_book.groups().at(index));
+    });
+    for (auto signal : {&ContactBook::contactsReset, &ContactBook::contactsAppended})
+        connect(&m_book, signal, this, &MainWindow::updateStatus);
+    connect(&m_book, &ContactBook::ticksChanged, this, &MainWindow::updateStatus);
+    connect(BaseModel, &ContactListModel::tickRequested, this, &MainWindow::BaseCheck);
 
-    auto* central = new QWidget(this);
-    central->setObjectName(QStringLiteral("content"));
-    auto* column = new QVBoxLayout(central);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    // Header: the program's icon, the title and the copyright line.
-    auto* header = new QFrame(central);
-    header->setObjectName(QStringLiteral("header"));
-    header->setFixedHeight(49);
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(8, 8, 8, 8);
-    auto* logo = new QLabel(header);
-    logo->setObjectName(QStringLiteral("Image1"));
-    logo->setFixedSize(33, 33);
-    logo->setPixmap(imagelist::programIcon().pixmap(33, 33));
-    auto* title = new QLabel(QStringLiteral("Список рассылок"), header);
-    title->setObjectName(QStringLiteral("title"));
-    title->setTextFormat(Qt::PlainText);
-    auto* copyright = new QLabel(QStringLiteral("© 2026 Лунопочта"), header);
-    copyright->setObjectName(QStringLiteral("copyright"));
-    copyright->setTextFormat(Qt::PlainText);
-    headerRow->addWidget(logo);
-    headerRow->addWidget(title);
-    headerRow->addStretch(1);
-    headerRow->addWidget(copyright);
-    column->addWidget(header);
-
-    // The two lists with a splitter between them.
-    auto* splitter = new QSplitter(Qt::Horizontal, central);
-    splitter->setObjectName(QStringLiteral("Splitter1"));
-    splitter->setChildrenCollapsible(false);
-
-    Groups = new QTreeWidget(splitter);
-    Groups->setObjectName(QStringLiteral("Groups"));
-    Groups->setColumnCount(1);
-    Groups->setHeaderLabels({QStringLiteral("Группы")});
-    Groups->setColumnWidth(0, 173);
-    Groups->setRootIsDecorated(false);
-    Groups->setSelectionMode(QAbstractItemView::SingleSelection);
-    Groups->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Groups->setMinimumWidth(179);
-    Groups->setContextMenuPolicy(Qt::CustomContextMenu);
-    Groups->viewport()->installEventFilter(this);
-    Groups->installEventFilter(this);
-
-    BaseModel = new ContactListModel(this);
-    Base = new QTreeView(splitter);
-    Base->setObjectName(QStringLiteral("Base"));
-    Base->setModel(BaseModel);
-    Base->setRootIsDecorated(false);
-    Base->setUniformRowHeights(true);  // keeps 100,000 rows fast
-    Base->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    Base->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Base->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Base->setContextMenuPolicy(Qt::CustomContextMenu);
-    Base->setAllColumnsShowFocus(true);
-    Base->header()->setStretchLastSection(false);
-    Base->setColumnWidth(0, 190);
-    Base->setColumnWidth(1, 305);
-    Base->setColumnWidth(2, 153);
-    Base->installEventFilter(this);
-
-    splitter->addWidget(Groups);
-    splitter->addWidget(Base);
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({179, 848 - 179});
-    column->addWidget(splitter, 1);
-
-    // Bottom bar: the command buttons, the status line and "О программе".
-    auto* bottom = new QFrame(central);
-    bottom->setObjectName(QStringLiteral("bottom"));
-    bottom->setFixedHeight(41);
-    auto* strip = new QFrame(bottom);
-    strip->setObjectName(QStringLiteral("bottomStrip"));
-    strip->setGeometry(0, 7, kBottomBarWidth, 34);
-
-    struct CommandButton {
-        const char* name;
-        const char* hint;
-        int icon;
-        int x;
-        void (MainWindow::*slot)();
-    };
-    const CommandButton buttons[] = {
-        {"import", "Импорт из CSV", 1, 6, &MainWindow::importClick},
-        {"settings", "Настройки", 6, 33, &MainWindow::settingsClick},
-        {"checkall", "Выбрать всё", 2, 60, &MainWindow::checkallClick},
-        {"uncheckall", "Ни одного", 3, 87, &MainWindow::uncheckallClick},
-        {"bulk", "Создать рассылку", 5, 115, &MainWindow::bulkClick},
-    };
-    for (const CommandButton& b : buttons) {
-        auto* button = new QToolButton(strip);
-        button->setObjectName(QString::fromLatin1(b.name));
-        button->setToolTip(QString::fromUtf8(b.hint));
-        button->setIcon(imagelist::icon(b.icon));
-        button->setIconSize(QSize(16, 16));
-        button->setGeometry(b.x, 4, 25, 25);
-        button->setAutoRaise(true);
-        connect(button, &QToolButton::clicked, this, b.slot);
-    }
-
-    status = new QLabel(strip);
-    status->setObjectName(QStringLiteral("status"));
-    status->setTextFormat(Qt::PlainText);
-    QFont bold = font;
-    bold.setBold(true);
-    status->setFont(bold);
-    status->setGeometry(347, 10, 300, 14);
-
-    auto* about = new QPushButton(imagelist::icon(4), QStringLiteral("О программе"), strip);
-    about->setObjectName(QStringLiteral("About"));
-    about->setFont(bold);
-    about->setGeometry(721, 4, 116, 25);
-    connect(about, &QPushButton::clicked, this, &MainWindow::AboutClick);
-
-    bottom->installEventFilter(this);
-    column->addWidget(bottom);
-    setCentralWidget(central);
-    updateStatus();
-
-    connect(BaseModel, &ContactListModel::tickChanged, this, &MainWindow::BaseCheck);
     connect(Groups, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
         // Moving the selection with the keyboard loads the group, so the contact list
         // always mirrors the selected group's file.
-        if (current && !m_loading)
+        m_book.select(current ? Groups->indexOfTopLevelItem(current) : -1);
+        if (current)
             GroupsClick();
     });
     connect(Groups, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
@@ -213,227 +64,60 @@ void MainWindow::buildLayout()
     });
 }
 
-void MainWindow::centreOnScreen()
+void MainWindow::showGroups()
 {
-    const QScreen* screen = this->screen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    QRect placed(QPoint(0, 0), size());
-    placed.moveCenter(area.center());
-    // On a screen smaller than the window the title bar stays reachable.
-    move(std::max(placed.left(), area.left()), std::max(placed.top(), area.top()));
+    const QSignalBlocker blocker(Groups);
+    Groups->clear();
+    for (const QString& name : m_book.groups())
+        new QTreeWidgetItem(Groups, {name});
+    showSelection(m_book.selectedIndex());
 }
 
-void MainWindow::buildMenus()
+void MainWindow::showSelection(int index)
 {
-    struct MenuCommand {
-        const char* name;
-        const char* caption;
-        QKeySequence key;
-        int icon;
-        void (MainWindow::*slot)();
-    };
-    const auto makeMenu = [this](const char* name, QWidget* list, std::initializer_list<MenuCommand> items) {
-        auto* menu = new QMenu(this);
-        menu->setObjectName(QString::fromLatin1(name));
-        for (const MenuCommand& item : items) {
-            auto* action = new QAction(imagelist::icon(item.icon), QString::fromUtf8(item.caption), this);
-            action->setObjectName(QString::fromLatin1(item.name));
-            action->setShortcut(item.key);
-            // The shortcut acts only while this list has the focus.
-            action->setShortcutContext(Qt::WidgetShortcut);
-            connect(action, &QAction::triggered, this, item.slot);
-            menu->addAction(action);
-            list->addAction(action);
-        }
-        connect(list, &QWidget::customContextMenuRequested, menu,
-                [menu, list](const QPoint& pos) { menu->popup(list->mapToGlobal(pos)); });
-    };
-    makeMenu("G", Groups,
-             {{"N5", "Добавить", QKeySequence(Qt::Key_Insert), 0, &MainWindow::N5Click},
-              {"N10", "Изменить", QKeySequence(Qt::Key_F2), 12, &MainWindow::N10Click},
-              {"N11", "Удалить", QKeySequence(Qt::Key_Delete), 7, &MainWindow::N11Click}});
-    makeMenu("C", Base,
-             {{"N12", "Добавить", QKeySequence(Qt::Key_Insert), 0, &MainWindow::N12Click},
-              {"N13", "Изменить", QKeySequence(Qt::Key_F2), 12, &MainWindow::N13Click},
-              {"N14", "Удалить", QKeySequence(Qt::Key_Delete), 7, &MainWindow::N14Click}});
+    const QSignalBlocker blocker(Groups);
+    Groups->setCurrentItem(index >= 0 ? Groups->topLevelItem(index) : nullptr);
 }
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == Groups->viewport() && event->type() == QEvent::MouseButtonPress) {
-        m_groupRowBeforePress = Groups->currentItem() ? Groups->indexOfTopLevelItem(Groups->currentItem()) : -1;
-    } else if ((watched == Base || watched == Groups) && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        // The item views take some keys (F2 above all) for themselves before the
-        // menu shortcuts see them: the list's own menu items come first.
-        const QKeySequence pressed(key->keyCombination());
-        for (QAction* action : static_cast<QWidget*>(watched)->actions()) {
-            if (action->shortcut() == pressed && action->isEnabled()) {
-                action->trigger();
-                return true;
-            }
-        }
-        if (watched == Base && key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
-            // Space toggles the tick of the focused row.
-            const QModelIndex current = Base->currentIndex();
-            if (current.isValid())
-                BaseModel->setTick(current.row(), !BaseModel->contact(current.row()).checked);
-            return true;
-        }
-    } else if (event->type() == QEvent::Resize && watched->objectName() == QLatin1String("bottom")) {
-        // The status line keeps its place relative to the middle of the bar;
-        // "О программе" stays at the right edge.
-        auto* bar = static_cast<QWidget*>(watched);
-        const int width = bar->width();
-        if (auto* strip = bar->findChild<QFrame*>(QStringLiteral("bottomStrip")))
-            strip->setGeometry(0, 7, width, 34);
-        status->move(347 + (width - kBottomBarWidth) / 2, status->y());
-        if (auto* about = bar->findChild<QPushButton*>(QStringLiteral("About")))
-            about->move(width - kBottomBarWidth + 721, about->y());
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
-QString MainWindow::selectedGroup() const
-{
-    QTreeWidgetItem* item = Groups->currentItem();
-    return item ? item->text(0) : QString();
-}
-
-bool MainWindow::hasSelectedGroup() const { return Groups->currentItem() != nullptr; }
 
 void MainWindow::updateStatus()
 {
-    status->setText(QStringLiteral("В группе контактов: %1, выбрано: %2")
-                        .arg(BaseModel->count())
-                        .arg(BaseModel->tickedCount()));
+    status->setText(
+        QStringLiteral("В группе контактов: %1, выбрано: %2").arg(m_book.count()).arg(m_book.tickedCount()));
 }
 
 void MainWindow::startupLoading()
 {
-    {
-        const QSignalBlocker blocker(Groups);
-        Groups->clear();
-        for (const QString& name : m_groupFiles.discover()) {
-            auto* item = new QTreeWidgetItem(Groups, {name});
-            Q_UNUSED(item);
-        }
-        if (Groups->topLevelItemCount() > 0)
-            Groups->setCurrentItem(Groups->topLevelItem(0));
-    }
-    buttonClick();
+    m_book.startUp();
     updateStatus();
     try {
-        loadSettings();
+        m_settings.load();
     } catch (const FileError&) {
         // A settings file that can't be read leaves the settings as they are.
     }
 }
 
-void MainWindow::loadSettings() { settingsfile::load(settingsPath(), gatewayKey, proxy); }
-
-void MainWindow::appendGroupEntry(const QString& name)
-{
-    const QSignalBlocker blocker(Groups);
-    auto* item = new QTreeWidgetItem(Groups, {name});
-    Groups->clearSelection();
-    Groups->setCurrentItem(item);
-    Groups->scrollToItem(item);
-}
-
-void MainWindow::renameSelectedGroupEntry(const QString& name)
-{
-    if (QTreeWidgetItem* item = Groups->currentItem()) {
-        if (m_shownGroup == item->text(0))
-            m_shownGroup = name;
-        item->setText(0, name);
-    }
-}
-
 void MainWindow::warnNotSaved(const FileError& e) { ui::warning(this, notSavedText(e)); }
 
-void MainWindow::notSaved(const FileError& e)
+void MainWindow::GroupsClick() { m_book.loadSelected(); }
+
+void MainWindow::buttonClick() { m_book.loadSelected(); }
+
+void MainWindow::BaseCheck(int row, bool ticked)
 {
-    // The list goes back to what the file holds before the user reads the warning, so
-    // that no later command works on rows the file doesn't have. A file that can't be
-    // read either leaves the list standing for no file, as a failed load does.
-    if (!m_shownGroup.isEmpty())
-        loadGroup(false);
-    warnNotSaved(e);
-}
-
-void MainWindow::loadGroup(bool fallbackAllowed)
-{
-    if (Groups->topLevelItemCount() == 0)
-        return;
-    m_loading = true;
-    BaseModel->clear();
-    m_shownGroup.clear();
-    bool failed = false;
-    const QString group = selectedGroup();
-    if (group.isEmpty()) {
-        failed = true;
-    } else {
-        try {
-            const ContactList contacts = m_groupFiles.load(group);
-            BaseModel->appendContacts(contacts);
-            m_shownGroup = group;
-            // Setting each loaded tick writes the ticks back; the last of those writes
-            // holds the rows up to the last ticked one. One write leaves the same bytes.
-            qsizetype lastTicked = -1;
-            for (qsizetype i = contacts.size() - 1; i >= 0; --i) {
-                if (contacts[i].checked) {
-                    lastTicked = i;
-                    break;
-                }
-            }
-            if (lastTicked >= 0) {
-                try {
-                    m_groupFiles.writeTicks(group, contacts, lastTicked + 1);
-                } catch (const FileError&) {
-                    // The file holds these ticks already; nothing of the user's is lost.
-                }
-            }
-        } catch (const FileError&) {
-            failed = true;
-        }
-    }
-    updateStatus();
-    m_loading = false;
-    if (failed && fallbackAllowed && Groups->topLevelItemCount() > 0) {
-        {
-            const QSignalBlocker blocker(Groups);
-            Groups->setCurrentItem(Groups->topLevelItem(0));
-        }
-        loadGroup(false);
-    }
-}
-
-void MainWindow::GroupsClick() { loadGroup(true); }
-
-void MainWindow::buttonClick() { loadGroup(true); }
-
-void MainWindow::BaseCheck()
-{
-    updateStatus();
-    if (m_loading || m_shownGroup.isEmpty())
-        return;
     try {
-        m_groupFiles.writeTicks(m_shownGroup, BaseModel->contacts());
+        m_book.setTick(row, ticked);
     } catch (const FileError& e) {
-        notSaved(e);
+        warnNotSaved(e);
     }
 }
 
 void MainWindow::setAllTicks(bool ticked)
 {
-    if (BaseModel->count() == 0)
-        return;
-    if (!BaseModel->setAllTicks(ticked))
-        return;  // nothing changed, nothing written
-    BaseCheck();
+    try {
+        m_book.setAllTicks(ticked);
+    } catch (const FileError& e) {
+        warnNotSaved(e);
+    }
 }
 
 void MainWindow::checkallClick() { setAllTicks(true); }
@@ -442,14 +126,14 @@ void MainWindow::uncheckallClick() { setAllTicks(false); }
 
 void MainWindow::N14Click()
 {
-    if (BaseModel->count() == 0)
+    if (m_book.count() == 0)
         return;
     if (!ui::askYesNo(this, QStringLiteral("Вы уверены, что хотите удалить выделенные телефоны?")))
         return;
     const int focus = Base->currentIndex().isValid() ? Base->currentIndex().row() : -1;
     // Read the highlighted rows straight from the selection ranges: selectedRows()
     // looks up every row in every range and crawls on large selections.
-    QList<bool> highlighted(BaseModel->count(), false);
+    QList<bool> highlighted(m_book.count(), false);
     for (const QItemSelectionRange& range : Base->selectionModel()->selection()) {
         for (int row = range.top(); row <= range.bottom(); ++row)
             highlighted[row] = true;
@@ -459,46 +143,43 @@ void MainWindow::N14Click()
         if (highlighted[row])
             rows.append(row);
     }
-    BaseModel->removeRowsAt(rows);
-    if (focus >= 0 && BaseModel->count() > 0) {
-        const QModelIndex next = BaseModel->index(int(std::min<qsizetype>(focus, BaseModel->count() - 1)), 0);
+    try {
+        m_book.removeRows(rows);
+    } catch (const FileError& e) {
+        warnNotSaved(e);
+        return;
+    }
+    if (focus >= 0 && m_book.count() > 0) {
+        const QModelIndex next = BaseModel->index(int(std::min<qsizetype>(focus, m_book.count() - 1)), 0);
         Base->selectionModel()->setCurrentIndex(next, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
-    if (!m_shownGroup.isEmpty()) {
-        try {
-            m_groupFiles.rewrite(m_shownGroup, BaseModel->contacts());
-            BaseModel->setFileOrder();
-        } catch (const FileError& e) {
-            notSaved(e);
-            return;
-        }
-    }
-    updateStatus();
 }
 
 void MainWindow::N11Click()
 {
-    if (Groups->topLevelItemCount() == 0 || !hasSelectedGroup())
+    if (!m_book.hasSelectedGroup())
         return;
-    const QString group = selectedGroup();
+    const QString group = m_book.selectedGroup();
     if (!ui::askYesNo(this, QStringLiteral("Вы уверены, что хотите удалить группу \"%1\" ?").arg(group)))
         return;
+    m_book.deleteSelectedGroup();
+    updateStatus();
     try {
-        m_groupFiles.remove(group);
+        m_settings.load();
     } catch (const FileError&) {
-        // The group stays listed by the start-up loading below.
+        // A settings file that can't be read leaves the settings as they are.
     }
-    BaseModel->clear();
-    m_shownGroup.clear();
-    startupLoading();
 }
 
 // Commands whose windows do their own work.
-void MainWindow::importClick() { Form8->openImport(); }
-void MainWindow::settingsClick() { Form5->openSettings(); }
-void MainWindow::bulkClick() { Form3->openMailing(); }
-void MainWindow::AboutClick() { ui::exec(Form9); }
-void MainWindow::N5Click() { Form4->openAdd(); }
-void MainWindow::N10Click() { Form7->openRename(); }
-void MainWindow::N12Click() { Form2->openAdd(); }
-void MainWindow::N13Click() { Form6->openEdit(); }
+void MainWindow::importClick() { Q_EMIT importRequested(); }
+void MainWindow::settingsClick() { Q_EMIT settingsRequested(); }
+void MainWindow::bulkClick() { Q_EMIT mailingRequested(); }
+void MainWindow::AboutClick() { Q_EMIT aboutRequested(); }
+void MainWindow::N5Click() { Q_EMIT addGroupRequested(); }
+void MainWindow::N10Click() { Q_EMIT renameGroupRequested(); }
+void MainWindow::N12Click() { Q_EMIT addContactRequested(); }
+void MainWindow::N13Click()
+{
+    Q_EMIT editContactRequested(Base->currentIndex().isValid() ? Base->currentIndex().row() : -1);
+}

@@ -3,13 +3,12 @@
 #include "contacts/gui/contactdialog.h"
 
 class QPushButton;
-class MainWindow;
 
 // Добавить контакт
 class AddContactDialog : public ContactDialog {
     Q_OBJECT
 public:
-    explicit AddContactDialog(MainWindow* main);
+    AddContactDialog(QWidget* parent, ContactBook& book);
 
     QPushButton* add = nullptr;
 

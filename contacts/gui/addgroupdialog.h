@@ -3,13 +3,12 @@
 #include "contacts/gui/groupnamedialog.h"
 
 class QPushButton;
-class MainWindow;
 
 // Добавить группу
 class AddGroupDialog : public GroupNameDialog {
     Q_OBJECT
 public:
-    explicit AddGroupDialog(MainWindow* main);
+    AddGroupDialog(QWidget* parent, ContactBook& book);
 
     QPushButton* Add = nullptr;
 

@@ -2,10 +2,10 @@
 
 #include "contacts/blanks.h"
 
-#include "app/gui/mainwindow.h"
-#include "widgets/uiseam.h"
 #include "contacts/codepage.h"
-#include "contacts/gui/contactlistmodel.h"
+#include "contacts/contactbook.h"
+#include "contacts/contactrules.h"
+#include "widgets/uiseam.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -28,7 +28,7 @@ public:
     State validate(QString& input, int& pos) const override
     {
         if (!setting) {
-            const qsizetype limit = std::max<qsizetype>(kPhoneLength, m_last.size());
+            const qsizetype limit = std::max<qsizetype>(contactrules::kPhoneLength, m_last.size());
             if (input.size() > limit) {
                 // The inserted text ends at the cursor: drop its tail, as a field with a
                 // length limit takes only as much of an insert as fits.
@@ -98,39 +98,9 @@ QString unkeptCharacters(const QString& text)
 
 }  // namespace
 
-bool ContactDialog::phoneCharAllowed(QChar c)
-{
-    const int code = codepage::byteOf(c);
-    if (code < 0)
-        return false;  // not in the code page
-    if (code < 32)
-        return true;  // control characters: Backspace, Enter, clipboard shortcuts
-    // The codes refused, as ranges of Windows-1251.
-    static constexpr struct {
-        int from;
-        int to;
-    } kRefused[] = {
-        {32, 38},    // space ! " # $ % &
-        {40, 43},    // ( ) * +
-        {45, 47},    // - . /
-        {58, 59},    // : ;
-        {61, 61},    // =
-        {63, 123},   // ? @ A-Z [ \ ] ^ _ ` a-z {
-        {125, 126},  // } ~
-        {168, 168},  // Ё
-        {184, 185},  // ё №
-        {192, 255},  // А-Я а-я
-    };
-    for (const auto& range : kRefused) {
-        if (code >= range.from && code <= range.to)
-            return false;
-    }
-    return true;
-}
-
-ContactDialog::ContactDialog(MainWindow* main, const QString& caption)
-    : FixedDialog(main, caption, QSize(317, 91))
-    , m_main(main)
+ContactDialog::ContactDialog(QWidget* parent, ContactBook& book, const QString& caption)
+    : FixedDialog(parent, caption, QSize(317, 91))
+    , m_book(book)
 {
     Label1 = new QLabel(QStringLiteral("Телефон"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -181,7 +151,7 @@ void ContactDialog::setPhone(const QString& phone)
 
 void ContactDialog::telefonKeyPress(QChar& key)
 {
-    if (!phoneCharAllowed(key))
+    if (!contactrules::phoneCharAllowed(key))
         key = QChar(0);
 }
 
@@ -264,12 +234,9 @@ bool ContactDialog::commonChecks(qsizetype exceptRow)
             return false;
         }
     }
-    const ContactListModel* rows = m_main->BaseModel;
-    for (qsizetype row = 0; row < rows->count(); ++row) {
-        if (row != exceptRow && rows->contact(row).phone == phone) {
-            ui::warning(this, QStringLiteral("Внимание! Этот номер телефона уже существует !"));
-            return false;
-        }
+    if (contactrules::phoneTaken(m_book.contacts(), phone, exceptRow)) {
+        ui::warning(this, QStringLiteral("Внимание! Этот номер телефона уже существует !"));
+        return false;
     }
     return true;
 }

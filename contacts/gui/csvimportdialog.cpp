@@ -1,15 +1,13 @@
 #include "contacts/gui/csvimportdialog.h"
 
-#include "contacts/fileerrortext.h"
-#include "app/gui/mainwindow.h"
-#include "widgets/uiseam.h"
-#include "contacts/gui/contactlistmodel.h"
+#include "contacts/contactbook.h"
 #include "contacts/csvimport.h"
+#include "contacts/fileerrortext.h"
+#include "widgets/uiseam.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,12 +15,6 @@
 #include <QSignalBlocker>
 
 namespace {
-
-// Pending events are handled after the first line, so that even a short import answers
-// a press or a close that comes during it whatever the speed of the machine, and then at
-// most this often while lines are appended: often enough for the window to repaint and
-// answer, rarely enough not to slow the import down.
-constexpr qint64 kEventsEveryMs = 10;
 
 QComboBox* makeList(QWidget* parent, const char* name, const QStringList& items, int x, int y, int width)
 {
@@ -46,9 +38,9 @@ QLabel* makeLabel(QWidget* parent, const QString& text, int x, int y)
 
 }  // namespace
 
-CsvImportDialog::CsvImportDialog(MainWindow* main)
-    : FixedDialog(main, QStringLiteral("Импорт из CSV"), QSize(216, 207))
-    , m_main(main)
+CsvImportDialog::CsvImportDialog(QWidget* parent, ContactBook& book)
+    : FixedDialog(parent, QStringLiteral("Импорт из CSV"), QSize(216, 207))
+    , m_book(book)
 {
     setObjectName(QStringLiteral("TForm8"));
 
@@ -131,8 +123,8 @@ void CsvImportDialog::StartClick()
     }
     // The contacts go into the group whose file the list mirrors; without one they
     // would be shown and never saved.
-    const QString group = m_main->shownGroup();
-    if (!m_main->hasSelectedGroup() || group.isEmpty() || group != m_main->selectedGroup()) {
+    const QString group = m_book.shownGroup();
+    if (!m_book.hasSelectedGroup() || group.isEmpty() || group != m_book.selectedGroup()) {
         ui::warning(this, chooseGroupText());
         return;
     }
@@ -174,29 +166,13 @@ void CsvImportDialog::runImport(const QString& group)
     const auto column = telefon->currentIndex() == 0 ? csvimport::PhoneColumn::First : csvimport::PhoneColumn::Second;
     const QChar separator = sep->currentText().at(0);
 
-    ContactListModel* model = m_main->BaseModel;
-    const qsizetype count = m_lines.size();
-    ContactList batch;
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
-    for (qsizetype i = 0; i < count; ++i) {
-        batch.append(csvimport::toContact(m_lines.at(i), separator, column));
-        if (i == 0 || sinceEvents.elapsed() >= kEventsEveryMs) {
-            model->appendContacts(batch);
-            batch.clear();
-            QCoreApplication::processEvents();
-            sinceEvents.restart();
-        }
-    }
-    model->appendContacts(batch);
-    m_main->updateStatus();
-
     try {
-        m_main->groupFiles().rewrite(group, model->contacts());
-        model->setFileOrder();
+        // Pending events are handled now and then while the lines are appended, so the
+        // windows repaint and answer.
+        m_book.importLines(group, m_lines, separator, column, [] { QCoreApplication::processEvents(); });
     } catch (const FileError& e) {
-        // The imported rows go again: the list shows what the file holds.
-        m_main->notSaved(e);
+        // The imported rows are gone again: the list shows what the file holds.
+        ui::warning(parentWidget(), notSavedText(e));
         return;
     }
     ui::information(this, QStringLiteral("Успешно выполнено!"));

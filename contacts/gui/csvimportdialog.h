@@ -8,13 +8,13 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class MainWindow;
+class ContactBook;
 
 // Импорт из CSV: contacts from a text file appended to the shown group.
 class CsvImportDialog : public FixedDialog {
     Q_OBJECT
 public:
-    explicit CsvImportDialog(MainWindow* main);
+    CsvImportDialog(QWidget* parent, ContactBook& book);
 
     // Run by the main window's command: an empty path, then the dialog, modally.
     void openImport();
@@ -46,7 +46,7 @@ protected:
 private:
     void runImport(const QString& group);
 
-    MainWindow* m_main;
+    ContactBook& m_book;
     QString m_lastFile;
     QStringList m_lines;
     bool m_running = false;

@@ -3,24 +3,26 @@
 #include "contacts/gui/contactdialog.h"
 
 class QPushButton;
-class MainWindow;
 
 // Редактирование контакта
 class EditContactDialog : public ContactDialog {
     Q_OBJECT
 public:
-    explicit EditContactDialog(MainWindow* main);
+    EditContactDialog(QWidget* parent, ContactBook& book);
 
     QPushButton* save = nullptr;
 
-    // Run by the main window's command: nothing when the contact list is empty or no
-    // row has the focus; otherwise the focused row's phone and full name put into the
-    // fields and the dialog shown.
-    void openEdit();
+    // Run by the main window's command with the focused row: nothing when the contact
+    // list is empty or no row has the focus (-1); otherwise that row's phone and full
+    // name put into the fields and the dialog shown. A save writes to that row.
+    void openEdit(int row);
 
 public Q_SLOTS:
     void saveClick();
 
 protected:
     void runButton() override { saveClick(); }
+
+private:
+    qsizetype m_row = -1;
 };

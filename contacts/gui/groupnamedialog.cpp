@@ -2,63 +2,18 @@
 
 #include "contacts/blanks.h"
 
-#include "app/gui/mainwindow.h"
+#include "contacts/contactbook.h"
+#include "contacts/contactrules.h"
 #include "widgets/uiseam.h"
-#include "contacts/gui/contactdialog.h"
 
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
 
-namespace {
-
-char16_t latinLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c; }
-
-}  // namespace
-
-bool GroupNameDialog::sameGroupName(const QString& a, const QString& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (latinLower(a[i].unicode()) != latinLower(b[i].unicode()))
-            return false;
-    }
-    return true;
-}
-
-bool GroupNameDialog::usableFileName(const QString& name)
-{
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    for (QChar c : name) {
-        const char16_t u = c.unicode();
-        if (u < 32)
-            return false;
-        switch (u) {
-        case u'/':
-        case u'\\':
-        case u'<':
-        case u'>':
-        case u':':
-        case u'"':
-        case u'|':
-        case u'?':
-        case u'*':
-            return false;
-        default:
-            break;
-        }
-    }
-    return true;
-}
-
-GroupNameDialog::GroupNameDialog(MainWindow* main, const QString& caption)
-    : FixedDialog(main, caption, QSize(245, 87))
-    , m_main(main)
+GroupNameDialog::GroupNameDialog(QWidget* parent, ContactBook& book, const QString& caption)
+    : FixedDialog(parent, caption, QSize(245, 87))
+    , m_book(book)
 {
     Label1 = new QLabel(QStringLiteral("Введите название группы"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -105,12 +60,6 @@ bool GroupNameDialog::eventFilter(QObject* watched, QEvent* event)
     return FixedDialog::eventFilter(watched, event);
 }
 
-bool GroupNameDialog::pathTaken(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 void GroupNameDialog::warnExists() { ui::warning(this, QStringLiteral("Эта группа уже существует!")); }
 
 bool GroupNameDialog::nameChecks(QString& name)
@@ -122,16 +71,15 @@ bool GroupNameDialog::nameChecks(QString& name)
         ui::warning(this, QStringLiteral("Вы не ввели название группы!"));
         return false;
     }
-    const QTreeWidget* groups = m_main->Groups;
-    for (int i = 0; i < groups->topLevelItemCount(); ++i) {
-        if (sameGroupName(name, groups->topLevelItem(i)->text(0))) {
+    for (const QString& other : m_book.groups()) {
+        if (contactrules::sameGroupName(name, other)) {
             warnExists();
             return false;
         }
     }
     // The name becomes a file name: nothing may land outside the contacts folder or
     // make a file that another system can't hold.
-    if (!usableFileName(name)) {
+    if (!contactrules::usableFileName(name)) {
         ui::warning(this, QStringLiteral("Недопустимое название группы! Название не может содержать символы "
                                          "\\ / : * ? \" < > | и управляющие символы, а также быть \".\" или \"..\"."));
         return false;

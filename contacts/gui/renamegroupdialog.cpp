@@ -1,15 +1,13 @@
 #include "contacts/gui/renamegroupdialog.h"
 
-#include "app/gui/mainwindow.h"
+#include "contacts/contactbook.h"
 #include "widgets/uiseam.h"
 
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
 
-RenameGroupDialog::RenameGroupDialog(MainWindow* main)
-    : GroupNameDialog(main, QStringLiteral("Изменить группу"))
+RenameGroupDialog::RenameGroupDialog(QWidget* parent, ContactBook& book)
+    : GroupNameDialog(parent, book, QStringLiteral("Изменить группу"))
 {
     setObjectName(QStringLiteral("TForm7"));
     save = makeButton("save", QStringLiteral("Сохранить"));
@@ -18,40 +16,27 @@ RenameGroupDialog::RenameGroupDialog(MainWindow* main)
 
 void RenameGroupDialog::openRename()
 {
-    if (m_main->Groups->topLevelItemCount() == 0 || !m_main->hasSelectedGroup())
+    if (!m_book.hasSelectedGroup())
         return;
-    group->setText(m_main->selectedGroup());
+    group->setText(m_book.selectedGroup());
     group->setFocus();
     ui::exec(this);
 }
 
 void RenameGroupDialog::saveClick()
 {
-    if (!m_main->hasSelectedGroup())
+    if (!m_book.hasSelectedGroup())
         return;
     QString name;
-    if (!nameChecks(name))  // the group's own entry is tested too
+    if (!nameChecks(name))  // the group's own name is tested too
         return;
-    const GroupFiles& files = m_main->groupFiles();
-    // Another file whose name differs in letter case only: the listing would show one of
-    // the two. The group's own file is no other file, so a change of case still works.
-    const QString ownFile = QFileInfo(files.pathOf(m_main->selectedGroup())).fileName();
-    if (files.nameTaken(name, ownFile)) {
-        warnExists();
-        return;
-    }
     try {
-        // Never replaces: a file of the new name stays as it is.
-        files.rename(m_main->selectedGroup(), name);
-    } catch (const FileError&) {
-        if (pathTaken(files.pathOf(name))) {
+        if (!m_book.renameSelectedGroup(name)) {
             warnExists();
             return;
         }
-        // Any other failure: the entry keeps its name.
-        accept();
-        return;
+    } catch (const FileError&) {
+        // Any other failure: the group keeps its name.
     }
-    m_main->renameSelectedGroupEntry(name);
     accept();
 }

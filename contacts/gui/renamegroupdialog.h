@@ -3,13 +3,12 @@
 #include "contacts/gui/groupnamedialog.h"
 
 class QPushButton;
-class MainWindow;
 
 // Изменить группу
 class RenameGroupDialog : public GroupNameDialog {
     Q_OBJECT
 public:
-    explicit RenameGroupDialog(MainWindow* main);
+    RenameGroupDialog(QWidget* parent, ContactBook& book);
 
     QPushButton* save = nullptr;
 

@@ -1,10 +1,10 @@
 #include "mailing/gui/mailingdialog.h"
 
-#include "app/gui/mainwindow.h"
 #include "widgets/uiseam.h"
 #include "contacts/blanks.h"
 #include "contacts/codepage.h"
-#include "contacts/gui/contactlistmodel.h"
+#include "contacts/contactbook.h"
+#include "settings/programsettings.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -88,10 +88,6 @@ private:
     bool m_painting = false;
 };
 
-const QString kProcessing = QStringLiteral("Обрабатывается");
-const QString kSent = QStringLiteral("Отправлено");
-const QString kRefused = QStringLiteral("Ошибка");
-
 QLabel* addLabel(QWidget* parent, const char* name, const QString& text, QRect geometry)
 {
     auto* label = new QLabel(parent);
@@ -119,9 +115,11 @@ QPushButton* addButton(QWidget* parent, const char* name, const QString& text)
 
 }  // namespace
 
-MailingDialog::MailingDialog(MainWindow* main)
-    : FixedDialog(main, QStringLiteral("Рассылка SMS сообщений"), QSize(362, 277))
-    , m_main(main)
+MailingDialog::MailingDialog(QWidget* parent, ContactBook& book, const ProgramSettings& settings, QWidget* contactList)
+    : FixedDialog(parent, QStringLiteral("Рассылка SMS сообщений"), QSize(362, 277))
+    , m_book(book)
+    , m_settings(settings)
+    , m_contactList(contactList)
 {
     setObjectName(QStringLiteral("TForm3"));
     QFont font(QStringLiteral("Tahoma"));
@@ -243,18 +241,18 @@ void MailingDialog::setPanel(int panel, const QString& text)
 
 void MailingDialog::openMailing()
 {
-    const ContactListModel* rows = m_main->BaseModel;
+    const ContactBook* rows = &m_book;
     const qsizetype ticked = rows->tickedCount();
     if (rows->count() == 0) {
-        ui::warning(m_main, QStringLiteral("В базе отсутствуют номера!"));
+        ui::warning(parentWidget(), QStringLiteral("В базе отсутствуют номера!"));
         return;
     }
-    if (m_main->gatewayKey.isEmpty()) {
-        ui::warning(m_main, QStringLiteral("Вы не указали свой индивидуальный ключ для рассылки SMS!"));
+    if (m_settings.gatewayKey().isEmpty()) {
+        ui::warning(parentWidget(), QStringLiteral("Вы не указали свой индивидуальный ключ для рассылки SMS!"));
         return;
     }
     if (ticked == 0) {
-        ui::warning(m_main, QStringLiteral("Для создания рассылки необходимо выбрать хотя бы 1 контакт!"));
+        ui::warning(parentWidget(), QStringLiteral("Для создания рассылки необходимо выбрать хотя бы 1 контакт!"));
         return;
     }
     progress->setValue(0);
@@ -312,7 +310,7 @@ void MailingDialog::startClick()
         return;
     }
 
-    ContactListModel* rows = m_main->BaseModel;
+    ContactBook* rows = &m_book;
     const int n = int(rows->count());
     start->hide();
     stop->show();
@@ -324,7 +322,7 @@ void MailingDialog::startClick()
 
     // Both windows show the run as it goes, each painted at a steady pace.
     std::optional<RepaintPacer> dialogPaints(std::in_place, this);
-    std::optional<RepaintPacer> listPaints(std::in_place, m_main);
+    std::optional<RepaintPacer> listPaints(std::in_place, m_contactList->window());
     int sent = 0;
     int refused = 0;
     int noAnswer = 0;
@@ -400,12 +398,12 @@ void MailingDialog::stopClick()
 
 MailingDialog::Outcome MailingDialog::SendToContact(int row)
 {
-    ContactListModel* rows = m_main->BaseModel;
+    ContactBook* rows = &m_book;
     // The list shows the change at its next paint; no repaint of its own per row.
-    rows->setStatus(row, kProcessing, ContactListModel::kIconProcessing);
+    rows->setStatus(row, ContactBook::Status::Processing);
 
     const PreparedMessage message = PrepareMessage();
-    const QString key = m_main->gatewayKey;
+    const QString key = m_settings.gatewayKey();
     const QString sender = from->text();
     const QString phone = rows->contact(row).phone;
     // The balance request follows the send request on the worker at once, whatever the
@@ -435,9 +433,9 @@ MailingDialog::Outcome MailingDialog::SendToContact(int row)
     if (verdict == SendVerdict::NoAnswer)
         return Outcome::NoAnswer;  // the row stays "Обрабатывается"
     if (verdict == SendVerdict::Sent)
-        rows->setStatus(row, kSent, ContactListModel::kIconSent);
+        rows->setStatus(row, ContactBook::Status::Sent);
     else
-        rows->setStatus(row, kRefused, ContactListModel::kIconNotProcessed);
+        rows->setStatus(row, ContactBook::Status::Refused);
     // After a stop the bar is full already; panel 0 counts the contacts judged, so it
     // stays true when the bar cannot move any more.
     progress->setValue(std::min(progress->value() + 1, progress->maximum()));
@@ -448,7 +446,7 @@ MailingDialog::Outcome MailingDialog::SendToContact(int row)
 
 void MailingDialog::RefreshBalance()
 {
-    const QString key = m_main->gatewayKey;
+    const QString key = m_settings.gatewayKey();
     try {
         showBalance(request([&](GatewayClient& client) { return client.RequestBalance(key); }));
     } catch (const std::exception&) {
@@ -472,7 +470,7 @@ GatewayAnswer MailingDialog::request(std::function<GatewayAnswer(GatewayClient&)
     };
     auto result = std::make_shared<Result>();
     std::future<void> done = result->done.get_future();
-    const ProxySettings proxy = m_main->proxy;
+    const ProxySettings proxy = m_settings.proxy();
     QEventLoop loop;
     result->loop = &loop;
     QMetaObject::invokeMethod(

@@ -18,7 +18,8 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QTextEdit;
-class MainWindow;
+class ContactBook;
+class ProgramSettings;
 
 // Рассылка SMS сообщений: the sender, the message text, the two boxes, and the run
 // that sends the message to every ticked contact of the contact list.
@@ -29,7 +30,8 @@ class MainWindow;
 class MailingDialog : public FixedDialog {
     Q_OBJECT
 public:
-    explicit MailingDialog(MainWindow* main);
+    // contactList: the view of the contacts, repainted with the dialog during a run.
+    MailingDialog(QWidget* parent, ContactBook& book, const ProgramSettings& settings, QWidget* contactList);
     ~MailingDialog() override;
 
     // Run by the main window's mailing button: the three checks, then the dialog.
@@ -83,14 +85,16 @@ protected:
     void reject() override;
 
 private:
-    // Runs a request on the worker thread with the main window's proxy settings as they
+    // Runs a request on the worker thread with the program's proxy settings as they
     // are now, and waits for it while the window goes on handling its events. Rethrows
     // the request's error.
     GatewayAnswer request(std::function<GatewayAnswer(GatewayClient&)> job);
     void setPanel(int panel, const QString& text);
     void showBalance(const GatewayAnswer& answer);
 
-    MainWindow* m_main;
+    ContactBook& m_book;
+    const ProgramSettings& m_settings;
+    QWidget* m_contactList;
     QLabel* m_panels[2] = {nullptr, nullptr};
     QString m_panelTexts[2];  // what the panels say
 

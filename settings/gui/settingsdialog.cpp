@@ -1,9 +1,9 @@
 #include "settings/gui/settingsdialog.h"
 
 #include "contacts/fileerrortext.h"
-#include "app/gui/mainwindow.h"
-#include "widgets/uiseam.h"
+#include "settings/programsettings.h"
 #include "settings/settingsfile.h"
+#include "widgets/uiseam.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -53,9 +53,9 @@ void fill(QLineEdit* field, const std::optional<QString>& stored)
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(MainWindow* main)
-    : FixedDialog(main, QStringLiteral("Настройки программы"), QSize(343, 286))
-    , m_main(main)
+SettingsDialog::SettingsDialog(QWidget* parent, ProgramSettings& settings)
+    : FixedDialog(parent, QStringLiteral("Настройки программы"), QSize(343, 286))
+    , m_settings(settings)
 {
     setObjectName(QStringLiteral("TForm5"));
     buildLayout();
@@ -123,10 +123,10 @@ void SettingsDialog::openSettings()
 {
     settingsfile::StoredTexts stored;
     try {
-        stored = settingsfile::readTexts(m_main->settingsPath());
+        stored = settingsfile::readTexts(m_settings.path());
     } catch (const FileError& e) {
-        // This dialog isn't on the screen yet: the box goes over the main window.
-        ui::error(m_main, cannotOpenText(e));
+        // This dialog isn't on the screen yet: the box goes over the window below it.
+        ui::error(parentWidget(), cannotOpenText(e));
         return;
     }
     fill(server, stored.server);
@@ -158,7 +158,7 @@ void SettingsDialog::showUnreadSecrets(const settingsfile::StoredTexts& stored)
 
 void SettingsDialog::SaveClick()
 {
-    const QString path = m_main->settingsPath();
+    const QString& path = m_settings.path();
     IniDocument doc;
     try {
         doc = settingsfile::open(path);
@@ -174,7 +174,7 @@ void SettingsDialog::SaveClick()
     if (m_loadedKey)
         texts.keptKey = m_loadedKey->keptFor(texts.key);
     // The next gateway request carries the new key, even when the file can't take it.
-    m_main->gatewayKey = texts.key;
+    m_settings.setGatewayKey(texts.key);
     try {
         settingsfile::save(path, std::move(doc), texts);
     } catch (const FileError& e) {

@@ -8,13 +8,13 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class MainWindow;
+class ProgramSettings;
 
 // Настройки программы: proxy server, proxy login and the gateway key.
 class SettingsDialog : public FixedDialog {
     Q_OBJECT
 public:
-    explicit SettingsDialog(MainWindow* main);
+    SettingsDialog(QWidget* parent, ProgramSettings& settings);
 
     // Run by the main window's command: fills the fields from Settings.ini afresh (a
     // field whose key the file lacks keeps its text) and shows the dialog.
@@ -39,7 +39,7 @@ private:
     void buildLayout();
     void showUnreadSecrets(const settingsfile::StoredTexts& stored);
 
-    MainWindow* m_main;
+    ProgramSettings& m_settings;
     // Password and Key as the last opening found them (nullopt: the file lacked them).
     std::optional<settingsfile::StoredSecret> m_loadedPassword, m_loadedKey;
 };

@@ -1,5 +1,6 @@
 // The About window: its texts, its two links and the labels that are no links.
 #include "about/gui/aboutdialog.h"
+#include "tests/support/programdialogs.h"
 #include "app/gui/mainwindow.h"
 #include "app/gui/programwindows.h"
 #include "tests/support/fakeui.h"
@@ -51,8 +52,8 @@ void AboutTest::clicks()
     main->AboutClick();
 
     QCOMPARE(fake.dialogs.size(), 1);
-    QCOMPARE(fake.dialogs[0], static_cast<QDialog*>(main->Form9));
-    QVERIFY(main->Form9->findChild<QLabel*>(label));
+    QCOMPARE(fake.dialogs[0], static_cast<QDialog*>(dialogOf<AboutDialog>(main, "TForm9")));
+    QVERIFY(dialogOf<AboutDialog>(main, "TForm9")->findChild<QLabel*>(label));
     const QList<QUrl> expected = url.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(url)};
     QCOMPARE(fake.urls, expected);
     QVERIFY(fake.messages.isEmpty());
@@ -72,7 +73,7 @@ void AboutTest::opensAgainWithSameContent()
             texts.append(dialog->findChild<QLabel*>(QString::fromLatin1(name))->text());
         texts.append(dialog->findChild<QGroupBox*>()->title());
         seen.append(texts);
-        QTest::mouseClick(main->Form9->Label6, Qt::LeftButton);
+        QTest::mouseClick(dialogOf<AboutDialog>(main, "TForm9")->Label6, Qt::LeftButton);
         return 0;
     };
     for (int i = 0; i < 3; ++i)
@@ -95,9 +96,9 @@ void AboutTest::opensAgainWithSameContent()
     for (const QStringList& texts : seen)
         QCOMPARE(texts, expected);
     QCOMPARE(fake.urls.size(), 3);
-    QCOMPARE(main->Form9->Label6->cursor().shape(), Qt::PointingHandCursor);
-    QCOMPARE(main->Form9->Label9->cursor().shape(), Qt::PointingHandCursor);
-    QCOMPARE(main->Form9->Label11->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(dialogOf<AboutDialog>(main, "TForm9")->Label6->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(dialogOf<AboutDialog>(main, "TForm9")->Label9->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(dialogOf<AboutDialog>(main, "TForm9")->Label11->cursor().shape(), Qt::ArrowCursor);
 }
 
 QTEST_MAIN(AboutTest)

@@ -1,4 +1,13 @@
 #include "app/gui/mainwindow.h"
+#include "settings/programsettings.h"
+#include "contacts/contactbook.h"
+#include "mailing/gui/mailingdialog.h"
+#include "contacts/gui/addgroupdialog.h"
+#include "settings/gui/settingsdialog.h"
+#include "contacts/gui/editcontactdialog.h"
+#include "contacts/gui/renamegroupdialog.h"
+#include "about/gui/aboutdialog.h"
+#include "tests/support/programdialogs.h"
 #include "app/gui/programwindows.h"
 #include "contacts/gui/contactlistmodel.h"
 #include "contacts/gui/addcontactdialog.h"
@@ -46,8 +55,8 @@ QStringList groupNames(const MainWindow* w)
 QStringList phones(const MainWindow* w)
 {
     QStringList list;
-    for (qsizetype i = 0; i < w->BaseModel->count(); ++i)
-        list.append(w->BaseModel->contact(i).phone);
+    for (qsizetype i = 0; i < w->book().count(); ++i)
+        list.append(w->book().contact(i).phone);
     return list;
 }
 
@@ -63,7 +72,7 @@ QByteArray section(const QByteArray& name, const QByteArray& phone, const QByteA
 QList<bool> ticks(const MainWindow* w)
 {
     QList<bool> list;
-    for (const Contact& c : w->BaseModel->contacts())
+    for (const Contact& c : w->book().contacts())
         list.append(c.checked);
     return list;
 }
@@ -113,9 +122,9 @@ void MainWindowTest::startWithoutContactsFolder()
     ProgramWindows windows(folder.path());
     MainWindow* w = windows.main();
     QCOMPARE(w->Groups->topLevelItemCount(), 0);
-    QCOMPARE(w->BaseModel->count(), 0);
+    QCOMPARE(w->book().count(), 0);
     QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 0, выбрано: 0"));
-    QVERIFY(w->gatewayKey.isEmpty());
+    QVERIFY(windows.settings().gatewayKey().isEmpty());
     QVERIFY(!folder.exists(QStringLiteral("Base")));
 }
 
@@ -127,14 +136,14 @@ void MainWindowTest::startWithGroups()
     ProgramWindows windows(folder.path());
     MainWindow* w = windows.main();
     QCOMPARE(groupNames(w), QStringList({QStringLiteral("Архив"), QStringLiteral("Клиенты")}));
-    QCOMPARE(w->selectedGroup(), QStringLiteral("Архив"));
+    QCOMPARE(w->book().selectedGroup(), QStringLiteral("Архив"));
     w->Groups->setCurrentItem(w->Groups->topLevelItem(1));
     QCOMPARE(phones(w), QStringList({"1", "2", "3", "4", "5"}));
     QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 5, выбрано: 2"));
     for (qsizetype i = 0; i < 5; ++i) {
         QCOMPARE(w->BaseModel->statusText(i), QStringLiteral("Не обработано"));
         QCOMPARE(w->BaseModel->statusIcon(i), ContactListModel::kIconNotProcessed);
-        QCOMPARE(w->BaseModel->contact(i).checked, i == 1 || i == 4);
+        QCOMPARE(w->book().contact(i).checked, i == 1 || i == 4);
     }
 }
 
@@ -246,8 +255,8 @@ void MainWindowTest::failedTickSave_unreadableFile_listStandsForNoFile()
     QVERIFY(fake.messages[0].text.contains(QDir::toNativeSeparators(folder.groupPath(QStringLiteral("g")))));
     QVERIFY(fake.messages[0].text.startsWith(QStringLiteral("Изменения не сохранены")));
     // The file can't be read back either: the list stands for no file and writes nowhere.
-    QCOMPARE(w->BaseModel->count(), 0);
-    QVERIFY(w->shownGroup().isEmpty());
+    QCOMPARE(w->book().count(), 0);
+    QVERIFY(w->book().shownGroup().isEmpty());
     QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 0, выбрано: 0"));
     QVERIFY(QFileInfo(folder.groupPath(QStringLiteral("g"))).isDir());
 }
@@ -303,9 +312,9 @@ void MainWindowTest::ticksOfSectionsNotNumbered1ToN_goToTheShownSection()
         QVERIFY(fake.messages.isEmpty());
         QCOMPARE(folder.readGroup(QStringLiteral("g")), saved);
         // The list shows what the file holds, rows and ticks.
-        QCOMPARE(w->BaseModel->contacts(), w->groupFiles().load(QStringLiteral("g")));
+        QCOMPARE(w->book().contacts(), w->book().files().load(QStringLiteral("g")));
         QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: %1, выбрано: %2")
-                                        .arg(w->BaseModel->count())
+                                        .arg(w->book().count())
                                         .arg(ticks(w).count(true)));
         ticksBefore = ticks(w);
     }
@@ -339,19 +348,19 @@ void MainWindowTest::ticksAfterAddDeleteImport_goToTheRightSection()
     MainWindow* w = windows.main();
     FakeUi fake;
     if (command == QLatin1String("add")) {
-        w->Form2->telefon->setText(QStringLiteral("8"));
-        w->Form2->fio->setText(QStringLiteral("Eight"));
-        w->Form2->addClick();
+        dialogOf<AddContactDialog>(w, "TForm2")->telefon->setText(QStringLiteral("8"));
+        dialogOf<AddContactDialog>(w, "TForm2")->fio->setText(QStringLiteral("Eight"));
+        dialogOf<AddContactDialog>(w, "TForm2")->addClick();
     } else if (command == QLatin1String("delete")) {
         selectRows(w, {0});
         w->N14Click();
     } else {
-        w->Form8->Path->setText(folder.path() + QStringLiteral("in.csv"));
-        w->Form8->StartClick();
+        dialogOf<CsvImportDialog>(w, "TForm8")->Path->setText(folder.path() + QStringLiteral("in.csv"));
+        dialogOf<CsvImportDialog>(w, "TForm8")->StartClick();
     }
     w->BaseModel->setData(w->BaseModel->index(ticked, 0), Qt::Checked, Qt::CheckStateRole);
-    const ContactList onDisk = w->groupFiles().load(QStringLiteral("g"));
-    QCOMPARE(onDisk, w->BaseModel->contacts());
+    const ContactList onDisk = w->book().files().load(QStringLiteral("g"));
+    QCOMPARE(onDisk, w->book().contacts());
     QCOMPARE(ticks(w).count(true), 1);
     QVERIFY(onDisk.value(ticked).checked);
 }
@@ -410,10 +419,10 @@ void MainWindowTest::deleteHighlightedRows()
     QCOMPARE(fake.messages[0].text, QStringLiteral("Вы уверены, что хотите удалить выделенные телефоны?"));
     QCOMPARE(fake.messages[0].icon, QMessageBox::Question);
     QCOMPARE(phones(w), left);
-    const ContactList onDisk = w->groupFiles().load(QStringLiteral("g"));
-    QCOMPARE(onDisk, w->BaseModel->contacts());
+    const ContactList onDisk = w->book().files().load(QStringLiteral("g"));
+    QCOMPARE(onDisk, w->book().contacts());
     QCOMPARE(w->status->text(),
-             QStringLiteral("В группе контактов: %1, выбрано: %2").arg(left.size()).arg(w->BaseModel->tickedCount()));
+             QStringLiteral("В группе контактов: %1, выбрано: %2").arg(left.size()).arg(w->book().tickedCount()));
 }
 
 void MainWindowTest::deleteGroup_data()
@@ -457,7 +466,7 @@ void MainWindowTest::keyboardMoveLoadsTheGroup()
     w->show();
     w->Groups->setFocus();
     QTest::keyClick(w->Groups, Qt::Key_Down);
-    QCOMPARE(w->selectedGroup(), QStringLiteral("b"));
+    QCOMPARE(w->book().selectedGroup(), QStringLiteral("b"));
     QCOMPARE(phones(w), QStringList({"2", "3"}));
     w->checkallClick();
     QCOMPARE(folder.readGroup(QStringLiteral("a")), groupFile({{"1", false}}));
@@ -480,7 +489,7 @@ void MainWindowTest::unreadableGroupIsNeverOverwritten()
     QFile::remove(folder.groupPath(QStringLiteral("c")));
     QDir().mkpath(folder.groupPath(QStringLiteral("c")));
     w->Groups->setCurrentItem(w->Groups->topLevelItem(1));
-    QCOMPARE(w->selectedGroup(), QStringLiteral("a"));
+    QCOMPARE(w->book().selectedGroup(), QStringLiteral("a"));
     QCOMPARE(phones(w), QStringList({"1"}));
 }
 
@@ -505,7 +514,7 @@ void MainWindowTest::shortcutsActOnTheFocusedList()
     w->Base->setFocus();
     w->Base->setCurrentIndex(w->BaseModel->index(1, 1));
     QTest::keyClick(w->windowHandle(), Qt::Key_Space);
-    QVERIFY(w->BaseModel->contact(1).checked);
+    QVERIFY(w->book().contact(1).checked);
     QCOMPARE(folder.readGroup(QStringLiteral("a")), groupFile({{"1", false}, {"2", true}}));
     // Each command shows its dialog; take the focus back to the list before the next key.
     const auto press = [w](QWidget* list, Qt::Key key) {
@@ -552,8 +561,8 @@ void MainWindowTest::badFilesDontStopTheStart()
     MainWindow* w = windows.main();
     QCOMPARE(groupNames(w), QStringList({"g"}));
     if (rows >= 0)
-        QCOMPARE(w->BaseModel->count(), rows);
-    QCOMPARE(w->shownGroup(), QStringLiteral("g"));
+        QCOMPARE(w->book().count(), rows);
+    QCOMPARE(w->book().shownGroup(), QStringLiteral("g"));
 }
 
 void MainWindowTest::fifosAndDevices_neverOpenedAtStart_data()
@@ -584,7 +593,7 @@ void MainWindowTest::fifosAndDevices_neverOpenedAtStart()
     MainWindow* w = windows.main();
     QCOMPARE(groupNames(w), QStringList{QStringLiteral("b")});
     QCOMPARE(phones(w), QStringList{QStringLiteral("1")});
-    QVERIFY(w->gatewayKey.isEmpty());
+    QVERIFY(windows.settings().gatewayKey().isEmpty());
     QVERIFY(fake.messages.isEmpty());
 }
 

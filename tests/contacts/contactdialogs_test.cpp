@@ -1,4 +1,7 @@
+#include "contacts/contactrules.h"
 #include "app/gui/mainwindow.h"
+#include "contacts/contactbook.h"
+#include "tests/support/programdialogs.h"
 #include "app/gui/programwindows.h"
 #include "contacts/codepage.h"
 #include "contacts/gui/contactlistmodel.h"
@@ -106,7 +109,7 @@ void ContactDialogsTest::layout()
     ProgramFolder folder;
     ProgramWindows windows(folder.path());
     MainWindow* w = windows.main();
-    for (ContactDialog* d : {static_cast<ContactDialog*>(w->Form2), static_cast<ContactDialog*>(w->Form6)}) {
+    for (ContactDialog* d : {static_cast<ContactDialog*>(dialogOf<AddContactDialog>(w, "TForm2")), static_cast<ContactDialog*>(dialogOf<EditContactDialog>(w, "TForm6"))}) {
         QCOMPARE(d->size(), QSize(317, 91));
         QCOMPARE(d->Label1->text(), QStringLiteral("Телефон"));
         QCOMPARE(d->Label2->text(), QStringLiteral("ФИО"));
@@ -114,14 +117,14 @@ void ContactDialogsTest::layout()
         QCOMPARE(d->fio->objectName(), QStringLiteral("fio"));
         QCOMPARE(nextTabStop(d->telefon), d->fio);
     }
-    QCOMPARE(w->Form2->windowTitle(), QStringLiteral("Добавить контакт"));
-    QCOMPARE(w->Form2->add->text(), QStringLiteral("Добавить"));
-    QCOMPARE(w->Form2->add->objectName(), QStringLiteral("add"));
-    QVERIFY(w->Form2->add->font().bold());
-    QCOMPARE(w->Form6->windowTitle(), QStringLiteral("Редактирование контакта"));
-    QCOMPARE(w->Form6->save->text(), QStringLiteral("Сохранить"));
-    QCOMPARE(w->Form6->save->objectName(), QStringLiteral("save"));
-    QVERIFY(w->Form6->save->font().bold());
+    QCOMPARE(dialogOf<AddContactDialog>(w, "TForm2")->windowTitle(), QStringLiteral("Добавить контакт"));
+    QCOMPARE(dialogOf<AddContactDialog>(w, "TForm2")->add->text(), QStringLiteral("Добавить"));
+    QCOMPARE(dialogOf<AddContactDialog>(w, "TForm2")->add->objectName(), QStringLiteral("add"));
+    QVERIFY(dialogOf<AddContactDialog>(w, "TForm2")->add->font().bold());
+    QCOMPARE(dialogOf<EditContactDialog>(w, "TForm6")->windowTitle(), QStringLiteral("Редактирование контакта"));
+    QCOMPARE(dialogOf<EditContactDialog>(w, "TForm6")->save->text(), QStringLiteral("Сохранить"));
+    QCOMPARE(dialogOf<EditContactDialog>(w, "TForm6")->save->objectName(), QStringLiteral("save"));
+    QVERIFY(dialogOf<EditContactDialog>(w, "TForm6")->save->font().bold());
 }
 
 void ContactDialogsTest::keyFilter_data()
@@ -176,12 +179,12 @@ void ContactDialogsTest::keyFilter()
 {
     QFETCH(QString, ch);
     QFETCH(bool, allowed);
-    QCOMPARE(ContactDialog::phoneCharAllowed(ch.at(0)), allowed);
+    QCOMPARE(contactrules::phoneCharAllowed(ch.at(0)), allowed);
 
     ProgramFolder folder;
     ProgramWindows windows(folder.path());
-    for (ContactDialog* d : {static_cast<ContactDialog*>(windows.main()->Form2),
-                             static_cast<ContactDialog*>(windows.main()->Form6)}) {
+    for (ContactDialog* d : {static_cast<ContactDialog*>(dialogOf<AddContactDialog>(windows.main(), "TForm2")),
+                             static_cast<ContactDialog*>(dialogOf<EditContactDialog>(windows.main(), "TForm6"))}) {
         QChar key = ch.at(0);
         d->telefonKeyPress(key);
         QCOMPARE(key, allowed ? ch.at(0) : QChar(0));
@@ -195,7 +198,7 @@ void ContactDialogsTest::typingAPhone()
 {
     ProgramFolder folder;
     ProgramWindows windows(folder.path());
-    QLineEdit* telefon = windows.main()->Form2->telefon;
+    QLineEdit* telefon = dialogOf<AddContactDialog>(windows.main(), "TForm2")->telefon;
     type(telefon, QStringLiteral("+7 (900) 123-45-67"));
     QCOMPARE(telefon->text(), QStringLiteral("79001234567"));
     type(telefon, QStringLiteral("8"));
@@ -222,7 +225,7 @@ void ContactDialogsTest::pasteTakesTwelve()
 {
     ProgramFolder folder;
     ProgramWindows windows(folder.path());
-    QLineEdit* telefon = windows.main()->Form2->telefon;
+    QLineEdit* telefon = dialogOf<AddContactDialog>(windows.main(), "TForm2")->telefon;
     // Pasted text is not filtered, only cut to the limit.
     QGuiApplication::clipboard()->setText(QStringLiteral("+7 (900) 123-45-67"));
     telefon->paste();
@@ -260,7 +263,7 @@ void ContactDialogsTest::enterRunsTheButton()
     FakeUi fake;
     ProgramWindows windows(folder.path());
     MainWindow* w = windows.main();
-    ContactDialog* d = edit ? static_cast<ContactDialog*>(w->Form6) : static_cast<ContactDialog*>(w->Form2);
+    ContactDialog* d = edit ? static_cast<ContactDialog*>(dialogOf<EditContactDialog>(w, "TForm6")) : static_cast<ContactDialog*>(dialogOf<AddContactDialog>(w, "TForm2"));
     focusRow(w, 2);
     bool closed = false;
     whileShown(
@@ -282,7 +285,7 @@ void ContactDialogsTest::enterRunsTheButton()
     QCOMPARE(fake.texts(), QStringList{kNoPhone});
     const QByteArray file = folder.readGroup(QStringLiteral("g"));
     QCOMPARE(file.count("Telefon=444"), 1);
-    QCOMPARE(w->BaseModel->count(), edit ? 3 : 4);
+    QCOMPARE(w->book().count(), edit ? 3 : 4);
 }
 
 void ContactDialogsTest::checks_data()
@@ -312,15 +315,15 @@ void ContactDialogsTest::checks()
     ProgramWindows windows(folder.path());
     MainWindow* w = windows.main();
     focusRow(w, 0);
-    for (ContactDialog* d : {static_cast<ContactDialog*>(w->Form2), static_cast<ContactDialog*>(w->Form6)}) {
+    for (ContactDialog* d : {static_cast<ContactDialog*>(dialogOf<AddContactDialog>(w, "TForm2")), static_cast<ContactDialog*>(dialogOf<EditContactDialog>(w, "TForm6"))}) {
         fake.messages.clear();
         bool open = false;
         whileShown(
-            fake, [&] { d == w->Form2 ? w->N12Click() : w->N13Click(); },
+            fake, [&] { d == dialogOf<AddContactDialog>(w, "TForm2") ? w->N12Click() : w->N13Click(); },
             [&] {
                 d->telefon->setText(phone);
                 d->fio->setText(name);
-                QMetaObject::invokeMethod(d, d == w->Form2 ? "addClick" : "saveClick");
+                QMetaObject::invokeMethod(d, d == dialogOf<AddContactDialog>(w, "TForm2") ? "addClick" : "saveClick");
                 open = d->isVisible();
             });
         QVERIFY(open);
@@ -330,7 +333,7 @@ void ContactDialogsTest::checks()
         QCOMPARE(d->telefon->text(), phoneAfter);
         QCOMPARE(d->fio->text(), nameAfter);
         QCOMPARE(folder.readGroup(QStringLiteral("g")), kThree);
-        QCOMPARE(w->BaseModel->count(), 3);
+        QCOMPARE(w->book().count(), 3);
     }
 }
 
@@ -343,7 +346,7 @@ void ContactDialogsTest::duplicatesAgainstRowsNotTheFile()
     MainWindow* w = windows.main();
     // The file changes behind the list: 111 gone, 999 there.
     folder.writeGroup(QStringLiteral("g"), ini(QStringLiteral("[1]\nTelefon=999\nFio=Б\n\n")));
-    AddContactDialog* d = w->Form2;
+    AddContactDialog* d = dialogOf<AddContactDialog>(w, "TForm2");
     d->telefon->setText(QStringLiteral("111"));
     d->fio->setText(QStringLiteral("В"));
     d->addClick();
@@ -352,7 +355,7 @@ void ContactDialogsTest::duplicatesAgainstRowsNotTheFile()
     d->telefon->setText(QStringLiteral("999"));
     d->addClick();
     QVERIFY(fake.messages.isEmpty());
-    QCOMPARE(w->BaseModel->count(), 2);
+    QCOMPARE(w->book().count(), 2);
 }
 
 void ContactDialogsTest::addAppends_data()
@@ -378,10 +381,10 @@ void ContactDialogsTest::addAppends()
     FakeUi fake;
     ProgramWindows windows(folder.path());
     MainWindow* w = windows.main();
-    const int rowsBefore = int(w->BaseModel->count());
+    const int rowsBefore = int(w->book().count());
     if (!hasFile)
         QVERIFY(QDir(folder.base()).removeRecursively());  // the contacts folder goes too
-    AddContactDialog* d = w->Form2;
+    AddContactDialog* d = dialogOf<AddContactDialog>(w, "TForm2");
     bool closed = false;
     whileShown(fake, [&] { w->N12Click(); },
                [&] {
@@ -394,8 +397,8 @@ void ContactDialogsTest::addAppends()
     QVERIFY(fake.messages.isEmpty());
     QCOMPARE(folder.readGroup(QStringLiteral("g")),
              before + ini(QStringLiteral("[%1]\nTelefon=+79001234567\nFio=Жуков Ёж\n\n").arg(section)));
-    QCOMPARE(w->BaseModel->count(), rowsBefore + 1);
-    const Contact& added = w->BaseModel->contact(rowsBefore);
+    QCOMPARE(w->book().count(), rowsBefore + 1);
+    const Contact& added = w->book().contact(rowsBefore);
     QCOMPARE(added, (Contact{QStringLiteral("+79001234567"), QStringLiteral("Жуков Ёж"), false}));
     QCOMPARE(w->BaseModel->statusText(rowsBefore), QStringLiteral("Не обработано"));
     QCOMPARE(w->BaseModel->statusIcon(rowsBefore), 8);
@@ -411,10 +414,10 @@ void ContactDialogsTest::addPreconditions()
         ProgramFolder folder;
         FakeUi fake;
         ProgramWindows windows(folder.path());
-        windows.main()->Form2->telefon->setText(QStringLiteral("1"));
+        dialogOf<AddContactDialog>(windows.main(), "TForm2")->telefon->setText(QStringLiteral("1"));
         windows.main()->N12Click();
         QVERIFY(fake.dialogs.isEmpty());
-        QCOMPARE(windows.main()->Form2->telefon->text(), QStringLiteral("1"));
+        QCOMPARE(dialogOf<AddContactDialog>(windows.main(), "TForm2")->telefon->text(), QStringLiteral("1"));
     }
     {
         // Entries, none focused: the dialog opens with empty fields, adding does nothing.
@@ -424,8 +427,8 @@ void ContactDialogsTest::addPreconditions()
         ProgramWindows windows(folder.path());
         MainWindow* w = windows.main();
         w->Groups->setCurrentItem(nullptr);
-        QVERIFY(!w->hasSelectedGroup());
-        AddContactDialog* d = w->Form2;
+        QVERIFY(!w->book().hasSelectedGroup());
+        AddContactDialog* d = dialogOf<AddContactDialog>(w, "TForm2");
         d->telefon->setText(QStringLiteral("old"));
         d->fio->setText(QStringLiteral("old"));
         bool open = false;
@@ -441,7 +444,7 @@ void ContactDialogsTest::addPreconditions()
         QCOMPARE(fake.dialogs.size(), 1);
         QVERIFY(open);
         QVERIFY(fake.messages.isEmpty());
-        QCOMPARE(w->BaseModel->count(), 3);
+        QCOMPARE(w->book().count(), 3);
         QCOMPARE(folder.readGroup(QStringLiteral("g")), kThree);
     }
 }
@@ -467,7 +470,7 @@ void ContactDialogsTest::addFailedWrite()
     else
         QVERIFY(QDir().mkpath(folder.groupPath(QStringLiteral("g"))));
     const QString statusBefore = w->status->text();
-    AddContactDialog* d = w->Form2;
+    AddContactDialog* d = dialogOf<AddContactDialog>(w, "TForm2");
     bool open = false;
     whileShown(fake, [&] { w->N12Click(); },
                [&] {
@@ -482,7 +485,7 @@ void ContactDialogsTest::addFailedWrite()
     // The warning names what could not be written: the folder, or the group file.
     const QString named = baseIsAFile ? folder.base() : folder.groupPath(QStringLiteral("g"));
     QVERIFY2(fake.lastText().contains(QDir::toNativeSeparators(named)), qPrintable(fake.lastText()));
-    QCOMPARE(w->BaseModel->count(), 3);  // no row without its section
+    QCOMPARE(w->book().count(), 3);  // no row without its section
     QCOMPARE(w->status->text(), statusBefore);
     QCOMPARE(d->telefon->text(), QStringLiteral("444"));
 }
@@ -517,8 +520,8 @@ void ContactDialogsTest::edit()
     ProgramWindows windows(folder.path());
     MainWindow* w = windows.main();
     focusRow(w, 1);
-    w->BaseModel->setStatus(0, QStringLiteral("Отправлено"), 10);
-    EditContactDialog* d = w->Form6;
+    windows.book().setStatus(0, ContactBook::Status::Sent);
+    EditContactDialog* d = dialogOf<EditContactDialog>(w, "TForm6");
     bool open = true;
     whileShown(fake, [&] { w->N13Click(); },
                [&] {
@@ -539,8 +542,8 @@ void ContactDialogsTest::edit()
     QVERIFY(fake.messages.isEmpty());
     QVERIFY(!open);
     // Reloaded: the tick kept, every status fresh, no row focused.
-    QCOMPARE(w->BaseModel->count(), 3);
-    QCOMPARE(w->BaseModel->contact(1), (Contact{phone.trimmed(), name, true}));
+    QCOMPARE(w->book().count(), 3);
+    QCOMPARE(w->book().contact(1), (Contact{phone.trimmed(), name, true}));
     for (int row = 0; row < 3; ++row)
         QCOMPARE(w->BaseModel->statusText(row), QStringLiteral("Не обработано"));
     QVERIFY(!w->Base->currentIndex().isValid());
@@ -556,7 +559,7 @@ void ContactDialogsTest::longPhoneShownAndSavedWhole()
     ProgramWindows windows(folder.path());
     MainWindow* w = windows.main();
     focusRow(w, 0);
-    EditContactDialog* d = w->Form6;
+    EditContactDialog* d = dialogOf<EditContactDialog>(w, "TForm6");
     whileShown(fake, [&] { w->N13Click(); },
                [&] {
                    QCOMPARE(d->telefon->text(), longPhone);
@@ -577,7 +580,7 @@ void ContactDialogsTest::longPhoneShownAndSavedWhole()
     QVERIFY(fake.messages.isEmpty());
     QCOMPARE(folder.readGroup(QStringLiteral("g")),
              ini(QStringLiteral("[1]\nTelefon=%1\nFio=Иванова\n\n").arg(longPhone)));
-    QCOMPARE(w->BaseModel->contact(0).phone, longPhone);
+    QCOMPARE(w->book().contact(0).phone, longPhone);
 }
 
 void ContactDialogsTest::editPreconditions()
@@ -601,11 +604,11 @@ void ContactDialogsTest::editPreconditions()
         w->N13Click();
         QVERIFY(fake.dialogs.isEmpty());
         focusRow(w, 2);
-        w->Form6->telefon->setText(QStringLiteral("x"));
+        dialogOf<EditContactDialog>(w, "TForm6")->telefon->setText(QStringLiteral("x"));
         whileShown(fake, [&] { w->N13Click(); },
                    [&] {
-                       QCOMPARE(w->Form6->telefon->text(), QStringLiteral("333"));
-                       QCOMPARE(w->Form6->fio->text(), QStringLiteral("Сидоров"));
+                       QCOMPARE(dialogOf<EditContactDialog>(w, "TForm6")->telefon->text(), QStringLiteral("333"));
+                       QCOMPARE(dialogOf<EditContactDialog>(w, "TForm6")->fio->text(), QStringLiteral("Сидоров"));
                    });
         QCOMPARE(fake.dialogs.size(), 1);
         QVERIFY(fake.messages.isEmpty());
@@ -625,14 +628,14 @@ void ContactDialogsTest::editSectionGone()
     bool open = false;
     whileShown(fake, [&] { w->N13Click(); },
                [&] {
-                   w->Form6->fio->setText(QStringLiteral("Сидорова"));
-                   w->Form6->saveClick();
-                   open = w->Form6->isVisible();
+                   dialogOf<EditContactDialog>(w, "TForm6")->fio->setText(QStringLiteral("Сидорова"));
+                   dialogOf<EditContactDialog>(w, "TForm6")->saveClick();
+                   open = dialogOf<EditContactDialog>(w, "TForm6")->isVisible();
                });
     QVERIFY(open);
     QVERIFY(fake.messages.isEmpty());
     QCOMPARE(folder.readGroup(QStringLiteral("g")), shorter);
-    QCOMPARE(w->BaseModel->count(), 3);  // not reloaded
+    QCOMPARE(w->book().count(), 3);  // not reloaded
 }
 
 void ContactDialogsTest::editOfRepeatedSection_changesTheSectionShown()
@@ -647,19 +650,19 @@ void ContactDialogsTest::editOfRepeatedSection_changesTheSectionShown()
     FakeUi fake;
     ProgramWindows windows(folder.path());
     MainWindow* w = windows.main();
-    QCOMPARE(w->BaseModel->contact(0).phone, QStringLiteral("333"));
+    QCOMPARE(w->book().contact(0).phone, QStringLiteral("333"));
     focusRow(w, 0);
     whileShown(fake, [&] { w->N13Click(); },
                [&] {
-                   w->Form6->telefon->setText(QStringLiteral("444"));
-                   w->Form6->fio->setText(QStringLiteral("Новый"));
-                   w->Form6->saveClick();
+                   dialogOf<EditContactDialog>(w, "TForm6")->telefon->setText(QStringLiteral("444"));
+                   dialogOf<EditContactDialog>(w, "TForm6")->fio->setText(QStringLiteral("Новый"));
+                   dialogOf<EditContactDialog>(w, "TForm6")->saveClick();
                });
     QVERIFY(fake.messages.isEmpty());
     QCOMPARE(folder.readGroup(QStringLiteral("g")), ini(QStringLiteral("[1]\nTelefon=111\nFio=Старый\n\n"
                                                                        "[2]\nTelefon=222\nFio=Б\n\n"
                                                                        "[1]\nTelefon=444\nFio=Новый\n\n")));
-    QCOMPARE(w->BaseModel->contact(0).fio, QStringLiteral("Новый"));
+    QCOMPARE(w->book().contact(0).fio, QStringLiteral("Новый"));
 }
 
 void ContactDialogsTest::editFailedWrite()
@@ -676,15 +679,15 @@ void ContactDialogsTest::editFailedWrite()
     bool open = false;
     whileShown(fake, [&] { w->N13Click(); },
                [&] {
-                   w->Form6->fio->setText(QStringLiteral("Иванова"));
-                   w->Form6->saveClick();
-                   open = w->Form6->isVisible();
+                   dialogOf<EditContactDialog>(w, "TForm6")->fio->setText(QStringLiteral("Иванова"));
+                   dialogOf<EditContactDialog>(w, "TForm6")->saveClick();
+                   open = dialogOf<EditContactDialog>(w, "TForm6")->isVisible();
                });
     QVERIFY(open);
     QCOMPARE(fake.messages.size(), 1);
     QCOMPARE(fake.messages[0].icon, QMessageBox::Warning);
     QVERIFY2(fake.lastText().contains(QDir::toNativeSeparators(path)), qPrintable(fake.lastText()));
-    QCOMPARE(w->BaseModel->contact(0).fio, QStringLiteral("Иванов"));
+    QCOMPARE(w->book().contact(0).fio, QStringLiteral("Иванов"));
 }
 
 void ContactDialogsTest::pastedLineBreak_keepsFirstLine_data()
@@ -705,7 +708,7 @@ void ContactDialogsTest::pastedLineBreak_keepsFirstLine()
     ProgramWindows windows(folder.path());
     MainWindow* w = windows.main();
     focusRow(w, 1);
-    ContactDialog* d = edit ? static_cast<ContactDialog*>(w->Form6) : static_cast<ContactDialog*>(w->Form2);
+    ContactDialog* d = edit ? static_cast<ContactDialog*>(dialogOf<EditContactDialog>(w, "TForm6")) : static_cast<ContactDialog*>(dialogOf<AddContactDialog>(w, "TForm2"));
     whileShown(
         fake, [&] { edit ? w->N13Click() : w->N12Click(); },
         [&] {
@@ -726,7 +729,7 @@ void ContactDialogsTest::pastedLineBreak_keepsFirstLine()
     const QByteArray file = folder.readGroup(QStringLiteral("g"));
     QCOMPARE(file.count("[1]"), 1);
     QVERIFY(!file.contains("666"));
-    const GroupFiles& files = w->groupFiles();
+    const GroupFiles& files = w->book().files();
     const ContactList contacts = files.load(QStringLiteral("g"));
     QCOMPARE(contacts.value(0), (Contact{QStringLiteral("111"), QStringLiteral("Иванов"), false}));
     QCOMPARE(contacts.value(edit ? 1 : 3), (Contact{QStringLiteral("7"), QStringLiteral("IvanovX"), edit}));
@@ -766,18 +769,18 @@ void ContactDialogsTest::outsideCodePage_refusedAndNamed()
     ProgramWindows windows(folder.path());
     MainWindow* w = windows.main();
     focusRow(w, 0);
-    for (ContactDialog* d : {static_cast<ContactDialog*>(w->Form2), static_cast<ContactDialog*>(w->Form6)}) {
+    for (ContactDialog* d : {static_cast<ContactDialog*>(dialogOf<AddContactDialog>(w, "TForm2")), static_cast<ContactDialog*>(dialogOf<EditContactDialog>(w, "TForm6"))}) {
         folder.writeGroup(QStringLiteral("g"), kThree);
         w->buttonClick();
         focusRow(w, 0);
         fake.messages.clear();
         bool open = false;
         whileShown(
-            fake, [&] { d == w->Form2 ? w->N12Click() : w->N13Click(); },
+            fake, [&] { d == dialogOf<AddContactDialog>(w, "TForm2") ? w->N12Click() : w->N13Click(); },
             [&] {
                 d->setPhone(phone);
                 d->fio->setText(name);
-                QMetaObject::invokeMethod(d, d == w->Form2 ? "addClick" : "saveClick");
+                QMetaObject::invokeMethod(d, d == dialogOf<AddContactDialog>(w, "TForm2") ? "addClick" : "saveClick");
                 open = d->isVisible();
             });
         if (message.isEmpty()) {
@@ -791,7 +794,7 @@ void ContactDialogsTest::outsideCodePage_refusedAndNamed()
         QCOMPARE(fake.messages[0].icon, QMessageBox::Warning);
         QCOMPARE(fake.messages[0].caption, QStringLiteral("Лунопочта"));
         QCOMPARE(folder.readGroup(QStringLiteral("g")), kThree);  // nothing written
-        QCOMPARE(w->BaseModel->count(), 3);
+        QCOMPARE(w->book().count(), 3);
     }
 }
 

@@ -1,5 +1,7 @@
 // CSV import: line rules, column order and separator, and the import dialog end to end.
 #include "contacts/fileerrortext.h"
+#include "contacts/contactbook.h"
+#include "tests/support/programdialogs.h"
 #include "app/gui/mainwindow.h"
 #include "app/gui/programwindows.h"
 #include "contacts/codepage.h"
@@ -149,22 +151,22 @@ void CsvImportTest::fileContents()
     ProgramWindows windows(folder.path());
     MainWindow* main = windows.main();
     FakeUi fake;
-    QCOMPARE(main->shownGroup(), kGroup);
+    QCOMPARE(main->book().shownGroup(), kGroup);
 
-    importFile(main->Form8, fake, folder.path() + QStringLiteral("in.csv"), phoneColumn, separator);
+    importFile(dialogOf<CsvImportDialog>(main, "TForm8"), fake, folder.path() + QStringLiteral("in.csv"), phoneColumn, separator);
 
     QCOMPARE(fake.texts(), QStringList{kDone});
     QCOMPARE(fake.messages.last().icon, QMessageBox::Information);
     const ContactListModel* model = main->BaseModel;
-    QCOMPARE(rendered(model->contacts()), expected);
-    QCOMPARE(model->tickedCount(), 0);
-    for (qsizetype i = 0; i < model->count(); ++i) {
+    QCOMPARE(rendered(main->book().contacts()), expected);
+    QCOMPARE(main->book().tickedCount(), 0);
+    for (qsizetype i = 0; i < main->book().count(); ++i) {
         QCOMPARE(model->statusText(i), QStringLiteral("Не обработано"));
         QCOMPARE(model->statusIcon(i), ContactListModel::kIconNotProcessed);
     }
     QCOMPARE(main->status->text(), QStringLiteral("В группе контактов: %1, выбрано: 0").arg(expected.size()));
     // The group file holds what the list shows.
-    QCOMPARE(main->groupFiles().load(kGroup), asReadBack(model->contacts()));
+    QCOMPARE(main->book().files().load(kGroup), asReadBack(main->book().contacts()));
 }
 
 void CsvImportTest::importTwiceAddsAgain()
@@ -177,17 +179,17 @@ void CsvImportTest::importTwiceAddsAgain()
     FakeUi fake;
     const QString path = folder.path() + QStringLiteral("in.csv");
 
-    main->Form8->Path->setText(path);
-    main->Form8->StartClick();
-    main->Form8->StartClick();
+    dialogOf<CsvImportDialog>(main, "TForm8")->Path->setText(path);
+    dialogOf<CsvImportDialog>(main, "TForm8")->StartClick();
+    dialogOf<CsvImportDialog>(main, "TForm8")->StartClick();
 
     QCOMPARE(fake.texts(), (QStringList{kDone, kDone}));
-    QCOMPARE(rendered(main->BaseModel->contacts()),
+    QCOMPARE(rendered(main->book().contacts()),
              (QStringList{QStringLiteral("555|Старый"), QStringLiteral("1|Первый"), QStringLiteral("2|Второй"),
                           QStringLiteral("1|Первый"), QStringLiteral("2|Второй")}));
     QCOMPARE(main->status->text(), QStringLiteral("В группе контактов: 5, выбрано: 1"));
-    QCOMPARE(main->groupFiles().load(kGroup), main->BaseModel->contacts());
-    QCOMPARE(main->Form8->lines(), (QStringList{QStringLiteral("1;Первый"), QStringLiteral("2;Второй")}));
+    QCOMPARE(main->book().files().load(kGroup), main->book().contacts());
+    QCOMPARE(dialogOf<CsvImportDialog>(main, "TForm8")->lines(), (QStringList{QStringLiteral("1;Первый"), QStringLiteral("2;Второй")}));
 }
 
 void CsvImportTest::openingEmptiesPathKeepsChoices()
@@ -196,7 +198,7 @@ void CsvImportTest::openingEmptiesPathKeepsChoices()
     folder.writeGroup(kGroup, {});
     ProgramWindows windows(folder.path());
     MainWindow* main = windows.main();
-    CsvImportDialog* dialog = main->Form8;
+    CsvImportDialog* dialog = dialogOf<CsvImportDialog>(main, "TForm8");
     FakeUi fake;
     const QString first = folder.path() + QStringLiteral("a.csv");
 
@@ -250,7 +252,7 @@ void CsvImportTest::columnListsStayDifferent()
 
     ProgramFolder folder;
     ProgramWindows windows(folder.path());
-    CsvImportDialog* dialog = windows.main()->Form8;
+    CsvImportDialog* dialog = dialogOf<CsvImportDialog>(windows.main(), "TForm8");
     QCOMPARE(dialog->telefon->currentText(), QStringLiteral("1"));
     QCOMPARE(dialog->fio->currentText(), QStringLiteral("2"));
     QCOMPARE(dialog->sep->currentText(), QStringLiteral(";"));
@@ -289,7 +291,7 @@ void CsvImportTest::unreadableFileShowsErrorBox()
     folder.writeGroup(kGroup, before);
     ProgramWindows windows(folder.path());
     MainWindow* main = windows.main();
-    CsvImportDialog* dialog = main->Form8;
+    CsvImportDialog* dialog = dialogOf<CsvImportDialog>(main, "TForm8");
     FakeUi fake;
     const QString path = folder.path() + name;
     if (name == QLatin1String("fifo.csv")) {
@@ -323,7 +325,7 @@ void CsvImportTest::unreadableFileShowsErrorBox()
     QVERIFY(!fake.messages[0].text.endsWith(QStringLiteral("\". ")));  // the system's reason follows
     QVERIFY2(fake.messages[0].text.contains(reason), qPrintable(fake.messages[0].text));
     QVERIFY(dialog->lines().isEmpty());
-    QCOMPARE(main->BaseModel->count(), 1);
+    QCOMPARE(main->book().count(), 1);
     QCOMPARE(folder.readGroup(kGroup), before);
 }
 
@@ -355,19 +357,26 @@ void CsvImportTest::refusedWithoutFileOrGroup()
     folder.write(QStringLiteral("in.csv"), "7;Новый\n");
     ProgramWindows windows(folder.path());
     MainWindow* main = windows.main();
-    if (!listStandsForFile)
-        main->setShownGroup({});
-    const int rowsBefore = int(main->BaseModel->count());
+    if (withGroup && !listStandsForFile) {
+        // The file can't be read for a moment: the list stands for no file.
+        QVERIFY(QFile::remove(folder.groupPath(kGroup)));
+        QVERIFY(QDir().mkpath(folder.groupPath(kGroup)));
+        main->buttonClick();
+        QVERIFY(main->book().shownGroup().isEmpty());
+        QVERIFY(QDir().rmdir(folder.groupPath(kGroup)));
+        folder.writeGroup(kGroup, before);
+    }
+    const int rowsBefore = int(main->book().count());
     FakeUi fake;
 
     if (withPath)
-        main->Form8->Path->setText(folder.path() + QStringLiteral("in.csv"));
-    main->Form8->StartClick();
+        dialogOf<CsvImportDialog>(main, "TForm8")->Path->setText(folder.path() + QStringLiteral("in.csv"));
+    dialogOf<CsvImportDialog>(main, "TForm8")->StartClick();
 
     QCOMPARE(fake.texts(), QStringList{warning});
     QCOMPARE(fake.messages[0].icon, QMessageBox::Warning);
     QCOMPARE(fake.messages[0].caption, QStringLiteral("Лунопочта"));
-    QCOMPARE(main->BaseModel->count(), rowsBefore);
+    QCOMPARE(main->book().count(), rowsBefore);
     QCOMPARE(QDir(folder.base()).entryList(QDir::Files), withGroup ? QStringList{kGroup + ".dat"} : QStringList{});
     if (withGroup)
         QCOMPARE(folder.readGroup(kGroup), before);
@@ -385,17 +394,17 @@ void CsvImportTest::failedRewriteWarnsInsteadOfSuccess()
     QVERIFY(QDir(folder.base()).removeRecursively());
     folder.write(QStringLiteral("Base"), "not a folder");
 
-    main->Form8->Path->setText(folder.path() + QStringLiteral("in.csv"));
-    main->Form8->StartClick();
+    dialogOf<CsvImportDialog>(main, "TForm8")->Path->setText(folder.path() + QStringLiteral("in.csv"));
+    dialogOf<CsvImportDialog>(main, "TForm8")->StartClick();
 
     QCOMPARE(fake.messages.size(), 1);
     QCOMPARE(fake.messages[0].icon, QMessageBox::Warning);
-    const QString file = QDir::toNativeSeparators(main->groupFiles().pathOf(kGroup));
+    const QString file = QDir::toNativeSeparators(main->book().files().pathOf(kGroup));
     QVERIFY2(fake.messages[0].text.contains(QStringLiteral("\"%1\"").arg(file)), qPrintable(fake.messages[0].text));
     QVERIFY(fake.messages[0].text.startsWith(QStringLiteral("Изменения не сохранены")));
     QVERIFY(!fake.texts().contains(kDone));
     // The list shows what the file holds: the group file is gone with its folder.
-    QCOMPARE(main->BaseModel->count(), 0);
+    QCOMPARE(main->book().count(), 0);
     QCOMPARE(main->status->text(), QStringLiteral("В группе контактов: 0, выбрано: 0"));
 }
 
@@ -419,7 +428,7 @@ void CsvImportTest::secondPressAndCloseDuringImport()
     folder.write(QStringLiteral("big.csv"), cp(QString::fromUtf8(csv)));
     ProgramWindows windows(folder.path());
     MainWindow* main = windows.main();
-    CsvImportDialog* dialog = main->Form8;
+    CsvImportDialog* dialog = dialogOf<CsvImportDialog>(main, "TForm8");
     FakeUi fake;
 
     bool ranDuringImport = false;
@@ -443,9 +452,9 @@ void CsvImportTest::secondPressAndCloseDuringImport()
     QVERIFY(!dialog->isVisible());  // closed once the import ended
     QVERIFY(dialog->Start->isEnabled());
     QCOMPARE(fake.texts(), QStringList{kDone});
-    QCOMPARE(main->BaseModel->count(), lineCount);
-    QCOMPARE(main->BaseModel->contact(lineCount - 1).fio, QStringLiteral("Абонент %1").arg(lineCount - 1));
-    QCOMPARE(main->groupFiles().load(kGroup), main->BaseModel->contacts());
+    QCOMPARE(main->book().count(), lineCount);
+    QCOMPARE(main->book().contact(lineCount - 1).fio, QStringLiteral("Абонент %1").arg(lineCount - 1));
+    QCOMPARE(main->book().files().load(kGroup), main->book().contacts());
 }
 
 QTEST_MAIN(CsvImportTest)

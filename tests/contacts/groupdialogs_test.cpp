@@ -1,4 +1,6 @@
 #include "app/gui/mainwindow.h"
+#include "contacts/contactbook.h"
+#include "tests/support/programdialogs.h"
 #include "app/gui/programwindows.h"
 #include "contacts/gui/contactlistmodel.h"
 #include "contacts/gui/addcontactdialog.h"
@@ -70,16 +72,16 @@ struct Fixture {
     {
         return whileShown(fake, [this] { w->N5Click(); },
                         [&] {
-                            w->Form4->group->setText(name);
-                            w->Form4->AddClick();
+                            dialogOf<AddGroupDialog>(w, "TForm4")->group->setText(name);
+                            dialogOf<AddGroupDialog>(w, "TForm4")->AddClick();
                         });
     }
     bool rename(const QString& name)
     {
         return whileShown(fake, [this] { w->N10Click(); },
                         [&] {
-                            w->Form7->group->setText(name);
-                            w->Form7->saveClick();
+                            dialogOf<RenameGroupDialog>(w, "TForm7")->group->setText(name);
+                            dialogOf<RenameGroupDialog>(w, "TForm7")->saveClick();
                         });
     }
 };
@@ -118,19 +120,19 @@ void GroupDialogsTest::layout()
     ProgramFolder folder;
     ProgramWindows windows(folder.path());
     MainWindow* w = windows.main();
-    QCOMPARE(w->Form4->windowTitle(), QStringLiteral("Добавить группу"));
-    QCOMPARE(w->Form7->windowTitle(), QStringLiteral("Изменить группу"));
-    for (GroupNameDialog* d : {static_cast<GroupNameDialog*>(w->Form4), static_cast<GroupNameDialog*>(w->Form7)}) {
+    QCOMPARE(dialogOf<AddGroupDialog>(w, "TForm4")->windowTitle(), QStringLiteral("Добавить группу"));
+    QCOMPARE(dialogOf<RenameGroupDialog>(w, "TForm7")->windowTitle(), QStringLiteral("Изменить группу"));
+    for (GroupNameDialog* d : {static_cast<GroupNameDialog*>(dialogOf<AddGroupDialog>(w, "TForm4")), static_cast<GroupNameDialog*>(dialogOf<RenameGroupDialog>(w, "TForm7"))}) {
         QCOMPARE(d->size(), QSize(245, 87));
         QCOMPARE(d->Label1->text(), QStringLiteral("Введите название группы"));
         QCOMPARE(d->group->objectName(), QStringLiteral("group"));
     }
-    QCOMPARE(w->Form4->Add->objectName(), QStringLiteral("Add"));
-    QCOMPARE(w->Form4->Add->text(), QStringLiteral("Добавить"));
-    QVERIFY(w->Form4->Add->font().bold());
-    QCOMPARE(w->Form7->save->objectName(), QStringLiteral("save"));
-    QCOMPARE(w->Form7->save->text(), QStringLiteral("Сохранить"));
-    QVERIFY(w->Form7->save->font().bold());
+    QCOMPARE(dialogOf<AddGroupDialog>(w, "TForm4")->Add->objectName(), QStringLiteral("Add"));
+    QCOMPARE(dialogOf<AddGroupDialog>(w, "TForm4")->Add->text(), QStringLiteral("Добавить"));
+    QVERIFY(dialogOf<AddGroupDialog>(w, "TForm4")->Add->font().bold());
+    QCOMPARE(dialogOf<RenameGroupDialog>(w, "TForm7")->save->objectName(), QStringLiteral("save"));
+    QCOMPARE(dialogOf<RenameGroupDialog>(w, "TForm7")->save->text(), QStringLiteral("Сохранить"));
+    QVERIFY(dialogOf<RenameGroupDialog>(w, "TForm7")->save->font().bold());
 }
 
 void GroupDialogsTest::add_data()
@@ -160,7 +162,7 @@ void GroupDialogsTest::add()
     const QStringList filesBefore = tree(f.folder.base());
     const QStringList before = entries(f.w);
     const bool open = f.add(input);
-    QCOMPARE(f.w->Form4->group->text(), fieldAfter);
+    QCOMPARE(dialogOf<AddGroupDialog>(f.w, "TForm4")->group->text(), fieldAfter);
     if (!message.isEmpty()) {
         QVERIFY(open);
         QCOMPARE(f.fake.texts(), QStringList{message});
@@ -172,11 +174,11 @@ void GroupDialogsTest::add()
     QVERIFY(!open);
     QVERIFY(f.fake.messages.isEmpty());
     QCOMPARE(entries(f.w), before + QStringList{fieldAfter});
-    QCOMPARE(f.w->selectedGroup(), fieldAfter);
+    QCOMPARE(f.w->book().selectedGroup(), fieldAfter);
     QCOMPARE(f.w->Groups->selectedItems().size(), 1);
     QCOMPARE(f.w->Groups->selectedItems()[0]->text(0), fieldAfter);
-    QCOMPARE(f.w->shownGroup(), fieldAfter);
-    QCOMPARE(f.w->BaseModel->count(), 0);
+    QCOMPARE(f.w->book().shownGroup(), fieldAfter);
+    QCOMPARE(f.w->book().count(), 0);
     QCOMPARE(f.w->status->text(), QStringLiteral("В группе контактов: 0, выбрано: 0"));
     QVERIFY(QFileInfo::exists(f.folder.groupPath(fieldAfter)));
     QCOMPARE(QFileInfo(f.folder.groupPath(fieldAfter)).size(), 0);
@@ -188,7 +190,7 @@ void GroupDialogsTest::addThenAContact()
 {
     Fixture f;
     QVERIFY(!f.add(QStringLiteral("Новая")));
-    AddContactDialog* d = f.w->Form2;
+    AddContactDialog* d = dialogOf<AddContactDialog>(f.w, "TForm2");
     whileShown(f.fake, [&] { f.w->N12Click(); },
              [&] {
                  d->telefon->setText(QStringLiteral("555"));
@@ -197,7 +199,7 @@ void GroupDialogsTest::addThenAContact()
              });
     QVERIFY(f.fake.messages.isEmpty());
     QCOMPARE(f.folder.readGroup(QStringLiteral("Новая")), QByteArray("[1]\r\nTelefon=555\r\nFio=X\r\n\r\n"));
-    QCOMPARE(f.w->BaseModel->count(), 1);
+    QCOMPARE(f.w->book().count(), 1);
     QCOMPARE(f.folder.readGroup(QStringLiteral("friends")), kFriends);
 }
 
@@ -220,8 +222,8 @@ void GroupDialogsTest::folderCreatedForARefusedName()
     QVERIFY(!QFileInfo::exists(folder.base()));
     const bool open = whileShown(fake, [&] { w->N5Click(); },
                                [&] {
-                                   w->Form4->group->setText(input);
-                                   w->Form4->AddClick();
+                                   dialogOf<AddGroupDialog>(w, "TForm4")->group->setText(input);
+                                   dialogOf<AddGroupDialog>(w, "TForm4")->AddClick();
                                });
     QVERIFY(open);
     QCOMPARE(fake.texts(), QStringList{message});
@@ -238,8 +240,8 @@ void GroupDialogsTest::folderCannotBeCreated()
     MainWindow* w = windows.main();
     const bool open = whileShown(fake, [&] { w->N5Click(); },
                                [&] {
-                                   w->Form4->group->setText(QString());  // no name test follows
-                                   w->Form4->AddClick();
+                                   dialogOf<AddGroupDialog>(w, "TForm4")->group->setText(QString());  // no name test follows
+                                   dialogOf<AddGroupDialog>(w, "TForm4")->AddClick();
                                });
     QVERIFY(open);
     QCOMPARE(fake.messages.size(), 1);
@@ -313,7 +315,7 @@ void GroupDialogsTest::createFails()
     QCOMPARE(f.fake.messages[0].icon, QMessageBox::Warning);
     QVERIFY2(f.fake.lastText().contains(tooLong + QStringLiteral(".dat")), qPrintable(f.fake.lastText()));
     QCOMPARE(entries(f.w), before);  // no entry without its file
-    QCOMPARE(f.w->BaseModel->count(), 1);
+    QCOMPARE(f.w->book().count(), 1);
 }
 
 void GroupDialogsTest::rename_data()
@@ -345,7 +347,7 @@ void GroupDialogsTest::rename()
     const QStringList before = entries(f.w);
     const QStringList filesBefore = tree(f.folder.base());
     const bool open = f.rename(input);
-    QCOMPARE(f.w->Form7->group->text(), fieldAfter);
+    QCOMPARE(dialogOf<RenameGroupDialog>(f.w, "TForm7")->group->text(), fieldAfter);
     if (!message.isEmpty()) {
         QVERIFY(open);
         QCOMPARE(f.fake.texts(), QStringList{message});
@@ -358,12 +360,12 @@ void GroupDialogsTest::rename()
     QStringList after = before;
     after.replace(before.indexOf(selected), fieldAfter);
     QCOMPARE(entries(f.w), after);
-    QCOMPARE(f.w->selectedGroup(), fieldAfter);
+    QCOMPARE(f.w->book().selectedGroup(), fieldAfter);
     QVERIFY(!QFileInfo::exists(f.folder.groupPath(selected)));
     QCOMPARE(f.folder.readGroup(fieldAfter), content);
     // The contact list still shows the group, and its writes go to the new file.
-    QCOMPARE(f.w->BaseModel->count(), 1);
-    QCOMPARE(f.w->shownGroup(), fieldAfter);
+    QCOMPARE(f.w->book().count(), 1);
+    QCOMPARE(f.w->book().shownGroup(), fieldAfter);
     f.w->uncheckallClick();
     f.w->checkallClick();
     QVERIFY(f.folder.readGroup(fieldAfter).contains("Checked=1"));
@@ -421,8 +423,8 @@ void GroupDialogsTest::openPreconditions()
         w->N10Click();
         QVERIFY(fake.dialogs.isEmpty());
         // The add entry always opens, with an empty field.
-        w->Form4->group->setText(QStringLiteral("old"));
-        whileShown(fake, [&] { w->N5Click(); }, [&] { QCOMPARE(w->Form4->group->text(), QString()); });
+        dialogOf<AddGroupDialog>(w, "TForm4")->group->setText(QStringLiteral("old"));
+        whileShown(fake, [&] { w->N5Click(); }, [&] { QCOMPARE(dialogOf<AddGroupDialog>(w, "TForm4")->group->text(), QString()); });
         QCOMPARE(fake.dialogs.size(), 1);
     }
     {
@@ -432,7 +434,7 @@ void GroupDialogsTest::openPreconditions()
         QVERIFY(f.fake.dialogs.isEmpty());
         select(f.w, QStringLiteral("друзья"));
         whileShown(f.fake, [&] { f.w->N10Click(); },
-                 [&] { QCOMPARE(f.w->Form7->group->text(), QStringLiteral("друзья")); });
+                 [&] { QCOMPARE(dialogOf<RenameGroupDialog>(f.w, "TForm7")->group->text(), QStringLiteral("друзья")); });
         QCOMPARE(f.fake.dialogs.size(), 1);
         QVERIFY(f.fake.messages.isEmpty());
     }
@@ -457,7 +459,7 @@ void GroupDialogsTest::enterRunsTheButton()
     QFETCH(int, modifiers);
     Fixture f;
     select(f.w, QStringLiteral("friends"));
-    GroupNameDialog* d = rename ? static_cast<GroupNameDialog*>(f.w->Form7) : static_cast<GroupNameDialog*>(f.w->Form4);
+    GroupNameDialog* d = rename ? static_cast<GroupNameDialog*>(dialogOf<RenameGroupDialog>(f.w, "TForm7")) : static_cast<GroupNameDialog*>(dialogOf<AddGroupDialog>(f.w, "TForm4"));
     const bool open = whileShown(
         f.fake, [&] { rename ? f.w->N10Click() : f.w->N5Click(); },
         [&] {

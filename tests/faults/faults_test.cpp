@@ -5,6 +5,8 @@
 // one byte for byte, nothing is left beside it, and a lost change of the user is shown.
 
 #include "app/gui/mainwindow.h"
+#include "contacts/contactbook.h"
+#include "tests/support/programdialogs.h"
 #include "app/gui/programwindows.h"
 #include "contacts/gui/contactlistmodel.h"
 #include "contacts/groupfiles.h"
@@ -300,8 +302,8 @@ void FaultsTest::fullDiskOnListWrite_listShowsTheFile()
                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             w->N14Click();
         } else {
-            w->Form8->Path->setText(folder.path() + QStringLiteral("in.csv"));
-            w->Form8->StartClick();
+            dialogOf<CsvImportDialog>(w, "TForm8")->Path->setText(folder.path() + QStringLiteral("in.csv"));
+            dialogOf<CsvImportDialog>(w, "TForm8")->StartClick();
         }
     }
     // One warning that names the file and says the change is not saved; no success.
@@ -318,14 +320,14 @@ void FaultsTest::fullDiskOnListWrite_listShowsTheFile()
     QCOMPARE(QDir(folder.base()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("g.dat")});
 
     // The list is back to what the file holds, rows and ticks, and still stands for it.
-    QCOMPARE(w->BaseModel->contacts(), contacts);
-    QCOMPARE(w->shownGroup(), QStringLiteral("g"));
+    QCOMPARE(w->book().contacts(), contacts);
+    QCOMPARE(w->book().shownGroup(), QStringLiteral("g"));
     QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 3, выбрано: 1"));
     // So the next tick lands on the contact the user sees.
     w->BaseModel->setData(w->BaseModel->index(2, 0), Qt::Checked, Qt::CheckStateRole);
     ContactList expected = contacts;
     expected[2].checked = true;
-    QCOMPARE(w->groupFiles().load(QStringLiteral("g")), expected);
+    QCOMPARE(w->book().files().load(QStringLiteral("g")), expected);
 }
 
 QTEST_MAIN(FaultsTest)

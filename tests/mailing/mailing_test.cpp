@@ -2,6 +2,8 @@
 // whole runs against the gateway simulator, reached through the proxy settings as a
 // user would set them.
 #include "app/gui/mainwindow.h"
+#include "settings/programsettings.h"
+#include "tests/support/programdialogs.h"
 #include "app/gui/programwindows.h"
 #include "contacts/codepage.h"
 #include "contacts/gui/contactlistmodel.h"
@@ -85,11 +87,11 @@ struct Program {
             folder.writeGroup(QStringLiteral("Друзья"), ini);
         windows = std::make_unique<ProgramWindows>(folder.path());
         main = windows->main();
-        form = main->Form3;
-        main->gatewayKey = key;
+        form = dialogOf<MailingDialog>(main, "TForm3");
+        windows->settings().setGatewayKey(key);
     }
 
-    void throughProxy(int port) { main->proxy = ProxySettings{QStringLiteral("127.0.0.1"), port, {}, {}}; }
+    void throughProxy(int port) { windows->settings().setProxy(ProxySettings{QStringLiteral("127.0.0.1"), port, {}, {}}); }
 
     // Opens the mailing and presses the start button with these fields; `during` runs
     // at every change of a contact's status.

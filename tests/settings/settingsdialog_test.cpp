@@ -1,4 +1,6 @@
 #include "contacts/fileerrortext.h"
+#include "settings/programsettings.h"
+#include "tests/support/programdialogs.h"
 #include "app/gui/mainwindow.h"
 #include "app/gui/programwindows.h"
 #include "settings/secrets.h"
@@ -26,7 +28,7 @@ const QByteArray kStored = QByteArrayLiteral(
 // true when the dialog is still open afterwards.
 bool runShown(FakeUi& fake, MainWindow* w, const std::function<void(SettingsDialog*)>& body)
 {
-    return whileShown(fake, [w] { w->settingsClick(); }, [&] { body(w->Form5); });
+    return whileShown(fake, [w] { w->settingsClick(); }, [&] { body(dialogOf<SettingsDialog>(w, "TForm5")); });
 }
 
 void type(SettingsDialog* f, const QString& server, const QString& port, const QString& login, const QString& password,
@@ -68,7 +70,7 @@ private Q_SLOTS:
     {
         ProgramFolder folder;
         ProgramWindows windows(folder.path());
-        SettingsDialog* f = windows.main()->Form5;
+        SettingsDialog* f = dialogOf<SettingsDialog>(windows.main(), "TForm5");
         QCOMPARE(f->windowTitle(), QStringLiteral("Настройки программы"));
         QCOMPARE(f->size(), QSize(343, 286));
         auto* header = f->findChild<QFrame*>(QStringLiteral("header"));
@@ -121,8 +123,8 @@ private Q_SLOTS:
         folder.write(QStringLiteral("Settings.ini"), kStored);
         FakeUi fake;
         ProgramWindows windows(folder.path());
-        QCOMPARE(windows.main()->gatewayKey, QStringLiteral("plainkey"));
-        QCOMPARE(windows.main()->proxy, (ProxySettings{QStringLiteral("10.1.1.1"), 8080, QStringLiteral("proxyuser"),
+        QCOMPARE(windows.settings().gatewayKey(), QStringLiteral("plainkey"));
+        QCOMPARE(windows.settings().proxy(), (ProxySettings{QStringLiteral("10.1.1.1"), 8080, QStringLiteral("proxyuser"),
                                                        QStringLiteral("plainpw")}));
         QVERIFY(fake.messages.isEmpty());
         QCOMPARE(folder.read(QStringLiteral("Settings.ini")), kStored);  // loading writes nothing
@@ -134,8 +136,8 @@ private Q_SLOTS:
         FakeUi fake;
         ProgramWindows windows(folder.path());
         MainWindow* w = windows.main();
-        QCOMPARE(w->gatewayKey, QString());
-        QCOMPARE(w->proxy, ProxySettings{});
+        QCOMPARE(windows.settings().gatewayKey(), QString());
+        QCOMPARE(windows.settings().proxy(), ProxySettings{});
 
         QStringList shown;
         const bool open = runShown(fake, w, [&](SettingsDialog* f) {
@@ -155,11 +157,11 @@ private Q_SLOTS:
         QVERIFY(!file.contains("KEY-123") && !file.contains(QStringLiteral("секрет").toUtf8()));
 
         // The key at once, exactly as typed; the proxy only at the next loading.
-        QCOMPARE(w->gatewayKey, QStringLiteral("KEY-123 "));
-        QCOMPARE(w->proxy, ProxySettings{});
-        w->loadSettings();
-        QCOMPARE(w->gatewayKey, QStringLiteral("KEY-123"));
-        QCOMPARE(w->proxy, (ProxySettings{QStringLiteral("proxy.example"), 8080, QStringLiteral("ivan"),
+        QCOMPARE(windows.settings().gatewayKey(), QStringLiteral("KEY-123 "));
+        QCOMPARE(windows.settings().proxy(), ProxySettings{});
+        windows.settings().load();
+        QCOMPARE(windows.settings().gatewayKey(), QStringLiteral("KEY-123"));
+        QCOMPARE(windows.settings().proxy(), (ProxySettings{QStringLiteral("proxy.example"), 8080, QStringLiteral("ivan"),
                                           QStringLiteral("секрет")}));
 
         // Saving an empty key empties the gateway key at once.
@@ -167,7 +169,7 @@ private Q_SLOTS:
             f->key->clear();
             f->SaveClick();
         });
-        QCOMPARE(w->gatewayKey, QString());
+        QCOMPARE(windows.settings().gatewayKey(), QString());
         QVERIFY(folder.read(QStringLiteral("Settings.ini")).contains("\r\nKey=\r\n"));
     }
 
@@ -179,7 +181,7 @@ private Q_SLOTS:
         FakeUi fake;
         ProgramWindows windows(folder.path());
         MainWindow* w = windows.main();
-        w->gatewayKey = QStringLiteral("in memory");
+        windows.settings().setGatewayKey(QStringLiteral("in memory"));
 
         // Typed, then closed with the close box.
         const bool open = runShown(fake, w, [](SettingsDialog* f) {
@@ -190,8 +192,8 @@ private Q_SLOTS:
         QVERIFY(!open);
         QCOMPARE(folder.read(QStringLiteral("Settings.ini")), partial);
         QCOMPARE(entries(folder.path()), QStringList{QStringLiteral("Settings.ini")});
-        QCOMPARE(w->gatewayKey, QStringLiteral("in memory"));
-        QCOMPARE(fieldTexts(w->Form5), (QStringList{QStringLiteral("s"), QStringLiteral("p"), QStringLiteral("l"),
+        QCOMPARE(windows.settings().gatewayKey(), QStringLiteral("in memory"));
+        QCOMPARE(fieldTexts(dialogOf<SettingsDialog>(w, "TForm5")), (QStringList{QStringLiteral("s"), QStringLiteral("p"), QStringLiteral("l"),
                                                     QStringLiteral("pw"), QStringLiteral("k")}));
 
         // The next opening reads the file again: its keys replace the texts (Key= empties
@@ -217,7 +219,7 @@ private Q_SLOTS:
             f->SaveClick();
         });
         QVERIFY(fake.messages.isEmpty());
-        QLabel* note = w->Form5->findChild<QLabel*>(QStringLiteral("unreadSecrets"));
+        QLabel* note = dialogOf<SettingsDialog>(w, "TForm5")->findChild<QLabel*>(QStringLiteral("unreadSecrets"));
         QVERIFY(note);
         QVERIFY(note->isHidden());
         QFile keyFile(secrets::keyFilePath());
@@ -252,9 +254,9 @@ private Q_SLOTS:
         keyFile.write(goodKey);
         keyFile.close();
         QVERIFY(keyFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        w->loadSettings();
-        QCOMPARE(w->gatewayKey, QStringLiteral("old-gateway-key"));
-        QCOMPARE(w->proxy, (ProxySettings{QStringLiteral("new.host"), 1, QStringLiteral("l"),
+        windows.settings().load();
+        QCOMPARE(windows.settings().gatewayKey(), QStringLiteral("old-gateway-key"));
+        QCOMPARE(windows.settings().proxy(), (ProxySettings{QStringLiteral("new.host"), 1, QStringLiteral("l"),
                                           QStringLiteral("old-password")}));
 
         // A typed value replaces the stored one; the note goes once nothing is unreadable.
@@ -263,7 +265,7 @@ private Q_SLOTS:
             f->key->setText(QStringLiteral("new-gateway-key"));
             f->SaveClick();
         });
-        QCOMPARE(w->gatewayKey, QStringLiteral("new-gateway-key"));
+        QCOMPARE(windows.settings().gatewayKey(), QStringLiteral("new-gateway-key"));
         runShown(fake, w, [&](SettingsDialog* f) {
             shown = fieldTexts(f);
             noteShown = !note->isHidden();
@@ -297,7 +299,7 @@ private Q_SLOTS:
         QCOMPARE(fake.messages[0].icon, QMessageBox::Critical);
         QCOMPARE(fake.messages[0].caption, QStringLiteral("Лунопочта"));
         QVERIFY(fake.messages[0].text.startsWith(QStringLiteral("Не удаётся открыть файл \"%1\".")
-                                                     .arg(QDir::toNativeSeparators(w->settingsPath()))));
+                                                     .arg(QDir::toNativeSeparators(windows.settings().path()))));
         // The dialog never showed: the box is centred on the main window, not on it.
         QCOMPARE(fake.messages[0].parent, static_cast<QWidget*>(w));
     }
@@ -311,20 +313,20 @@ private Q_SLOTS:
         MainWindow* w = windows.main();
 
         const bool open = runShown(fake, w, [&](SettingsDialog* f) {
-            QVERIFY(QFile::remove(w->settingsPath()));
-            QVERIFY(QDir().mkpath(w->settingsPath()));
+            QVERIFY(QFile::remove(windows.settings().path()));
+            QVERIFY(QDir().mkpath(windows.settings().path()));
             f->key->setText(QStringLiteral("new key"));
             f->SaveClick();
         });
         QVERIFY(open);
-        QCOMPARE(w->gatewayKey, QStringLiteral("plainkey"));
+        QCOMPARE(windows.settings().gatewayKey(), QStringLiteral("plainkey"));
         QCOMPARE(fake.messages.size(), 1);
         QCOMPARE(fake.messages[0].icon, QMessageBox::Critical);
         QVERIFY(fake.messages[0].text.startsWith(QStringLiteral("Не удаётся открыть файл")));
         QVERIFY(fake.messages[0].parentShown);  // centred on the shown dialog
-        QVERIFY(QFileInfo(w->settingsPath()).isDir());
+        QVERIFY(QFileInfo(windows.settings().path()).isDir());
         QCOMPARE(entries(folder.path()), QStringList{QStringLiteral("Settings.ini")});
-        QVERIFY(entries(w->settingsPath()).isEmpty());
+        QVERIFY(entries(windows.settings().path()).isEmpty());
     }
 
     void fileThatCannotBeWritten_data()
@@ -355,15 +357,15 @@ private Q_SLOTS:
             }
         });
         QVERIFY(open);
-        QCOMPARE(w->gatewayKey, QStringLiteral("new key"));
-        QCOMPARE(w->proxy.host, QStringLiteral("10.1.1.1"));
+        QCOMPARE(windows.settings().gatewayKey(), QStringLiteral("new key"));
+        QCOMPARE(windows.settings().proxy().host, QStringLiteral("10.1.1.1"));
         QCOMPARE(fake.messages.size(), 1);
         QCOMPARE(fake.messages[0].icon, QMessageBox::Critical);
         QCOMPARE(fake.messages[0].caption, QStringLiteral("Лунопочта"));
         QVERIFY(fake.messages[0].parentShown);  // centred on the shown dialog
         const QString text = fake.messages[0].text;
         QVERIFY2(text.startsWith(QStringLiteral("Не удаётся создать файл \"%1\". ")
-                                     .arg(QDir::toNativeSeparators(w->settingsPath()))),
+                                     .arg(QDir::toNativeSeparators(windows.settings().path()))),
                  qPrintable(text));
         QVERIFY(!text.contains(QStringLiteral("newpw")) && !text.contains(QStringLiteral("new key")));
         if (!folderGone) {

@@ -1,6 +1,7 @@
 // Group file figures: the baseline of reading a file's lines, and the main window's
 // group load, tick all, untick all, rewrite and deleting half of the contacts.
 #include "tools/bench/bench.h"
+#include "contacts/contactbook.h"
 #include "tests/support/fakeui.h"
 
 #include "app/gui/mainwindow.h"
@@ -80,7 +81,7 @@ void runSize(int n)
         w->buttonClick();
     }, [&] { w->uncheckallClick(); }));
 
-    bench::report("rewrite", n, bench::medianMs(kRuns, nullptr, [&] { files.rewrite(group, w->BaseModel->contacts()); }));
+    bench::report("rewrite", n, bench::medianMs(kRuns, nullptr, [&] { files.rewrite(group, w->book().contacts()); }));
 
     bench::report("delete-half", n, bench::medianMs(kRuns, [&] {
         writeGroup(path, n, false);

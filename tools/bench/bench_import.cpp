@@ -1,7 +1,9 @@
 // import: a CSV file of 100,000 lines into an empty group through the import dialog's
 // "Импортировать", ending with the group rewrite.
 #include "tools/bench/bench.h"
+#include "contacts/contactbook.h"
 #include "tests/support/fakeui.h"
+#include "tests/support/programdialogs.h"
 
 #include "app/gui/mainwindow.h"
 #include "widgets/uiseam.h"
@@ -58,10 +60,10 @@ void runImport()
             windows.reset();
             writeFile(groupPath, {});  // an empty group, shown at start-up
             windows = std::make_unique<ProgramWindows>(folder);
-            windows->main()->Form8->Path->setText(csvPath);
+            dialogOf<CsvImportDialog>(windows->main(), "TForm8")->Path->setText(csvPath);
         },
-        [&] { windows->main()->Form8->StartClick(); });
-    ok = windows->main()->BaseModel->count() == kLines && silent.lastText() == QStringLiteral("Успешно выполнено!")
+        [&] { dialogOf<CsvImportDialog>(windows->main(), "TForm8")->StartClick(); });
+    ok = windows->main()->book().count() == kLines && silent.lastText() == QStringLiteral("Успешно выполнено!")
          && QFile(groupPath).size() > csv.size();
     windows.reset();
     if (!ok)

@@ -3,6 +3,8 @@
 // its start button inside its own modal loop; mailing-client: the same requests made by
 // the gateway client alone. The difference is the window's own work per contact.
 #include "tools/bench/bench.h"
+#include "settings/programsettings.h"
+#include "tests/support/programdialogs.h"
 
 #include "app/gui/mainwindow.h"
 #include "widgets/uiseam.h"
@@ -67,10 +69,10 @@ void run()
     FakeUi ui;
     ProgramWindows windows(folder);
     MainWindow* main = windows.main();
-    main->gatewayKey = key;
-    main->proxy = proxy;
+    windows.settings().setGatewayKey(key);
+    windows.settings().setProxy(proxy);
     main->show();
-    MailingDialog* form = main->Form3;
+    MailingDialog* form = dialogOf<MailingDialog>(main, "TForm3");
     ui.onDialog = [&](QDialog*) {
         form->from->setText(sender);
         form->TEXT->setPlainText(text);

@@ -1,0 +1,257 @@
+// The main window's layout, its context menus and its key handling.
+#include "app/gui/mainwindow.h"
+
+#include "contacts/contactbook.h"
+#include "contacts/gui/contactlistmodel.h"
+#include "widgets/fonts.h"
+#include "widgets/imagelist.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QString loadStyleSheet()
+{
+    QFile f(QStringLiteral(":/theme.qss"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+constexpr int kBottomBarWidth = 848;  // the bar's layout is given for the opening width
+
+}  // namespace
+
+void MainWindow::buildLayout()
+{
+    installFontSubstitutes();
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    // Every window of the program uses it, the dialogs included.
+    QApplication::setFont(font);
+    setFont(font);
+    setStyleSheet(loadStyleSheet());
+    resize(848, 561);
+    setMinimumSize(847, 561);
+    centreOnScreen();
+
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("content"));
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Header: the program's icon, the title and the copyright line.
+    auto* header = new QFrame(central);
+    header->setObjectName(QStringLiteral("header"));
+    header->setFixedHeight(49);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(8, 8, 8, 8);
+    auto* logo = new QLabel(header);
+    logo->setObjectName(QStringLiteral("Image1"));
+    logo->setFixedSize(33, 33);
+    logo->setPixmap(imagelist::programIcon().pixmap(33, 33));
+    auto* title = new QLabel(QStringLiteral("Список рассылок"), header);
+    title->setObjectName(QStringLiteral("title"));
+    title->setTextFormat(Qt::PlainText);
+    auto* copyright = new QLabel(QStringLiteral("© 2026 Лунопочта"), header);
+    copyright->setObjectName(QStringLiteral("copyright"));
+    copyright->setTextFormat(Qt::PlainText);
+    headerRow->addWidget(logo);
+    headerRow->addWidget(title);
+    headerRow->addStretch(1);
+    headerRow->addWidget(copyright);
+    column->addWidget(header);
+
+    // The two lists with a splitter between them.
+    auto* splitter = new QSplitter(Qt::Horizontal, central);
+    splitter->setObjectName(QStringLiteral("Splitter1"));
+    splitter->setChildrenCollapsible(false);
+
+    Groups = new QTreeWidget(splitter);
+    Groups->setObjectName(QStringLiteral("Groups"));
+    Groups->setColumnCount(1);
+    Groups->setHeaderLabels({QStringLiteral("Группы")});
+    Groups->setColumnWidth(0, 173);
+    Groups->setRootIsDecorated(false);
+    Groups->setSelectionMode(QAbstractItemView::SingleSelection);
+    Groups->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Groups->setMinimumWidth(179);
+    Groups->setContextMenuPolicy(Qt::CustomContextMenu);
+    Groups->viewport()->installEventFilter(this);
+    Groups->installEventFilter(this);
+
+    BaseModel = new ContactListModel(m_book, this);
+    Base = new QTreeView(splitter);
+    Base->setObjectName(QStringLiteral("Base"));
+    Base->setModel(BaseModel);
+    Base->setRootIsDecorated(false);
+    Base->setUniformRowHeights(true);  // keeps 100,000 rows fast
+    Base->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Base->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Base->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Base->setContextMenuPolicy(Qt::CustomContextMenu);
+    Base->setAllColumnsShowFocus(true);
+    Base->header()->setStretchLastSection(false);
+    Base->setColumnWidth(0, 190);
+    Base->setColumnWidth(1, 305);
+    Base->setColumnWidth(2, 153);
+    Base->installEventFilter(this);
+
+    splitter->addWidget(Groups);
+    splitter->addWidget(Base);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({179, 848 - 179});
+    column->addWidget(splitter, 1);
+
+    // Bottom bar: the command buttons, the status line and "О программе".
+    auto* bottom = new QFrame(central);
+    bottom->setObjectName(QStringLiteral("bottom"));
+    bottom->setFixedHeight(41);
+    auto* strip = new QFrame(bottom);
+    strip->setObjectName(QStringLiteral("bottomStrip"));
+    strip->setGeometry(0, 7, kBottomBarWidth, 34);
+
+    struct CommandButton {
+        const char* name;
+        const char* hint;
+        int icon;
+        int x;
+        void (MainWindow::*slot)();
+    };
+    const CommandButton buttons[] = {
+        {"import", "Импорт из CSV", 1, 6, &MainWindow::importClick},
+        {"settings", "Настройки", 6, 33, &MainWindow::settingsClick},
+        {"checkall", "Выбрать всё", 2, 60, &MainWindow::checkallClick},
+        {"uncheckall", "Ни одного", 3, 87, &MainWindow::uncheckallClick},
+        {"bulk", "Создать рассылку", 5, 115, &MainWindow::bulkClick},
+    };
+    for (const CommandButton& b : buttons) {
+        auto* button = new QToolButton(strip);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setToolTip(QString::fromUtf8(b.hint));
+        button->setIcon(imagelist::icon(b.icon));
+        button->setIconSize(QSize(16, 16));
+        button->setGeometry(b.x, 4, 25, 25);
+        button->setAutoRaise(true);
+        connect(button, &QToolButton::clicked, this, b.slot);
+    }
+
+    status = new QLabel(strip);
+    status->setObjectName(QStringLiteral("status"));
+    status->setTextFormat(Qt::PlainText);
+    QFont bold = font;
+    bold.setBold(true);
+    status->setFont(bold);
+    status->setGeometry(347, 10, 300, 14);
+
+    auto* about = new QPushButton(imagelist::icon(4), QStringLiteral("О программе"), strip);
+    about->setObjectName(QStringLiteral("About"));
+    about->setFont(bold);
+    about->setGeometry(721, 4, 116, 25);
+    connect(about, &QPushButton::clicked, this, &MainWindow::AboutClick);
+
+    bottom->installEventFilter(this);
+    column->addWidget(bottom);
+    setCentralWidget(central);
+    updateStatus();
+}
+
+void MainWindow::centreOnScreen()
+{
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QRect placed(QPoint(0, 0), size());
+    placed.moveCenter(area.center());
+    // On a screen smaller than the window the title bar stays reachable.
+    move(std::max(placed.left(), area.left()), std::max(placed.top(), area.top()));
+}
+
+void MainWindow::buildMenus()
+{
+    struct MenuCommand {
+        const char* name;
+        const char* caption;
+        QKeySequence key;
+        int icon;
+        void (MainWindow::*slot)();
+    };
+    const auto makeMenu = [this](const char* name, QWidget* list, std::initializer_list<MenuCommand> items) {
+        auto* menu = new QMenu(this);
+        menu->setObjectName(QString::fromLatin1(name));
+        for (const MenuCommand& item : items) {
+            auto* action = new QAction(imagelist::icon(item.icon), QString::fromUtf8(item.caption), this);
+            action->setObjectName(QString::fromLatin1(item.name));
+            action->setShortcut(item.key);
+            // The shortcut acts only while this list has the focus.
+            action->setShortcutContext(Qt::WidgetShortcut);
+            connect(action, &QAction::triggered, this, item.slot);
+            menu->addAction(action);
+            list->addAction(action);
+        }
+        connect(list, &QWidget::customContextMenuRequested, menu,
+                [menu, list](const QPoint& pos) { menu->popup(list->mapToGlobal(pos)); });
+    };
+    makeMenu("G", Groups,
+             {{"N5", "Добавить", QKeySequence(Qt::Key_Insert), 0, &MainWindow::N5Click},
+              {"N10", "Изменить", QKeySequence(Qt::Key_F2), 12, &MainWindow::N10Click},
+              {"N11", "Удалить", QKeySequence(Qt::Key_Delete), 7, &MainWindow::N11Click}});
+    makeMenu("C", Base,
+             {{"N12", "Добавить", QKeySequence(Qt::Key_Insert), 0, &MainWindow::N12Click},
+              {"N13", "Изменить", QKeySequence(Qt::Key_F2), 12, &MainWindow::N13Click},
+              {"N14", "Удалить", QKeySequence(Qt::Key_Delete), 7, &MainWindow::N14Click}});
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Groups->viewport() && event->type() == QEvent::MouseButtonPress) {
+        m_groupRowBeforePress = Groups->currentItem() ? Groups->indexOfTopLevelItem(Groups->currentItem()) : -1;
+    } else if ((watched == Base || watched == Groups) && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // The item views take some keys (F2 above all) for themselves before the
+        // menu shortcuts see them: the list's own menu items come first.
+        const QKeySequence pressed(key->keyCombination());
+        for (QAction* action : static_cast<QWidget*>(watched)->actions()) {
+            if (action->shortcut() == pressed && action->isEnabled()) {
+                action->trigger();
+                return true;
+            }
+        }
+        if (watched == Base && key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+            // Space toggles the tick of the focused row.
+            const QModelIndex current = Base->currentIndex();
+            if (current.isValid())
+                BaseCheck(current.row(), !m_book.contact(current.row()).checked);
+            return true;
+        }
+    } else if (event->type() == QEvent::Resize && watched->objectName() == QLatin1String("bottom")) {
+        // The status line keeps its place relative to the middle of the bar;
+        // "О программе" stays at the right edge.
+        auto* bar = static_cast<QWidget*>(watched);
+        const int width = bar->width();
+        if (auto* strip = bar->findChild<QFrame*>(QStringLiteral("bottomStrip")))
+            strip->setGeometry(0, 7, width, 34);
+        status->move(347 + (width - kBottomBarWidth) / 2, status->y());
+        if (auto* about = bar->findChild<QPushButton*>(QStringLiteral("About")))
+            about->move(width - kBottomBarWidth + 721, about->y());
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "contacts/contact.h"
+#include "contacts/csvimport.h"
+#include "contacts/fileerror.h"
+#include "contacts/groupfiles.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The contact book as the program works on it: the groups, the selected group, and the
+// contacts of the shown group with their ticks and mailing statuses. Every change that
+// reaches a file writes it at once; a write that fails throws FileError, after the list
+// has been brought back to what the file holds where the list had run ahead of it.
+class ContactBook : public QObject {
+    Q_OBJECT
+public:
+    // A contact's place in the mailing run.
+    enum class Status : quint8 { NotProcessed, Processing, Sent, Refused };
+
+    // contactsFolder ends with a path separator.
+    explicit ContactBook(const QString& contactsFolder, QObject* parent = nullptr);
+
+    const GroupFiles& files() const { return m_files; }
+
+    // Groups in listing order, and the selected one (-1, empty name: none).
+    const QStringList& groups() const { return m_groups; }
+    int selectedIndex() const { return m_selected; }
+    bool hasSelectedGroup() const { return m_selected >= 0; }
+    QString selectedGroup() const { return m_selected >= 0 ? m_groups.at(m_selected) : QString(); }
+    // The group whose file the contact list mirrors; empty when the list stands for no
+    // file (nothing loaded, or the load failed). Writes of the list go only there.
+    const QString& shownGroup() const { return m_shownGroup; }
+
+    qsizetype count() const { return m_contacts.size(); }
+    qsizetype tickedCount() const { return m_ticked; }
+    const ContactList& contacts() const { return m_contacts; }
+    const Contact& contact(qsizetype row) const { return m_contacts.at(row); }
+    Status status(qsizetype row) const { return m_status.at(row); }
+
+    // The start-up loading: the groups listed afresh, the first selected and loaded.
+    void startUp();
+    // Selects a group without loading it (-1: none).
+    void select(int index);
+    // Loads the selected group; when that fails, the first group is selected and loaded
+    // instead. Nothing happens while there are no groups.
+    void loadSelected() { load(true); }
+
+    // A tick changed by the user, written at once. Rows that show the same section of
+    // the file (a repeated section name) change with it. The same value does nothing.
+    void setTick(qsizetype row, bool ticked);
+    // Every tick set, in one write; nothing written when nothing changes.
+    void setAllTicks(bool ticked);
+    // Removes the rows (any order, no repeats) and writes the file anew.
+    void removeRows(QList<int> rows);
+    // Removes the selected group's file (a failure leaves it listed), then the start-up
+    // loading.
+    void deleteSelectedGroup();
+
+    // Creates the contacts folder when it is missing.
+    void ensureFolder() const { m_files.ensureFolder(); }
+    // A new contact in the selected group's file, then in the list: as a row when the
+    // list mirrors that file, otherwise by loading the group afresh.
+    void addContact(const QString& phone, const QString& fio);
+    // Writes the phone and full name into the section the row shows. False, nothing
+    // written, when the file has no such section. The list is not reloaded here.
+    bool editContact(qsizetype row, const QString& phone, const QString& fio);
+    // A new empty group, appended and selected, shown with an empty list. False when a
+    // file of that name (or of the name in other letters) is in the way.
+    bool addGroup(const QString& name);
+    // Renames the selected group's file. False when another file bears the new name.
+    bool renameSelectedGroup(const QString& name);
+
+    // Appends the lines of a text file as contacts to the list, calling pause() now and
+    // then with the rows so far shown, then writes the whole list into the group's file.
+    void importLines(const QString& group, const QStringList& lines, QChar separator, csvimport::PhoneColumn column,
+                     const std::function<void()>& pause = {});
+
+    // The mailing run's mark on a row.
+    void setStatus(qsizetype row, Status status);
+
+Q_SIGNALS:
+    // The group list was listed afresh (the selection with it).
+    void groupsReset();
+    void groupAppended(int index);
+    void groupRenamed(int index);
+    // The book moved the selection itself.
+    void selectionChanged(int index);
+    // The whole contact list changes.
+    void contactsAboutToBeReset();
+    void contactsReset();
+    void contactsAboutToBeAppended(int first, int last);
+    void contactsAppended();
+    void ticksChanged(int first, int last);
+    void statusChanged(int row);
+
+private:
+    void load(bool fallbackAllowed);
+    void appendContacts(const ContactList& contacts);
+    void clearContacts();
+    void emitTick(qsizetype row);
+    // Writes the ticks of the list; a failure brings the list back to the file.
+    void writeTicks();
+    // Writes the whole list as sections 1..N into the group's file.
+    void rewrite(const QString& group);
+    // A write of the list failed: the list is loaded again from the file (rows and
+    // ticks); a file that can't be read either leaves the list standing for no file.
+    void restoreFromFile();
+
+    GroupFiles m_files;
+    QStringList m_groups;
+    int m_selected = -1;
+    QString m_shownGroup;
+    ContactList m_contacts;
+    QList<Status> m_status;
+    qsizetype m_ticked = 0;
+    // Some row may show another row's section: a row's section differs from its place.
+    bool m_mayShareSections = false;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "contacts/contact.h"
+
+#include <QChar>
+#include <QString>
+
+// The rules a contact and a group name must keep, free of any window.
+namespace contactrules {
+
+// Longest phone that can be typed or pasted; a longer one the program puts in is kept
+// whole.
+constexpr int kPhoneLength = 12;
+
+// Whether a phone field takes a typed character: judged by its Windows-1251 code; a
+// character the code page lacks is refused.
+bool phoneCharAllowed(QChar c);
+
+// The group-name test: same length and characters, Latin A-Z matching a-z; every other
+// character, Cyrillic letters included, must match exactly.
+bool sameGroupName(const QString& a, const QString& b);
+
+// Whether a group name can be the base name of a group file on every system the files
+// travel between: no path separators, no NUL or other control character, none of
+// < > : " | ? *, and not "." or "..".
+bool usableFileName(const QString& name);
+
+// Whether a contact other than the one at exceptRow (-1: none left out) has this phone.
+bool phoneTaken(const ContactList& contacts, const QString& phone, qsizetype exceptRow = -1);
+
+}  // namespace contactrules

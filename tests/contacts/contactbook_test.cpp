@@ -1,0 +1,384 @@
+#include "contacts/contactbook.h"
+#include "tests/support/programfolder.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QByteArray groupFile(const QList<std::pair<QByteArray, bool>>& contacts)
+{
+    QByteArray out;
+    int n = 0;
+    for (const auto& [phone, ticked] : contacts)
+        out += "[" + QByteArray::number(++n) + "]\r\nTelefon=" + phone + "\r\nFio=" + phone + "\r\nChecked="
+             + (ticked ? "1" : "0") + "\r\n\r\n";
+    return out;
+}
+
+QStringList phones(const ContactBook& book)
+{
+    QStringList list;
+    for (const Contact& c : book.contacts())
+        list.append(c.phone);
+    return list;
+}
+
+// The group's file can no longer be read or replaced: a folder takes its place.
+void makeUnusable(const ProgramFolder& folder, const QString& group)
+{
+    QFile::remove(folder.groupPath(group));
+    QDir().mkpath(folder.groupPath(group));
+}
+
+}  // namespace
+
+class ContactBookTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void startUp_selectsAndLoadsTheFirstGroup();
+    void startUp_withoutContactsFolder_isEmpty();
+    void load_writesTicksBackUpToTheLastTicked();
+    void load_unreadableGroup_fallsBackToTheFirst();
+    void ticks_areWrittenAtOnce_data();
+    void ticks_areWrittenAtOnce();
+    void tickAll_whenNothingChanges_writesNothing();
+    void tick_repeatedSectionName_ticksEveryRowOfThatSection();
+    void failedTickWrite_unreadableFile_listStandsForNoFile();
+    void removeRows_rewritesTheFileInListOrder();
+    void deleteSelectedGroup_listsTheRestAndLoadsTheFirst();
+    void addContact_appendsRowWithItsSection();
+    void addContact_listOfNoFile_loadsTheGroupAfresh();
+    void editContact_writesTheSectionTheRowShows();
+    void addGroup_selectsTheNewEmptyGroup();
+    void addGroup_nameTakenInOtherLetters_refused();
+    void renameSelectedGroup_shownGroupFollows();
+    void renameSelectedGroup_otherFileOfThatName_refused();
+    void importLines_appendsAndRewrites();
+    void setStatus_marksOneRow();
+};
+
+void ContactBookTest::startUp_selectsAndLoadsTheFirstGroup()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("a"), groupFile({{"1", false}, {"2", true}}));
+    folder.writeGroup(QStringLiteral("b"), groupFile({{"3", false}}));
+    ContactBook book(folder.base());
+    QSignalSpy groupsReset(&book, &ContactBook::groupsReset);
+    QSignalSpy contactsReset(&book, &ContactBook::contactsReset);
+    book.startUp();
+    QCOMPARE(groupsReset.size(), 1);
+    QCOMPARE(contactsReset.size(), 1);
+    QCOMPARE(book.groups(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    QCOMPARE(book.selectedGroup(), QStringLiteral("a"));
+    QCOMPARE(book.shownGroup(), QStringLiteral("a"));
+    QCOMPARE(phones(book), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    QCOMPARE(book.tickedCount(), 1);
+    for (qsizetype row = 0; row < book.count(); ++row)
+        QCOMPARE(book.status(row), ContactBook::Status::NotProcessed);
+
+    book.select(1);
+    book.loadSelected();
+    QCOMPARE(book.shownGroup(), QStringLiteral("b"));
+    QCOMPARE(phones(book), QStringList{QStringLiteral("3")});
+    QCOMPARE(book.tickedCount(), 0);
+}
+
+void ContactBookTest::startUp_withoutContactsFolder_isEmpty()
+{
+    ProgramFolder folder;
+    ContactBook book(folder.base());
+    book.startUp();
+    QVERIFY(book.groups().isEmpty());
+    QVERIFY(!book.hasSelectedGroup());
+    QVERIFY(book.shownGroup().isEmpty());
+    QCOMPARE(book.count(), 0);
+    QVERIFY(!QFileInfo::exists(folder.base()));
+}
+
+void ContactBookTest::load_writesTicksBackUpToTheLastTicked()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), "[1]\nTelefon=1\nChecked=2\n[2]\nTelefon=2\nChecked=1\n[3]\nTelefon=3\nChecked=x\n");
+    ContactBook book(folder.base());
+    book.startUp();
+    QCOMPARE(folder.readGroup(QStringLiteral("g")),
+             QByteArray("[1]\r\nTelefon=1\r\nChecked=1\r\n\r\n[2]\r\nTelefon=2\r\nChecked=1\r\n\r\n"
+                        "[3]\r\nTelefon=3\r\nChecked=x\r\n\r\n"));
+}
+
+void ContactBookTest::load_unreadableGroup_fallsBackToTheFirst()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("a"), groupFile({{"1", false}}));
+    folder.writeGroup(QStringLiteral("b"), groupFile({{"2", false}}));
+    ContactBook book(folder.base());
+    book.startUp();
+    makeUnusable(folder, QStringLiteral("b"));
+    QSignalSpy selection(&book, &ContactBook::selectionChanged);
+    book.select(1);
+    book.loadSelected();
+    QCOMPARE(selection.size(), 1);
+    QCOMPARE(selection[0][0].toInt(), 0);
+    QCOMPARE(book.selectedGroup(), QStringLiteral("a"));
+    QCOMPARE(book.shownGroup(), QStringLiteral("a"));
+    QCOMPARE(phones(book), QStringList{QStringLiteral("1")});
+}
+
+void ContactBookTest::ticks_areWrittenAtOnce_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QList<bool>>("expected");
+    QTest::newRow("tick") << "tick" << QList<bool>{true, false, true};
+    QTest::newRow("untick") << "untick" << QList<bool>{false, false, false};
+    QTest::newRow("tick all") << "tick all" << QList<bool>{true, true, true};
+    QTest::newRow("untick all") << "untick all" << QList<bool>{false, false, false};
+}
+
+void ContactBookTest::ticks_areWrittenAtOnce()
+{
+    QFETCH(QString, command);
+    QFETCH(QList<bool>, expected);
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), groupFile({{"1", false}, {"2", false}, {"3", true}}));
+    ContactBook book(folder.base());
+    book.startUp();
+    QSignalSpy ticks(&book, &ContactBook::ticksChanged);
+    if (command == QLatin1String("tick"))
+        book.setTick(0, true);
+    else if (command == QLatin1String("untick"))
+        book.setTick(2, false);
+    else
+        book.setAllTicks(command == QLatin1String("tick all"));
+    QCOMPARE(ticks.size(), 1);
+    QList<bool> inList;
+    QList<bool> inFile;
+    for (const Contact& c : book.contacts())
+        inList.append(c.checked);
+    for (const Contact& c : book.files().load(QStringLiteral("g")))
+        inFile.append(c.checked);
+    QCOMPARE(inList, expected);
+    QCOMPARE(inFile, expected);
+    QCOMPARE(book.tickedCount(), expected.count(true));
+}
+
+void ContactBookTest::tickAll_whenNothingChanges_writesNothing()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), groupFile({{"1", true}, {"2", true}}));
+    ContactBook book(folder.base());
+    book.startUp();
+    // A write would fail now and throw.
+    makeUnusable(folder, QStringLiteral("g"));
+    QSignalSpy ticks(&book, &ContactBook::ticksChanged);
+    book.setAllTicks(true);
+    book.setTick(0, true);
+    QCOMPARE(ticks.size(), 0);
+    QCOMPARE(book.shownGroup(), QStringLiteral("g"));
+}
+
+void ContactBookTest::tick_repeatedSectionName_ticksEveryRowOfThatSection()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), "[1]\r\nTelefon=1\r\n\r\n[2]\r\nTelefon=2\r\n\r\n[1]\r\nTelefon=3\r\n\r\n");
+    ContactBook book(folder.base());
+    book.startUp();
+    const int shown = book.contact(0).section;
+    QCOMPARE(book.contact(2).section, shown);
+    book.setTick(0, true);
+    QVERIFY(book.contact(2).checked);
+    QVERIFY(!book.contact(1).checked);
+    QCOMPARE(book.tickedCount(), 2);
+    QCOMPARE(book.contacts(), book.files().load(QStringLiteral("g")));
+}
+
+void ContactBookTest::failedTickWrite_unreadableFile_listStandsForNoFile()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), groupFile({{"1", false}}));
+    ContactBook book(folder.base());
+    book.startUp();
+    makeUnusable(folder, QStringLiteral("g"));
+    QVERIFY_THROWS_EXCEPTION(FileError, book.setAllTicks(true));
+    QCOMPARE(book.count(), 0);
+    QCOMPARE(book.tickedCount(), 0);
+    QVERIFY(book.shownGroup().isEmpty());
+    QVERIFY(QFileInfo(folder.groupPath(QStringLiteral("g"))).isDir());
+}
+
+void ContactBookTest::removeRows_rewritesTheFileInListOrder()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), groupFile({{"1", false}, {"2", true}, {"3", false}, {"4", true}}));
+    ContactBook book(folder.base());
+    book.startUp();
+    book.setStatus(3, ContactBook::Status::Sent);
+    book.removeRows({2, 0});
+    QCOMPARE(phones(book), (QStringList{QStringLiteral("2"), QStringLiteral("4")}));
+    QCOMPARE(book.status(1), ContactBook::Status::Sent);
+    QCOMPARE(book.tickedCount(), 2);
+    QCOMPARE(folder.readGroup(QStringLiteral("g")), groupFile({{"2", true}, {"4", true}}));
+    // Row i stands for section i now: a tick lands on the row's own section.
+    book.setTick(1, false);
+    QCOMPARE(book.files().load(QStringLiteral("g")), book.contacts());
+}
+
+void ContactBookTest::deleteSelectedGroup_listsTheRestAndLoadsTheFirst()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("a"), groupFile({{"1", false}}));
+    folder.writeGroup(QStringLiteral("b"), groupFile({{"2", false}}));
+    ContactBook book(folder.base());
+    book.startUp();
+    book.deleteSelectedGroup();
+    QVERIFY(!folder.exists(QStringLiteral("Base/a.dat")));
+    QCOMPARE(book.groups(), QStringList{QStringLiteral("b")});
+    QCOMPARE(book.shownGroup(), QStringLiteral("b"));
+    QCOMPARE(phones(book), QStringList{QStringLiteral("2")});
+
+    // The last group gone: nothing listed, nothing shown.
+    book.deleteSelectedGroup();
+    QVERIFY(book.groups().isEmpty());
+    QCOMPARE(book.count(), 0);
+    QVERIFY(book.shownGroup().isEmpty());
+}
+
+void ContactBookTest::addContact_appendsRowWithItsSection()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), "[7]\r\nTelefon=1\r\n\r\n");
+    ContactBook book(folder.base());
+    book.startUp();
+    QSignalSpy appended(&book, &ContactBook::contactsAppended);
+    book.addContact(QStringLiteral("2"), QStringLiteral("Два"));
+    QCOMPARE(appended.size(), 1);
+    QCOMPARE(phones(book), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    QCOMPARE(book.contact(1).section, 1);
+    QCOMPARE(book.contacts(), book.files().load(QStringLiteral("g")));
+}
+
+void ContactBookTest::addContact_listOfNoFile_loadsTheGroupAfresh()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), groupFile({{"1", false}}));
+    ContactBook book(folder.base());
+    book.startUp();
+    makeUnusable(folder, QStringLiteral("g"));
+    book.loadSelected();
+    QVERIFY(book.shownGroup().isEmpty());
+    QDir().rmdir(folder.groupPath(QStringLiteral("g")));
+    folder.writeGroup(QStringLiteral("g"), groupFile({{"1", false}}));
+    book.addContact(QStringLiteral("2"), QStringLiteral("2"));
+    QCOMPARE(book.shownGroup(), QStringLiteral("g"));
+    QCOMPARE(phones(book), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+}
+
+void ContactBookTest::editContact_writesTheSectionTheRowShows()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), "[1]\r\nTelefon=1\r\n\r\n[2]\r\nTelefon=2\r\n\r\n[1]\r\nTelefon=3\r\n\r\n");
+    ContactBook book(folder.base());
+    book.startUp();
+    // Both rows of the repeated name show its last section.
+    QCOMPARE(book.contact(0).phone, QStringLiteral("3"));
+    QVERIFY(book.editContact(0, QStringLiteral("9"), QStringLiteral("Девять")));
+    QCOMPARE(book.contact(0).phone, QStringLiteral("3"));  // the list is not reloaded here
+    book.loadSelected();
+    for (int row : {0, 2}) {
+        QCOMPARE(book.contact(row).phone, QStringLiteral("9"));
+        QCOMPARE(book.contact(row).fio, QStringLiteral("Девять"));
+    }
+    QCOMPARE(book.contact(1).phone, QStringLiteral("2"));
+    QVERIFY(!book.editContact(5, QStringLiteral("9"), QStringLiteral("9")));
+}
+
+void ContactBookTest::addGroup_selectsTheNewEmptyGroup()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("a"), groupFile({{"1", false}}));
+    ContactBook book(folder.base());
+    book.startUp();
+    QSignalSpy appended(&book, &ContactBook::groupAppended);
+    QVERIFY(book.addGroup(QStringLiteral("Новая")));
+    QCOMPARE(appended.size(), 1);
+    QCOMPARE(appended[0][0].toInt(), 1);
+    QCOMPARE(book.selectedGroup(), QStringLiteral("Новая"));
+    QCOMPARE(book.shownGroup(), QStringLiteral("Новая"));
+    QCOMPARE(book.count(), 0);
+    QVERIFY(folder.exists(QStringLiteral("Base/Новая.dat")));
+    QVERIFY(folder.readGroup(QStringLiteral("Новая")).isEmpty());
+}
+
+void ContactBookTest::addGroup_nameTakenInOtherLetters_refused()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("a"), groupFile({{"1", false}}));
+    ContactBook book(folder.base());
+    book.startUp();
+    folder.write(QStringLiteral("Base/NEW.DAT"), "x");
+    QVERIFY(!book.addGroup(QStringLiteral("new")));
+    QVERIFY(!book.addGroup(QStringLiteral("a")));
+    QCOMPARE(book.groups(), QStringList{QStringLiteral("a")});
+    QCOMPARE(book.shownGroup(), QStringLiteral("a"));
+    QCOMPARE(folder.read(QStringLiteral("Base/NEW.DAT")), QByteArray("x"));
+}
+
+void ContactBookTest::renameSelectedGroup_shownGroupFollows()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("a"), groupFile({{"1", false}}));
+    ContactBook book(folder.base());
+    book.startUp();
+    QSignalSpy renamed(&book, &ContactBook::groupRenamed);
+    QVERIFY(book.renameSelectedGroup(QStringLiteral("A")));  // a change of case only
+    QCOMPARE(renamed.size(), 1);
+    QCOMPARE(book.groups(), QStringList{QStringLiteral("A")});
+    QCOMPARE(book.shownGroup(), QStringLiteral("A"));
+    book.setTick(0, true);
+    QVERIFY(book.files().load(QStringLiteral("A")).at(0).checked);
+}
+
+void ContactBookTest::renameSelectedGroup_otherFileOfThatName_refused()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("a"), groupFile({{"1", false}}));
+    folder.makeBase();
+    QDir().mkpath(folder.base() + QStringLiteral("b.dat"));  // not listed, still in the way
+    ContactBook book(folder.base());
+    book.startUp();
+    QVERIFY(!book.renameSelectedGroup(QStringLiteral("b")));
+    QCOMPARE(book.groups(), QStringList{QStringLiteral("a")});
+    QVERIFY(folder.exists(QStringLiteral("Base/a.dat")));
+}
+
+void ContactBookTest::importLines_appendsAndRewrites()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), "[5]\r\nTelefon=1\r\nFio=Один\r\nChecked=1\r\n\r\n");
+    ContactBook book(folder.base());
+    book.startUp();
+    book.importLines(QStringLiteral("g"), {QStringLiteral("Два,2"), QStringLiteral("Три,3")}, QLatin1Char(','),
+                     csvimport::PhoneColumn::Second);
+    QCOMPARE(phones(book), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+    QCOMPARE(book.contact(2).fio, QStringLiteral("Три"));
+    QCOMPARE(book.contacts(), book.files().load(QStringLiteral("g")));
+    for (qsizetype row = 0; row < book.count(); ++row)
+        QCOMPARE(book.contact(row).section, int(row));
+}
+
+void ContactBookTest::setStatus_marksOneRow()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), groupFile({{"1", true}, {"2", true}}));
+    ContactBook book(folder.base());
+    book.startUp();
+    QSignalSpy changed(&book, &ContactBook::statusChanged);
+    book.setStatus(1, ContactBook::Status::Refused);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed[0][0].toInt(), 1);
+    QCOMPARE(book.status(0), ContactBook::Status::NotProcessed);
+    QCOMPARE(book.status(1), ContactBook::Status::Refused);
+}
+
+QTEST_GUILESS_MAIN(ContactBookTest)
+#include "contactbook_test.moc"

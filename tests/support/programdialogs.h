@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+// A dialog of the program found by its object name ("TForm2" ...) among the main
+// window's children.
+template <class Dialog>
+Dialog* dialogOf(const QWidget* main, const char* objectName)
+{
+    return main->findChild<Dialog*>(QString::fromLatin1(objectName), Qt::FindDirectChildrenOnly);
+}
