@@ -121,7 +121,7 @@ void run()
 void runProxy()
 {
     // The simulator's record of messages goes nowhere: nothing here reads it.
-    const unsigned short port = bench::freePort();
+    const unsigned short port = freePort();
     QProcess simulator;
     simulator.setStandardOutputFile(QProcess::nullDevice());
     simulator.start(QCoreApplication::applicationDirPath() + QStringLiteral("/lunopochta-gateway"),
