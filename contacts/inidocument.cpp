@@ -86,9 +86,13 @@ bool safeEntry(const IniDocument::Entry& e)
     if (holdsLineEnd(e.value))
         return false;
     if (e.hasEquals) {
-        // "name=value": the name decides what kind of line it is.
-        const char first = firstNonBlank(e.name);
-        return !holdsLineEnd(e.name) && !e.name.contains('=') && first != '[' && first != ';';
+        // "name=value": a name with "=" would split elsewhere, one starting with ";" would
+        // make a comment, and the whole line must not read as a section header.
+        if (holdsLineEnd(e.name) || e.name.contains('=') || firstNonBlank(e.name) == ';')
+            return false;
+        const QByteArray line = e.name + '=' + e.value;
+        const QByteArray text = trimmed(line.constData(), line.constData() + line.size());
+        return !(text.size() >= 2 && text[0] == '[' && text[text.size() - 1] == ']');
     }
     // A line kept as it is: no "=", no comment, no section header, not empty.
     const QByteArray line = trimmed(e.value.constData(), e.value.constData() + e.value.size());

@@ -92,6 +92,9 @@ void IniDocumentTest::roundTrip_data()
     QTest::newRow("bytes outside ASCII unchanged") << QByteArray("[1]\nFio=\x98\xff\xc0\n")
                                                    << QByteArray("[1]\r\nFio=\x98\xff\xc0\r\n\r\n");
     QTest::newRow("bracket alone is no header") << QByteArray("[\n[1]\nA=1\n") << QByteArray("[1]\r\nA=1\r\n\r\n");
+    // Read as an entry whose name starts with "[": written back the same way.
+    QTest::newRow("entry starting with a bracket") << QByteArray("[1]\n[a=1\n[b=c]d\n")
+                                                   << QByteArray("[1]\r\n[a=1\r\n[b=c]d\r\n\r\n");
 }
 
 void IniDocumentTest::roundTrip()
