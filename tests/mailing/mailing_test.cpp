@@ -7,6 +7,7 @@
 #include "contacts/gui/contactlistmodel.h"
 #include "mailing/gui/mailingdialog.h"
 #include "tests/support/fakeui.h"
+#include "tests/support/gatewaysimulator.h"
 #include "tests/support/loopbackpeer.h"
 #include "tests/support/programfolder.h"
 
@@ -15,11 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QTcpServer>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
@@ -34,64 +32,14 @@ const QString kProcessing = QStringLiteral("Обрабатывается");
 const QString kSent = QStringLiteral("Отправлено");
 const QString kRefused = QStringLiteral("Ошибка");
 
-// The gateway simulator on a free loopback port; collects the messages it takes.
-class Simulator {
+// The simulator of this build, with the options given.
+class Simulator : public GatewaySimulator {
 public:
     explicit Simulator(const QStringList& options = {})
+        : GatewaySimulator(QStringLiteral(LUNOPOCHTA_GATEWAY_SIMULATOR), options)
     {
-        m_process.start(QStringLiteral(LUNOPOCHTA_GATEWAY_SIMULATOR), QStringList{"--port", "0"} + options);
-        if (!m_process.waitForStarted(5000))
-            return;
-        QByteArray first;
-        while (!first.contains('\n') && m_process.waitForReadyRead(5000))
-            first += m_process.readAllStandardOutput();
-        const auto match = QRegularExpression(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)\\n"))
-                               .match(QString::fromUtf8(first));
-        if (match.hasMatch()) {
-            port = match.captured(1).toInt();
-            m_pending = first.mid(match.capturedEnd());
-        }
     }
-    ~Simulator()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-    // The lines "message recipient=... sender=... type=... text=..." so far.
-    QStringList messages()
-    {
-        m_pending += m_process.readAllStandardOutput();
-        while (m_pending.contains('\n')) {
-            const qsizetype end = m_pending.indexOf('\n');
-            m_messages.append(QString::fromUtf8(m_pending.left(end)));
-            m_pending.remove(0, end + 1);
-        }
-        return m_messages;
-    }
-
-    // Lets go the answer held by --hold-send.
-    void release()
-    {
-        m_process.write("\n");
-        m_process.waitForBytesWritten(5000);
-    }
-
-    int port = 0;
-
-private:
-    QProcess m_process;
-    QByteArray m_pending;
-    QStringList m_messages;
 };
-
-// A port on the loopback interface where nothing listens.
-int closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
 
 // Counts the paint events that reach the widgets of interest while it lives.
 class PaintCounter : public QObject {

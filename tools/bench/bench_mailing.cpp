@@ -1,7 +1,8 @@
 // mailing: the mailing dialog sends to 10,000 ticked contacts through the gateway
 // simulator, shown over the main window and painting as it goes, started by a press of
-// its start button inside its own modal loop; mailing-client: the same requests made by
-// the gateway client alone. The difference is the window's own work per contact.
+// its start button inside its own modal loop; mailing-client: the same contacts through
+// the mailing run alone, without windows. The difference is the windows' own work per
+// contact.
 #include "tools/bench/bench.h"
 #include "tools/bench/benchui.h"
 
@@ -10,6 +11,7 @@
 #include "app/gui/programwindows.h"
 #include "contacts/codepage.h"
 #include "mailing/gatewayclient.h"
+#include "mailing/mailingrun.h"
 #include "mailing/messagetext.h"
 #include "mailing/gui/mailingdialog.h"
 
@@ -86,24 +88,20 @@ void run()
         QTimer::singleShot(0, form->start, &QPushButton::click);
         form->exec();
     };
-    GatewayClient client;
-    client.setProxy(proxy);
-    const PreparedMessage message = prepareMessage(text, false, false);
-    const auto clientAlone = [&] {
-        for (int i = 0; i < kContacts; ++i) {
-            try {
-                client.SendMessage(key, sender, QStringLiteral("79") + QString::number(100000000 + i),
-                                   message.content, message.type);
-                client.RequestBalance(key);
-            } catch (const GatewayError&) {
-            }
-        }
-    };
+    MailingRun mailingRun;
+    mailingRun.setKey(key);
+    mailingRun.setProxy(proxy);
+    mailingRun.setMessageSource([&] { return MailingMessage{sender, prepareMessage(text, false, false)}; });
+    QList<MailingRecipient> recipients;
+    recipients.reserve(kContacts);
+    for (int i = 0; i < kContacts; ++i)
+        recipients.append({i, QStringLiteral("79") + QString::number(100000000 + i), true});
+    const auto runAlone = [&] { mailingRun.run(recipients); };
     std::vector<double> dialogMs;
     std::vector<double> clientMs;
     for (int run = 0; run < kRuns; ++run) {
         dialogMs.push_back(bench::medianMs(1, nullptr, [&] { main->bulkClick(); }));
-        clientMs.push_back(bench::medianMs(1, nullptr, clientAlone));
+        clientMs.push_back(bench::medianMs(1, nullptr, runAlone));
     }
     std::sort(dialogMs.begin(), dialogMs.end());
     std::sort(clientMs.begin(), clientMs.end());
