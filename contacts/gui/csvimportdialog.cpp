@@ -18,8 +18,10 @@
 
 namespace {
 
-// Pending events are handled at most this often while lines are appended: often enough
-// for the window to repaint and answer, rarely enough not to slow the import down.
+// Pending events are handled after the first line, so that even a short import answers
+// a press or a close that comes during it whatever the speed of the machine, and then at
+// most this often while lines are appended: often enough for the window to repaint and
+// answer, rarely enough not to slow the import down.
 constexpr qint64 kEventsEveryMs = 10;
 
 QComboBox* makeList(QWidget* parent, const char* name, const QStringList& items, int x, int y, int width)
@@ -179,7 +181,7 @@ void CsvImportDialog::runImport(const QString& group)
     sinceEvents.start();
     for (qsizetype i = 0; i < count; ++i) {
         batch.append(csvimport::toContact(m_lines.at(i), separator, column));
-        if (sinceEvents.elapsed() >= kEventsEveryMs) {
+        if (i == 0 || sinceEvents.elapsed() >= kEventsEveryMs) {
             model->appendContacts(batch);
             batch.clear();
             QCoreApplication::processEvents();

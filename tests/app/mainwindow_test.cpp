@@ -6,6 +6,7 @@
 #include "tests/support/fakeui.h"
 #include "tests/support/programfolder.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +18,12 @@
 #include <sys/stat.h>
 
 namespace {
+
+// One of the main window's dialogs, by its object name.
+QDialog* dialogNamed(MainWindow* w, const char* name)
+{
+    return w->findChild<QDialog*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+}
 
 QByteArray groupFile(const QList<std::pair<QByteArray, bool>>& contacts)
 {
@@ -143,16 +150,17 @@ void MainWindowTest::windowsAndLayout()
     QCOMPARE(w->Groups->headerItem()->text(0), QStringLiteral("Группы"));
     QCOMPARE(w->Base->selectionMode(), QAbstractItemView::ExtendedSelection);
     const QList<std::pair<QDialog*, QString>> dialogs = {
-        {reinterpret_cast<QDialog*>(w->Form2), QStringLiteral("Добавить контакт")},
-        {reinterpret_cast<QDialog*>(w->Form3), QStringLiteral("Рассылка SMS сообщений")},
-        {reinterpret_cast<QDialog*>(w->Form4), QStringLiteral("Добавить группу")},
-        {reinterpret_cast<QDialog*>(w->Form5), QStringLiteral("Настройки программы")},
-        {reinterpret_cast<QDialog*>(w->Form6), QStringLiteral("Редактирование контакта")},
-        {reinterpret_cast<QDialog*>(w->Form7), QStringLiteral("Изменить группу")},
-        {reinterpret_cast<QDialog*>(w->Form8), QStringLiteral("Импорт из CSV")},
-        {reinterpret_cast<QDialog*>(w->Form9), QStringLiteral("О программе")},
+        {dialogNamed(w, "TForm2"), QStringLiteral("Добавить контакт")},
+        {dialogNamed(w, "TForm3"), QStringLiteral("Рассылка SMS сообщений")},
+        {dialogNamed(w, "TForm4"), QStringLiteral("Добавить группу")},
+        {dialogNamed(w, "TForm5"), QStringLiteral("Настройки программы")},
+        {dialogNamed(w, "TForm6"), QStringLiteral("Редактирование контакта")},
+        {dialogNamed(w, "TForm7"), QStringLiteral("Изменить группу")},
+        {dialogNamed(w, "TForm8"), QStringLiteral("Импорт из CSV")},
+        {dialogNamed(w, "TForm9"), QStringLiteral("О программе")},
     };
     for (const auto& [dialog, caption] : dialogs) {
+        QVERIFY2(dialog, qPrintable(caption));
         QCOMPARE(dialog->windowTitle(), caption);
         QVERIFY(!dialog->isVisible());
         QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
@@ -512,10 +520,10 @@ void MainWindowTest::shortcutsActOnTheFocusedList()
     w->Base->setCurrentIndex(w->BaseModel->index(0, 0));
     press(w->Base, Qt::Key_F2);
     QCOMPARE(fake.dialogs.size(), 4);
-    QCOMPARE(fake.dialogs[0], reinterpret_cast<QDialog*>(w->Form4));
-    QCOMPARE(fake.dialogs[1], reinterpret_cast<QDialog*>(w->Form7));
-    QCOMPARE(fake.dialogs[2], reinterpret_cast<QDialog*>(w->Form2));
-    QCOMPARE(fake.dialogs[3], reinterpret_cast<QDialog*>(w->Form6));
+    QCOMPARE(fake.dialogs[0], dialogNamed(w, "TForm4"));
+    QCOMPARE(fake.dialogs[1], dialogNamed(w, "TForm7"));
+    QCOMPARE(fake.dialogs[2], dialogNamed(w, "TForm2"));
+    QCOMPARE(fake.dialogs[3], dialogNamed(w, "TForm6"));
 }
 
 void MainWindowTest::badFilesDontStopTheStart_data()

@@ -68,17 +68,6 @@ void focusRow(MainWindow* w, int row)
     w->Base->setCurrentIndex(w->BaseModel->index(row, 0));
 }
 
-// Opens the dialog through the main window's command and runs body while it is shown.
-void whileShown(FakeUi& fake, const std::function<void()>& open, const std::function<void()>& body)
-{
-    fake.onDialog = [&](QDialog* d) {
-        body();
-        return d->result();
-    };
-    open();
-    fake.onDialog = nullptr;
-}
-
 }  // namespace
 
 class ContactDialogsTest : public QObject {

@@ -83,6 +83,7 @@ private Q_SLOTS:
     void refusedWithoutFileOrGroup_data();
     void refusedWithoutFileOrGroup();
     void failedRewriteWarnsInsteadOfSuccess();
+    void secondPressAndCloseDuringImport_data();
     void secondPressAndCloseDuringImport();
 };
 
@@ -398,12 +399,20 @@ void CsvImportTest::failedRewriteWarnsInsteadOfSuccess()
     QCOMPARE(main->status->text(), QStringLiteral("В группе контактов: 0, выбрано: 0"));
 }
 
+void CsvImportTest::secondPressAndCloseDuringImport_data()
+{
+    QTest::addColumn<int>("lineCount");
+    // The import handles pending events once after the first line, so even the shortest
+    // one takes the press and the close, however fast the machine reads.
+    QTest::newRow("one line") << 1;
+    QTest::newRow("100,000 lines") << 100000;
+}
+
 void CsvImportTest::secondPressAndCloseDuringImport()
 {
-    // Long enough that pending events are handled while it runs.
-    constexpr int kLines = 100000;
+    QFETCH(int, lineCount);
     QByteArray csv;
-    for (int i = 0; i < kLines; ++i)
+    for (int i = 0; i < lineCount; ++i)
         csv += QByteArray::number(79000000000LL + i) + ";Абонент " + QByteArray::number(i) + "\r\n";
     ProgramFolder folder;
     folder.writeGroup(kGroup, {});
@@ -434,8 +443,8 @@ void CsvImportTest::secondPressAndCloseDuringImport()
     QVERIFY(!dialog->isVisible());  // closed once the import ended
     QVERIFY(dialog->Start->isEnabled());
     QCOMPARE(fake.texts(), QStringList{kDone});
-    QCOMPARE(main->BaseModel->count(), kLines);
-    QCOMPARE(main->BaseModel->contact(kLines - 1).fio, QStringLiteral("Абонент %1").arg(kLines - 1));
+    QCOMPARE(main->BaseModel->count(), lineCount);
+    QCOMPARE(main->BaseModel->contact(lineCount - 1).fio, QStringLiteral("Абонент %1").arg(lineCount - 1));
     QCOMPARE(main->groupFiles().load(kGroup), main->BaseModel->contacts());
 }
 

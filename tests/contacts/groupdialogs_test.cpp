@@ -53,21 +53,6 @@ QStringList tree(const QString& path)
     return names;
 }
 
-// Opens a dialog through its command, runs body while it is shown; true when the
-// dialog is still open afterwards.
-bool runShown(FakeUi& fake, const std::function<void()>& open, const std::function<void()>& body)
-{
-    bool stillOpen = false;
-    fake.onDialog = [&](QDialog* d) {
-        body();
-        stillOpen = d->isVisible();
-        return d->result();
-    };
-    open();
-    fake.onDialog = nullptr;
-    return stillOpen;
-}
-
 struct Fixture {
     Fixture()
     {
@@ -83,7 +68,7 @@ struct Fixture {
 
     bool add(const QString& name)
     {
-        return runShown(fake, [this] { w->N5Click(); },
+        return whileShown(fake, [this] { w->N5Click(); },
                         [&] {
                             w->Form4->group->setText(name);
                             w->Form4->AddClick();
@@ -91,7 +76,7 @@ struct Fixture {
     }
     bool rename(const QString& name)
     {
-        return runShown(fake, [this] { w->N10Click(); },
+        return whileShown(fake, [this] { w->N10Click(); },
                         [&] {
                             w->Form7->group->setText(name);
                             w->Form7->saveClick();
@@ -204,7 +189,7 @@ void GroupDialogsTest::addThenAContact()
     Fixture f;
     QVERIFY(!f.add(QStringLiteral("Новая")));
     AddContactDialog* d = f.w->Form2;
-    runShown(f.fake, [&] { f.w->N12Click(); },
+    whileShown(f.fake, [&] { f.w->N12Click(); },
              [&] {
                  d->telefon->setText(QStringLiteral("555"));
                  d->fio->setText(QStringLiteral("X"));
@@ -233,7 +218,7 @@ void GroupDialogsTest::folderCreatedForARefusedName()
     ProgramWindows windows(folder.path());
     MainWindow* w = windows.main();
     QVERIFY(!QFileInfo::exists(folder.base()));
-    const bool open = runShown(fake, [&] { w->N5Click(); },
+    const bool open = whileShown(fake, [&] { w->N5Click(); },
                                [&] {
                                    w->Form4->group->setText(input);
                                    w->Form4->AddClick();
@@ -251,7 +236,7 @@ void GroupDialogsTest::folderCannotBeCreated()
     FakeUi fake;
     ProgramWindows windows(folder.path());
     MainWindow* w = windows.main();
-    const bool open = runShown(fake, [&] { w->N5Click(); },
+    const bool open = whileShown(fake, [&] { w->N5Click(); },
                                [&] {
                                    w->Form4->group->setText(QString());  // no name test follows
                                    w->Form4->AddClick();
@@ -437,7 +422,7 @@ void GroupDialogsTest::openPreconditions()
         QVERIFY(fake.dialogs.isEmpty());
         // The add entry always opens, with an empty field.
         w->Form4->group->setText(QStringLiteral("old"));
-        runShown(fake, [&] { w->N5Click(); }, [&] { QCOMPARE(w->Form4->group->text(), QString()); });
+        whileShown(fake, [&] { w->N5Click(); }, [&] { QCOMPARE(w->Form4->group->text(), QString()); });
         QCOMPARE(fake.dialogs.size(), 1);
     }
     {
@@ -446,7 +431,7 @@ void GroupDialogsTest::openPreconditions()
         f.w->N10Click();
         QVERIFY(f.fake.dialogs.isEmpty());
         select(f.w, QStringLiteral("друзья"));
-        runShown(f.fake, [&] { f.w->N10Click(); },
+        whileShown(f.fake, [&] { f.w->N10Click(); },
                  [&] { QCOMPARE(f.w->Form7->group->text(), QStringLiteral("друзья")); });
         QCOMPARE(f.fake.dialogs.size(), 1);
         QVERIFY(f.fake.messages.isEmpty());
@@ -473,7 +458,7 @@ void GroupDialogsTest::enterRunsTheButton()
     Fixture f;
     select(f.w, QStringLiteral("friends"));
     GroupNameDialog* d = rename ? static_cast<GroupNameDialog*>(f.w->Form7) : static_cast<GroupNameDialog*>(f.w->Form4);
-    const bool open = runShown(
+    const bool open = whileShown(
         f.fake, [&] { rename ? f.w->N10Click() : f.w->N5Click(); },
         [&] {
             const auto enter = [&] {

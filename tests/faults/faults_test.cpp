@@ -12,6 +12,7 @@
 #include "settings/settingsfile.h"
 #include "tests/faults/faultcontacts.h"
 #include "tests/support/fakeui.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/programfolder.h"
 
 #include <QDir>
@@ -23,10 +24,6 @@
 #include <QTest>
 #include <QThread>
 #include <QTreeView>
-
-#include <sys/resource.h>
-
-#include <csignal>
 
 namespace {
 
@@ -72,31 +69,6 @@ Run runWriter(const QStringList& arguments)
     run.output = writer.readAllStandardOutput();
     return run;
 }
-
-// Scoped lower limit on the size of files this process writes; a write past it fails
-// with EFBIG, as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit lower = m_old;
-        lower.rlim_cur = bytes;
-        m_ok = ::setrlimit(RLIMIT_FSIZE, &lower) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_ok = false;
-};
 
 }  // namespace
 

@@ -3,12 +3,13 @@
 
 #include "contacts/codepage.h"
 #include "mailing/gatewayclient.h"
+#include "tests/support/gatewaysimulator.h"
+#include "tests/support/ports.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,47 +18,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// The simulator, started on a free port; stops with the object.
-class Simulator {
-public:
-    explicit Simulator(const QStringList& options = {})
-    {
-        process.setProgram(QStringLiteral(LUNOPOCHTA_GATEWAY_BINARY));
-        process.setArguments(QStringList{"--port", "0"} + options);
-        process.start();
-        if (!process.waitForStarted(30000))
-            return;
-        while (!output.contains('\n') && process.waitForReadyRead(30000))
-            output += process.readAllStandardOutput();
-        const QByteArray first = output.left(output.indexOf('\n'));
-        if (first.startsWith("listening on 127.0.0.1:"))
-            port = first.mid(first.lastIndexOf(':') + 1).toUShort();
-    }
-    ~Simulator()
-    {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-
-    // Everything printed so far.
-    QByteArray printed()
-    {
-        output += process.readAllStandardOutput();
-        return output;
-    }
-
-    QProcess process;
-    QByteArray output;
-    unsigned short port = 0;
-};
-
-unsigned short freePort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
 
 // The socket inodes listening on 127.0.0.1:port, from the kernel's table.
 QList<QByteArray> listeningInodes(unsigned short port)
@@ -106,9 +66,9 @@ class GatewaySimulatorTest : public QObject {
 private Q_SLOTS:
     void sendsAndBalance()
     {
-        Simulator sim({"--key", "Ключ 1"});
-        QVERIFY(sim.port != 0);
-        GatewayClient client({"127.0.0.1", sim.port});
+        GatewaySimulator sim({"--key", "Ключ 1"});
+        QVERIFY(sim.port() != 0);
+        GatewayClient client({"127.0.0.1", sim.port()});
 
         const QString key = QStringLiteral("Ключ 1");
         QCOMPARE(client.RequestBalance(key).text, QStringLiteral("1000.00"));
@@ -151,9 +111,9 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, options);
         QFETCH(QStringList, outcomes);
-        Simulator sim(options);
-        QVERIFY(sim.port != 0);
-        GatewayClient client({"127.0.0.1", sim.port});
+        GatewaySimulator sim(options);
+        QVERIFY(sim.port() != 0);
+        GatewayClient client({"127.0.0.1", sim.port()});
         client.setTimeouts(2s, 150ms);
 
         QStringList got;
@@ -194,8 +154,8 @@ private Q_SLOTS:
             QSKIP("tinyproxy is not installed");
         }
 
-        Simulator sim;
-        QVERIFY(sim.port != 0);
+        GatewaySimulator sim;
+        QVERIFY(sim.port() != 0);
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -229,7 +189,7 @@ private Q_SLOTS:
         }
         QVERIFY2(proxyPort != 0, proxy.readAll().constData());
 
-        GatewayClient client({"127.0.0.1", sim.port});
+        GatewayClient client({"127.0.0.1", sim.port()});
         client.setProxy({QStringLiteral("127.0.0.1"), proxyPort, user, password});
         if (!admitted) {
             QVERIFY_THROWS_EXCEPTION(GatewayError, client.SendMessage("demo", "Shop", "+7900", "Hi", 1));

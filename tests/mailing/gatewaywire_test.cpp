@@ -2,6 +2,7 @@
 // and the client's reading of every kind of answer.
 
 #include "mailing/gatewayclient.h"
+#include "tests/support/ports.h"
 
 #include <QTest>
 
@@ -161,34 +162,6 @@ ScriptedPeer::Step reply(const QByteArray& bytes, bool closeAfter = false)
     step.closeAfter = closeAfter;
     return step;
 }
-
-// A loopback port where nothing listens, held for as long as the object lives: the socket
-// is bound but never listens, so a connection to it is refused, and no other program can
-// take the port meanwhile and answer instead.
-class ClosedPort {
-public:
-    ClosedPort()
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0
-            || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            qFatal("no loopback port to hold");
-        port_ = ntohs(address.sin_port);
-    }
-    ~ClosedPort() { ::close(fd_); }
-    ClosedPort(const ClosedPort&) = delete;
-    ClosedPort& operator=(const ClosedPort&) = delete;
-
-    unsigned short port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    unsigned short port_ = 0;
-};
 
 const QByteArray kSendTarget =
     "/send_mobile.php?Key=de%20mo%2B&Sender=Shop%26Co&Recipient=%2B7%20900%3D%23%5C&Content=Hi%20there&MesType=3&Delay=";

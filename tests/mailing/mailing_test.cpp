@@ -9,6 +9,7 @@
 #include "tests/support/fakeui.h"
 #include "tests/support/gatewaysimulator.h"
 #include "tests/support/loopbackpeer.h"
+#include "tests/support/ports.h"
 #include "tests/support/programfolder.h"
 
 #include <QCheckBox>
@@ -31,15 +32,6 @@ const QString kNotProcessed = QStringLiteral("Не обработано");
 const QString kProcessing = QStringLiteral("Обрабатывается");
 const QString kSent = QStringLiteral("Отправлено");
 const QString kRefused = QStringLiteral("Ошибка");
-
-// The simulator of this build, with the options given.
-class Simulator : public GatewaySimulator {
-public:
-    explicit Simulator(const QStringList& options = {})
-        : GatewaySimulator(QStringLiteral(LUNOPOCHTA_GATEWAY_SIMULATOR), options)
-    {
-    }
-};
 
 // Counts the paint events that reach the widgets of interest while it lives.
 class PaintCounter : public QObject {
@@ -285,10 +277,10 @@ void MailingTest::uncarriedCharacters_runDoesNotStart()
 
 void MailingTest::textOutsideCodePage_sentAsTyped()
 {
-    Simulator sim;
-    QVERIFY(sim.port > 0);
+    GatewaySimulator sim;
+    QVERIFY(sim.port() > 0);
     Program p({true, true});
-    p.throughProxy(sim.port);
+    p.throughProxy(sim.port());
     p.form->FlashSMS->setChecked(true);
 
     // No Russian letter, yet no Latin message could carry it: a Unicode one, as typed.
@@ -365,10 +357,10 @@ void MailingTest::balanceMarkup_shownLiterally()
 
 void MailingTest::fiveRowsThreeTicked()
 {
-    Simulator sim;
-    QVERIFY(sim.port > 0);
+    GatewaySimulator sim;
+    QVERIFY(sim.port() > 0);
     Program p({true, false, true, true, false});
-    p.throughProxy(sim.port);
+    p.throughProxy(sim.port());
 
     p.runMailing(QStringLiteral(" Shop "), QStringLiteral("Скидки\nдо 50%"));
 
@@ -414,10 +406,10 @@ void MailingTest::fiveRowsThreeTicked()
 
 void MailingTest::oneRefusal()
 {
-    Simulator sim({"--refuse-every", "2"});
-    QVERIFY(sim.port > 0);
+    GatewaySimulator sim({"--refuse-every", "2"});
+    QVERIFY(sim.port() > 0);
     Program p({true, true, true});
-    p.throughProxy(sim.port);
+    p.throughProxy(sim.port());
 
     p.runMailing(QStringLiteral("Shop"), QStringLiteral("Hello"));
 
@@ -450,10 +442,11 @@ void MailingTest::noAnswer()
     QFETCH(bool, reachable);
     QFETCH(QString, balance);
 
-    Simulator sim({"--garbage"});
-    QVERIFY(sim.port > 0);
+    GatewaySimulator sim({"--garbage"});
+    QVERIFY(sim.port() > 0);
+    const ClosedPort closed;
     Program p({true, false, true, true});
-    p.throughProxy(reachable ? sim.port : closedPort());
+    p.throughProxy(reachable ? sim.port() : closed.port());
 
     p.runMailing(QStringLiteral("Shop"), QStringLiteral("Hello"));
 
@@ -473,21 +466,24 @@ void MailingTest::noAnswer()
 
 void MailingTest::stopDuringFirstOfTen()
 {
-    Simulator sim({"--delay-ms", "500"});
-    QVERIFY(sim.port > 0);
+    // The gateway keeps the first answer until the test lets it go.
+    GatewaySimulator sim({"--hold-send", "1"});
+    QVERIFY(sim.port() > 0);
     Program p(QList<bool>(10, true));
-    p.throughProxy(sim.port);
+    p.throughProxy(sim.port());
 
     // The user presses stop while the first contact's request is under way, then start
-    // again, which must not begin a second run.
+    // again, which must not begin a second run; only then does the answer come.
     QString statusAtStop;
     p.runMailing(QStringLiteral("Shop"), QStringLiteral("Hello"), [&](int row, const QString& status) {
         if (row == 0 && status == kProcessing) {
-            QTimer::singleShot(20, p.form, [&] {
+            QTimer::singleShot(0, p.form, [&] {
                 statusAtStop = p.status(0);
                 p.form->stop->click();
-                QVERIFY(!p.form->start->isHidden());
+                const bool startShown = !p.form->start->isHidden();
                 p.form->start->click();
+                sim.release();
+                QVERIFY(startShown);
             });
         }
     });
@@ -508,10 +504,10 @@ void MailingTest::stopDuringFirstOfTen()
 
 void MailingTest::textChangedDuringRun()
 {
-    Simulator sim;
-    QVERIFY(sim.port > 0);
+    GatewaySimulator sim;
+    QVERIFY(sim.port() > 0);
     Program p({true, true, true});
-    p.throughProxy(sim.port);
+    p.throughProxy(sim.port());
 
     // Once the first contact is judged, the user rewrites the text and ticks Translit.
     p.runMailing(QStringLiteral("Shop"), QStringLiteral("Hello"), [&](int row, const QString& status) {
@@ -534,19 +530,21 @@ void MailingTest::textChangedDuringRun()
 
 void MailingTest::closeDuringRun()
 {
-    Simulator sim({"--delay-ms", "50"});
-    QVERIFY(sim.port > 0);
+    // The gateway keeps the first answer until the test lets it go.
+    GatewaySimulator sim({"--hold-send", "1"});
+    QVERIFY(sim.port() > 0);
     Program p({true, true, true});
-    p.throughProxy(sim.port);
+    p.throughProxy(sim.port());
 
     // The close box during the first request: the run goes on and closes the dialog
     // after its message.
     bool visibleAfterClose = false;
     p.runMailing(QStringLiteral("Shop"), QStringLiteral("Hello"), [&](int row, const QString& status) {
         if (row == 0 && status == kProcessing) {
-            QTimer::singleShot(10, p.form, [&] {
+            QTimer::singleShot(0, p.form, [&] {
                 p.form->close();
                 visibleAfterClose = p.form->isVisible();
+                sim.release();
             });
         }
     });
@@ -562,10 +560,10 @@ void MailingTest::heldAnswer_windowsKeepPainting()
 {
     // The gateway keeps its answer to the second contact until the test lets it go: the
     // whole time the run waits for it, the windows must go on showing the run.
-    Simulator sim({"--hold-send", "2"});
-    QVERIFY(sim.port > 0);
+    GatewaySimulator sim({"--hold-send", "2"});
+    QVERIFY(sim.port() > 0);
     Program p({true, true, true});
-    p.throughProxy(sim.port);
+    p.throughProxy(sim.port());
     p.main->show();
     QVERIFY(QTest::qWaitForWindowExposed(p.main));
     PaintCounter paints(p.form, p.main->Base->viewport(), p.form->stop, p.form->TEXT->viewport());

@@ -2,6 +2,7 @@
 // through the proxy settings; what the run reports, what it counts and what went out.
 #include "mailing/mailingrun.h"
 #include "tests/support/gatewaysimulator.h"
+#include "tests/support/ports.h"
 
 #include <QTest>
 #include <QTimer>
@@ -35,10 +36,10 @@ char letterOf(MailingRun::Status status)
 // the test can change during the run, and a record of everything the run reported.
 struct Mailing {
     explicit Mailing(const QStringList& options = {}, bool reachable = true)
-        : sim(QStringLiteral(LUNOPOCHTA_GATEWAY_SIMULATOR), options)
+        : sim(options)
     {
         run.setKey(QStringLiteral("demo"));
-        run.setProxy(ProxySettings{QStringLiteral("127.0.0.1"), reachable ? sim.port : closedPort(), {}, {}});
+        run.setProxy(ProxySettings{QStringLiteral("127.0.0.1"), reachable ? sim.port() : closed.port(), {}, {}});
         run.setMessageSource([this] { return MailingMessage{sender, prepareMessage(text, false, translit)}; });
         QObject::connect(&run, &MailingRun::statusChanged, [this](int row, MailingRun::Status status) {
             statuses.append(QStringLiteral("%1%2").arg(row).arg(QLatin1Char(letterOf(status))));
@@ -61,6 +62,7 @@ struct Mailing {
     }
 
     GatewaySimulator sim;
+    ClosedPort closed;  // where an unreachable gateway is
     MailingRun run;
     QString sender = QStringLiteral("Shop");
     QString text = QStringLiteral("Hello");
@@ -126,7 +128,7 @@ void MailingRunTest::fieldsWarning()
 void MailingRunTest::tickedRows_sentInOrderAndCounted()
 {
     Mailing m;
-    QVERIFY(m.sim.port > 0);
+    QVERIFY(m.sim.port() > 0);
     m.text = QStringLiteral("Скидки\r\nдо 50%");
 
     const MailingVerdict verdict = m.start({true, false, true, true, false});
@@ -188,7 +190,7 @@ void MailingRunTest::badAnswers_judgedAndCounted()
     QFETCH(QString, message);
 
     Mailing m(options, reachable);
-    QVERIFY(m.sim.port > 0);
+    QVERIFY(m.sim.port() > 0);
 
     const MailingVerdict verdict = m.start(ticks);
 
@@ -206,7 +208,7 @@ void MailingRunTest::stopDuringRequest_finishesContactPassesOverRest()
     // The gateway holds its answer to the first contact until the test has stopped the
     // run and tried a second start.
     Mailing m({"--hold-send", "1"});
-    QVERIFY(m.sim.port > 0);
+    QVERIFY(m.sim.port() > 0);
     bool reachedGateway = false;
     bool stopped = false;
     int progressAtStop = -1;
@@ -268,7 +270,7 @@ void MailingRunTest::messageAskedForEachContact()
     QFETCH(QString, later);
 
     Mailing m;
-    QVERIFY(m.sim.port > 0);
+    QVERIFY(m.sim.port() > 0);
     QObject::connect(&m.run, &MailingRun::statusChanged, &m.run, [&](int row, MailingRun::Status status) {
         if (row == 0 && status == MailingRun::Status::Sent) {
             m.sender = sender;
@@ -290,7 +292,7 @@ void MailingRunTest::messageAskedForEachContact()
 void MailingRunTest::refreshBalance_reportsOrKeepsBalance()
 {
     Mailing reachable;
-    QVERIFY(reachable.sim.port > 0);
+    QVERIFY(reachable.sim.port() > 0);
     reachable.run.RefreshBalance();
     QCOMPARE(reachable.balances, QStringList{"1000.00"});
 

@@ -4,6 +4,7 @@
 #include "settings/secrets.h"
 #include "settings/gui/settingsdialog.h"
 #include "tests/support/fakeui.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/programfolder.h"
 
 #include <QDir>
@@ -14,10 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <functional>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -28,15 +26,7 @@ const QByteArray kStored = QByteArrayLiteral(
 // true when the dialog is still open afterwards.
 bool runShown(FakeUi& fake, MainWindow* w, const std::function<void(SettingsDialog*)>& body)
 {
-    bool stillOpen = false;
-    fake.onDialog = [&](QDialog* d) {
-        body(w->Form5);
-        stillOpen = d->isVisible();
-        return d->result();
-    };
-    w->settingsClick();
-    fake.onDialog = nullptr;
-    return stillOpen;
+    return whileShown(fake, [w] { w->settingsClick(); }, [&] { body(w->Form5); });
 }
 
 void type(SettingsDialog* f, const QString& server, const QString& port, const QString& login, const QString& password,
@@ -58,31 +48,6 @@ QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
-
-// Lets no file grow beyond a few bytes while it lives: writes then fail the way they do
-// on a full disk, whoever runs the test (root included).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = m_old;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 }  // namespace
 

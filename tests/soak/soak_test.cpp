@@ -4,10 +4,10 @@
 // simulator's answer calls for; the client never crashes and its memory stays flat.
 
 #include "mailing/gatewayclient.h"
+#include "tests/support/gatewaysimulator.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,33 +16,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// Starts the simulator on a free port and gives the port (0 when it didn't start). Its
-// output (a line for every message it takes) goes to a file: a pipe that nobody reads
-// while the client blocks would fill up and stop the simulator.
-unsigned short startAndFindPort(QProcess& process, const QString& outputFile, const QStringList& options)
-{
-    process.setProgram(QStringLiteral(LUNOPOCHTA_GATEWAY_BINARY));
-    process.setArguments(QStringList{"--port", "0", "--key", "soak"} + options);
-    process.setStandardOutputFile(outputFile);
-    process.start();
-    if (!process.waitForStarted(30000))
-        return 0;
-    // The first line, once it is whole; the limit only guards against a simulator that
-    // never starts.
-    QByteArray first;
-    (void)QTest::qWaitFor(
-        [&] {
-            QFile output(outputFile);
-            if (output.open(QIODevice::ReadOnly))
-                first = output.readLine();
-            return first.endsWith('\n') || process.state() != QProcess::Running;
-        },
-        120000);
-    if (!first.endsWith('\n') || !first.startsWith("listening on 127.0.0.1:"))
-        return 0;
-    return first.trimmed().mid(first.lastIndexOf(':') + 1).toUShort();
-}
 
 enum class Outcome { Sent, Refused, NoAnswer, Failure };
 
@@ -149,9 +122,10 @@ void SoakTest::twentyThousandContacts()
     int done = 0;
     int mismatches = 0;
     for (const Mode& mode : modes) {
-        QProcess simulator;
-        const unsigned short port =
-            startAndFindPort(simulator, scratch.filePath(QString::number(done) + QStringLiteral(".log")), mode.options);
+        // Its record of messages goes to a file: the client blocks, and nobody reads a pipe.
+        GatewaySimulator simulator(QStringList{"--key", "soak"} + mode.options,
+                                   scratch.filePath(QString::number(done) + QStringLiteral(".log")));
+        const unsigned short port = simulator.port();
         QVERIFY2(port != 0, mode.title);
         GatewayClient client(GatewayAddress{"127.0.0.1", port});
         client.setTimeouts(5s, mode.readTimeout);
@@ -187,8 +161,7 @@ void SoakTest::twentyThousandContacts()
                              answered ? "got an answer it should not have" : "failed");
             }
         }
-        simulator.kill();
-        simulator.waitForFinished(10000);
+        simulator.stop();
         qInfo("%-48s %5d contacts: %5d sent, %5d refused, %5d no answer, %5d failed", mode.title, mode.contacts,
               counts[0], counts[1], counts[2], counts[3]);
     }

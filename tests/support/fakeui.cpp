@@ -44,3 +44,16 @@ bool FakeUi::openUrl(const QUrl& url)
     urls.append(url);
     return true;
 }
+
+bool whileShown(FakeUi& fake, const std::function<void()>& open, const std::function<void()>& body)
+{
+    bool stillOpen = false;
+    fake.onDialog = [&](QDialog* d) {
+        body();
+        stillOpen = d->isVisible();
+        return d->result();
+    };
+    open();
+    fake.onDialog = nullptr;
+    return stillOpen;
+}

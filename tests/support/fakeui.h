@@ -10,7 +10,8 @@
 #include <functional>
 
 // Stands in for message boxes, modal dialogs, the file chooser and the shell while it
-// lives: records what the program showed and answers from queues.
+// lives: records what the program showed and answers from queues. Tests and the bench
+// use it alike.
 class FakeUi final : public UiBackend {
 public:
     struct Message {
@@ -51,3 +52,7 @@ public:
     QString openFileName(QWidget* parent, const QString& title, const QString& startFile) override;
     bool openUrl(const QUrl& url) override;
 };
+
+// Runs `open`, a command that shows a dialog modally, and `body` while that dialog is
+// shown; true when the dialog is still open after `body`.
+bool whileShown(FakeUi& fake, const std::function<void()>& open, const std::function<void()>& body);

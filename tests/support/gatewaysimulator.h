@@ -1,73 +1,44 @@
 #pragma once
 
-// The gateway simulator (tools/gateway) on a free loopback port, for the tests that run
-// whole mailings against it.
-
 #include <QByteArray>
-#include <QHostAddress>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
-#include <QTcpServer>
 
+// The gateway simulator (lunopochta-gateway) on a loopback port it picks itself, for
+// tests and the bench; stopped with the object.
 class GatewaySimulator {
 public:
-    // `program` is the simulator's executable; `options` come after "--port 0".
-    explicit GatewaySimulator(const QString& program, const QStringList& options = {})
-    {
-        m_process.start(program, QStringList{"--port", "0"} + options);
-        if (!m_process.waitForStarted(5000))
-            return;
-        QByteArray first;
-        while (!first.contains('\n') && m_process.waitForReadyRead(5000))
-            first += m_process.readAllStandardOutput();
-        const auto match = QRegularExpression(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)\\n"))
-                               .match(QString::fromUtf8(first));
-        if (match.hasMatch()) {
-            port = match.captured(1).toInt();
-            m_pending = first.mid(match.capturedEnd());
-        }
-    }
-    ~GatewaySimulator()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    // `options` follow "--port 0". Without `logFile`, what the simulator prints after its
+    // first line is kept for printed() and messages(). With it, that goes to the file: a
+    // caller that blocks on the gateway for thousands of messages reads no pipe, and a
+    // full pipe would stop the simulator.
+    explicit GatewaySimulator(const QStringList& options = {}, const QString& logFile = {});
+    ~GatewaySimulator();
     GatewaySimulator(const GatewaySimulator&) = delete;
     GatewaySimulator& operator=(const GatewaySimulator&) = delete;
 
+    // The port it listens on; 0 when it did not start or did not name its port.
+    unsigned short port() const { return m_port; }
+
+    // Everything printed after the first line so far (nothing with a log file).
+    QByteArray printed();
     // The lines "message recipient=... sender=... type=... text=..." so far.
-    QStringList messages()
-    {
-        m_pending += m_process.readAllStandardOutput();
-        while (m_pending.contains('\n')) {
-            const qsizetype end = m_pending.indexOf('\n');
-            m_messages.append(QString::fromUtf8(m_pending.left(end)));
-            m_pending.remove(0, end + 1);
-        }
-        return m_messages;
-    }
+    QStringList messages();
 
     // Lets go the answer held by --hold-send.
-    void release()
-    {
-        m_process.write("\n");
-        m_process.waitForBytesWritten(5000);
-    }
+    void release();
 
-    int port = 0;
+    void stop();
+
+    // The port named by the first line, "listening on 127.0.0.1:<port>\n"; 0 for any
+    // other line.
+    static unsigned short portOfFirstLine(const QByteArray& line);
 
 private:
-    QProcess m_process;
-    QByteArray m_pending;
-    QStringList m_messages;
-};
+    QByteArray readFirstLine(const QString& logFile);
 
-// A port on the loopback interface where nothing listens.
-inline int closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
+    QProcess m_process;
+    QByteArray m_printed;
+    unsigned short m_port = 0;
+};

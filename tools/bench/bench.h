@@ -34,9 +34,6 @@ void report(const char* name, long long n, double medianMs);
 // Peak resident memory of this process in MB.
 double peakRssMb();
 
-// A loopback port free at this moment, for a server the case starts.
-unsigned short freePort();
-
 // Waits up to about five seconds for a server to accept on a loopback port.
 bool waitListening(unsigned short port);
 

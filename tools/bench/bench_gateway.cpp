@@ -3,16 +3,14 @@
 
 #include "contacts/codepage.h"
 #include "mailing/gatewayclient.h"
+#include "tests/support/ports.h"
 #include "tools/bench/bench.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <cstdio>
 
@@ -51,7 +49,7 @@ void run()
         return;
     }
     QTemporaryDir dir;
-    const unsigned short port = bench::freePort();
+    const unsigned short port = freePort();
     QFile conf(dir.filePath("nginx.conf"));
     if (!conf.open(QIODevice::WriteOnly))
         return;

@@ -1,7 +1,7 @@
 // Group file figures: the baseline of reading a file's lines, and the main window's
 // group load, tick all, untick all, rewrite and deleting half of the contacts.
 #include "tools/bench/bench.h"
-#include "tools/bench/benchui.h"
+#include "tests/support/fakeui.h"
 
 #include "app/gui/mainwindow.h"
 #include "widgets/uiseam.h"
@@ -46,7 +46,7 @@ void runSize(int n)
     const QString path = files.pathOf(group);
     writeGroup(path, n, false);
 
-    BenchUi yes;
+    FakeUi yes;
     ProgramWindows windows(folder);
     MainWindow* w = windows.main();
     constexpr int kRuns = 5;

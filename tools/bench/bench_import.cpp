@@ -1,7 +1,7 @@
 // import: a CSV file of 100,000 lines into an empty group through the import dialog's
 // "Импортировать", ending with the group rewrite.
 #include "tools/bench/bench.h"
-#include "tools/bench/benchui.h"
+#include "tests/support/fakeui.h"
 
 #include "app/gui/mainwindow.h"
 #include "widgets/uiseam.h"
@@ -49,7 +49,7 @@ void runImport()
         return;
     }
 
-    BenchUi silent;
+    FakeUi silent;
     std::unique_ptr<ProgramWindows> windows;
     bool ok = true;
     const double ms = bench::medianMs(
@@ -61,7 +61,7 @@ void runImport()
             windows->main()->Form8->Path->setText(csvPath);
         },
         [&] { windows->main()->Form8->StartClick(); });
-    ok = windows->main()->BaseModel->count() == kLines && silent.lastText == QStringLiteral("Успешно выполнено!")
+    ok = windows->main()->BaseModel->count() == kLines && silent.lastText() == QStringLiteral("Успешно выполнено!")
          && QFile(groupPath).size() > csv.size();
     windows.reset();
     if (!ok)

@@ -4,29 +4,24 @@
 // the mailing run alone, without windows. The difference is the windows' own work per
 // contact.
 #include "tools/bench/bench.h"
-#include "tools/bench/benchui.h"
 
 #include "app/gui/mainwindow.h"
 #include "widgets/uiseam.h"
 #include "app/gui/programwindows.h"
 #include "contacts/codepage.h"
-#include "mailing/gatewayclient.h"
 #include "mailing/mailingrun.h"
 #include "mailing/messagetext.h"
 #include "mailing/gui/mailingdialog.h"
+#include "tests/support/fakeui.h"
+#include "tests/support/gatewaysimulator.h"
 
-#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -41,13 +36,11 @@ constexpr int kRuns = 5;
 
 void run()
 {
-    // The simulator's record of messages goes nowhere: nothing here reads it.
-    const unsigned short port = bench::freePort();
-    QProcess simulator;
-    simulator.setStandardOutputFile(QProcess::nullDevice());
-    simulator.start(QCoreApplication::applicationDirPath() + QStringLiteral("/lunopochta-gateway"),
-                    {QStringLiteral("--port"), QString::number(port)});
-    if (!simulator.waitForStarted(5000) || !bench::waitListening(port)) {
+    QTemporaryDir dir;
+    // The simulator's record of messages goes to a file that nothing reads.
+    GatewaySimulator simulator({}, dir.filePath(QStringLiteral("gateway.log")));
+    const unsigned short port = simulator.port();
+    if (port == 0) {
         std::fprintf(stderr, "bench mailing: the gateway simulator did not start\n");
         return;
     }
@@ -56,7 +49,6 @@ void run()
     const QString sender = QStringLiteral("Bench");
     const QString text = QStringLiteral("Привет! Скидки до 50% только сегодня");
 
-    QTemporaryDir dir;
     const QString folder = dir.path() + QLatin1Char('/');
     QDir().mkpath(folder + QStringLiteral("Base"));
     {
@@ -73,20 +65,20 @@ void run()
 
     // The two figures are taken in turns, run by run, so that a change in the load of
     // the machine weighs on both alike.
-    BenchUi ui;
+    FakeUi ui;
     ProgramWindows windows(folder);
     MainWindow* main = windows.main();
     main->gatewayKey = key;
     main->proxy = proxy;
     main->show();
     MailingDialog* form = main->Form3;
-    ui.onDialog = [&] {
+    ui.onDialog = [&](QDialog*) {
         form->from->setText(sender);
         form->TEXT->setPlainText(text);
         // As the program runs it: the dialog's modal loop, the press on the start
         // button inside it, and the dialog closing itself at the end of the run.
         QTimer::singleShot(0, form->start, &QPushButton::click);
-        form->exec();
+        return form->exec();
     };
     MailingRun mailingRun;
     mailingRun.setKey(key);
@@ -98,18 +90,15 @@ void run()
         recipients.append({i, QStringLiteral("79") + QString::number(100000000 + i), true});
     const auto runAlone = [&] { mailingRun.run(recipients); };
     std::vector<double> dialogMs;
-    std::vector<double> clientMs;
+    std::vector<double> runMs;
     for (int run = 0; run < kRuns; ++run) {
         dialogMs.push_back(bench::medianMs(1, nullptr, [&] { main->bulkClick(); }));
-        clientMs.push_back(bench::medianMs(1, nullptr, runAlone));
+        runMs.push_back(bench::medianMs(1, nullptr, runAlone));
     }
     std::sort(dialogMs.begin(), dialogMs.end());
-    std::sort(clientMs.begin(), clientMs.end());
+    std::sort(runMs.begin(), runMs.end());
     bench::report("mailing", kContacts, dialogMs[kRuns / 2]);
-    bench::report("mailing-client", kContacts, clientMs[kRuns / 2]);
-
-    simulator.kill();
-    simulator.waitForFinished(5000);
+    bench::report("mailing-client", kContacts, runMs[kRuns / 2]);
 }
 
 const bench::Register r("mailing", 50, run);

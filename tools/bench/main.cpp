@@ -1,7 +1,6 @@
 #include "tools/bench/bench.h"
 
 #include <QApplication>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -45,13 +44,6 @@ double peakRssMb()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
-}
-
-unsigned short freePort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
 }
 
 bool waitListening(unsigned short port)
