@@ -2,13 +2,10 @@
 
 #include "widgets/fixeddialog.h"
 #include "mailing/gatewayclient.h"
+#include "mailing/mailingrun.h"
 #include "mailing/messagetext.h"
 
 #include <QString>
-#include <QThread>
-
-#include <functional>
-#include <memory>
 
 class QCheckBox;
 class QFrame;
@@ -21,16 +18,13 @@ class QTextEdit;
 class ContactBook;
 class ProgramSettings;
 
-// Рассылка SMS сообщений: the sender, the message text, the two boxes, and the run
-// that sends the message to every ticked contact of the contact list.
-//
-// The dialog owns the program's one gateway client. It lives on a worker thread of its
-// own: while a request is under way the window keeps painting and taking clicks, and
-// the run waits for the answer before it goes on, so the steps keep their order.
+// Рассылка SMS сообщений: the sender, the message text and the two boxes. Its start
+// button runs the mailing (MailingRun) to the ticked contacts of the contact list and
+// shows the run as it goes: the rows' statuses, the bar and the two panels.
 class MailingDialog : public FixedDialog {
     Q_OBJECT
 public:
-    // contactList: the view of the contacts, repainted with the dialog during a run.
+    // The list view is painted at the run's pace alongside the dialog.
     MailingDialog(QWidget* parent, ContactBook& book, const ProgramSettings& settings, QWidget* contactList);
     ~MailingDialog() override;
 
@@ -44,12 +38,6 @@ public:
     // Content and message type from the memo and the two boxes as they are now.
     PreparedMessage PrepareMessage() const;
 
-    // What became of one contact.
-    enum class Outcome { Sent, Refused, NoAnswer };
-    // One contact of a run: status "Обрабатывается", the send request and right after
-    // it the balance request, the verdict. Throws GatewayError when the send request
-    // fails (the row then stays "Обрабатывается" and no balance is asked).
-    Outcome SendToContact(int row);
     // The balance request; panel 1 shows the answer. A failed request changes nothing.
     void RefreshBalance();
 
@@ -85,12 +73,12 @@ protected:
     void reject() override;
 
 private:
-    // Runs a request on the worker thread with the program's proxy settings as they
-    // are now, and waits for it while the window goes on handling its events. Rethrows
-    // the request's error.
-    GatewayAnswer request(std::function<GatewayAnswer(GatewayClient&)> job);
+    // The start checks on the fields, with their warnings; whether a run may start.
+    bool fieldsReady();
+    // The run's requests use the gateway key and proxy settings as they are now.
+    void takeSettings();
+    void showStatus(int row, MailingRun::Status status);
     void setPanel(int panel, const QString& text);
-    void showBalance(const GatewayAnswer& answer);
 
     ContactBook& m_book;
     const ProgramSettings& m_settings;
@@ -98,15 +86,6 @@ private:
     QLabel* m_panels[2] = {nullptr, nullptr};
     QString m_panelTexts[2];  // what the panels say
 
-    bool m_running = false;  // cleared by the stop button and at the end of a run
-    bool m_inRun = false;    // from the start press until the run has ended
-    bool m_stopped = false;  // the stop button was pressed during this run
-    int m_processed = 0;     // contacts judged sent or refused in this run
-    QString m_lastAnswer;    // decoded text of the latest send answer
-    QByteArray m_sendBody;   // what `send` shows, as received
-
-    QThread m_thread;
-    QObject* m_worker = nullptr;  // lives on m_thread; runs the requests
-    // Made, used and destroyed on the worker thread only.
-    std::unique_ptr<GatewayClient> m_client;
+    MailingRun* m_run;
+    bool m_inRun = false;  // from the start press until the run's last message
 };

@@ -1,7 +1,8 @@
 // mailing: the mailing dialog sends to 10,000 ticked contacts through the gateway
 // simulator, shown over the main window and painting as it goes, started by a press of
-// its start button inside its own modal loop; mailing-client: the same requests made by
-// the gateway client alone. The difference is the window's own work per contact.
+// its start button inside its own modal loop; mailing-client: the same contacts through
+// the mailing run alone, without windows. The difference is the windows' own work per
+// contact.
 #include "tools/bench/bench.h"
 #include "settings/programsettings.h"
 #include "tests/support/programdialogs.h"
@@ -10,7 +11,7 @@
 #include "widgets/uiseam.h"
 #include "app/gui/programwindows.h"
 #include "contacts/codepage.h"
-#include "mailing/gatewayclient.h"
+#include "mailing/mailingrun.h"
 #include "mailing/messagetext.h"
 #include "mailing/gui/mailingdialog.h"
 #include "tests/support/fakeui.h"
@@ -81,29 +82,25 @@ void run()
         QTimer::singleShot(0, form->start, &QPushButton::click);
         return form->exec();
     };
-    GatewayClient client;
-    client.setProxy(proxy);
-    const PreparedMessage message = prepareMessage(text, false, false);
-    const auto clientAlone = [&] {
-        for (int i = 0; i < kContacts; ++i) {
-            try {
-                client.SendMessage(key, sender, QStringLiteral("79") + QString::number(100000000 + i),
-                                   message.content, message.type);
-                client.RequestBalance(key);
-            } catch (const GatewayError&) {
-            }
-        }
-    };
+    MailingRun mailingRun;
+    mailingRun.setKey(key);
+    mailingRun.setProxy(proxy);
+    mailingRun.setMessageSource([&] { return MailingMessage{sender, prepareMessage(text, false, false)}; });
+    QList<MailingRecipient> recipients;
+    recipients.reserve(kContacts);
+    for (int i = 0; i < kContacts; ++i)
+        recipients.append({i, QStringLiteral("79") + QString::number(100000000 + i), true});
+    const auto runAlone = [&] { mailingRun.run(recipients); };
     std::vector<double> dialogMs;
-    std::vector<double> clientMs;
+    std::vector<double> runMs;
     for (int run = 0; run < kRuns; ++run) {
         dialogMs.push_back(bench::medianMs(1, nullptr, [&] { main->bulkClick(); }));
-        clientMs.push_back(bench::medianMs(1, nullptr, clientAlone));
+        runMs.push_back(bench::medianMs(1, nullptr, runAlone));
     }
     std::sort(dialogMs.begin(), dialogMs.end());
-    std::sort(clientMs.begin(), clientMs.end());
+    std::sort(runMs.begin(), runMs.end());
     bench::report("mailing", kContacts, dialogMs[kRuns / 2]);
-    bench::report("mailing-client", kContacts, clientMs[kRuns / 2]);
+    bench::report("mailing-client", kContacts, runMs[kRuns / 2]);
 }
 
 const bench::Register r("mailing", 50, run);

@@ -1,0 +1,305 @@
+// The mailing run without windows: whole runs against the gateway simulator, reached
+// through the proxy settings; what the run reports, what it counts and what went out.
+#include "mailing/mailingrun.h"
+#include "tests/support/gatewaysimulator.h"
+#include "tests/support/ports.h"
+
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QString phoneOf(int row) { return QStringLiteral("7900100%1").arg(row, 4, 10, QLatin1Char('0')); }
+
+QList<MailingRecipient> recipients(const QList<bool>& ticks)
+{
+    QList<MailingRecipient> list;
+    for (int i = 0; i < ticks.size(); ++i)
+        list.append({i, phoneOf(i), ticks[i]});
+    return list;
+}
+
+char letterOf(MailingRun::Status status)
+{
+    switch (status) {
+    case MailingRun::Status::Processing:
+        return 'P';
+    case MailingRun::Status::Sent:
+        return 'S';
+    case MailingRun::Status::Refused:
+        return 'R';
+    }
+    return '?';
+}
+
+// A run through the simulator (or a port where nothing listens), with a message source
+// the test can change during the run, and a record of everything the run reported.
+struct Mailing {
+    explicit Mailing(const QStringList& options = {}, bool reachable = true)
+        : sim(options)
+    {
+        run.setKey(QStringLiteral("demo"));
+        run.setProxy(ProxySettings{QStringLiteral("127.0.0.1"), reachable ? sim.port() : closed.port(), {}, {}});
+        run.setMessageSource([this] { return MailingMessage{sender, prepareMessage(text, false, translit)}; });
+        QObject::connect(&run, &MailingRun::statusChanged, [this](int row, MailingRun::Status status) {
+            statuses.append(QStringLiteral("%1%2").arg(row).arg(QLatin1Char(letterOf(status))));
+            finalStatus[row] = QLatin1Char(letterOf(status));
+        });
+        QObject::connect(&run, &MailingRun::progressChanged, [this](int value, int maximum) {
+            progress.append(value);
+            progressMaximum = maximum;
+        });
+        QObject::connect(&run, &MailingRun::processedChanged, [this](int n) { processed.append(n); });
+        QObject::connect(&run, &MailingRun::balanceChanged, [this](const QString& b) { balances.append(b); });
+        QObject::connect(&run, &MailingRun::sendAnswerChanged, [this](const QByteArray&) { ++sendAnswers; });
+        QObject::connect(&run, &MailingRun::finished, [this](const MailingVerdict&) { ++finished; });
+    }
+
+    MailingVerdict start(const QList<bool>& ticks)
+    {
+        finalStatus = QString(ticks.size(), QLatin1Char('-'));
+        return run.run(recipients(ticks));
+    }
+
+    GatewaySimulator sim;
+    ClosedPort closed;  // where an unreachable gateway is
+    MailingRun run;
+    QString sender = QStringLiteral("Shop");
+    QString text = QStringLiteral("Hello");
+    bool translit = false;
+
+    QStringList statuses;  // "<row><letter>" in order
+    QString finalStatus;   // a letter per row, '-' for a row never touched
+    QList<int> progress;
+    int progressMaximum = -1;
+    QList<int> processed;
+    QStringList balances;
+    int sendAnswers = 0;
+    int finished = 0;
+};
+
+}  // namespace
+
+class MailingRunTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void fieldsWarning_data();
+    void fieldsWarning();
+    void tickedRows_sentInOrderAndCounted();
+    void badAnswers_judgedAndCounted_data();
+    void badAnswers_judgedAndCounted();
+    void stopDuringRequest_finishesContactPassesOverRest();
+    void messageAskedForEachContact_data();
+    void messageAskedForEachContact();
+    void refreshBalance_reportsOrKeepsBalance();
+};
+
+void MailingRunTest::fieldsWarning_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("translit");
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("both empty: sender first") << "" << "" << false << "Вы не заполнили поле \"Отправитель\" !";
+    QTest::newRow("empty text") << "Shop" << "" << false << "Введите текст сообщения !";
+    QTest::newRow("sender outside the code page before the text")
+        << "Shop ω" << "😀" << true
+        << "Поле \"Отправитель\" содержит символы, которые нельзя отправить: «ω» (U+03C9). "
+           "Отправитель может состоять только из символов кодировки Windows-1251.";
+    QTest::newRow("translit text with emoji")
+        << "Shop" << "Привет 😀" << true
+        << "Текст сообщения содержит символы, которые нельзя передать транслитом: «😀» (U+1F600). "
+           "Уберите их или снимите флажок \"Translit\".";
+    QTest::newRow("unicode text with emoji") << "Shop" << "Привет 😀" << false << "";
+    QTest::newRow("lone surrogate") << "Shop" << QString(QChar(0xD800)) << false
+                                    << "Текст сообщения содержит символы, которые нельзя отправить: U+D800.";
+}
+
+void MailingRunTest::fieldsWarning()
+{
+    QFETCH(QString, sender);
+    QFETCH(QString, text);
+    QFETCH(bool, translit);
+    QFETCH(QString, warning);
+    QCOMPARE(mailingFieldsWarning(sender, text, translit), warning);
+}
+
+void MailingRunTest::tickedRows_sentInOrderAndCounted()
+{
+    Mailing m;
+    QVERIFY(m.sim.port() > 0);
+    m.text = QStringLiteral("Скидки\r\nдо 50%");
+
+    const MailingVerdict verdict = m.start({true, false, true, true, false});
+
+    QVERIFY(verdict.success());
+    QCOMPARE(verdict.sent, 3);
+    QCOMPARE(verdict.message(), QStringLiteral("Рассылка успешно завершена !"));
+    QCOMPARE(m.statuses, (QStringList{"0P", "0S", "2P", "2S", "3P", "3S"}));
+    QCOMPARE(m.finalStatus, QStringLiteral("S-SS-"));
+    // Up by one for each contact judged, full at the end.
+    QCOMPARE(m.progress, (QList<int>{0, 1, 2, 3, 5}));
+    QCOMPARE(m.progressMaximum, 5);
+    QCOMPARE(m.processed, (QList<int>{1, 2, 3}));
+    QCOMPARE(m.balances, (QStringList{"999.00", "998.00", "997.00"}));
+    QCOMPARE(m.sendAnswers, 1);  // the same answer three times
+    QCOMPARE(m.finished, 1);
+    QVERIFY(!m.run.inRun());
+    QVERIFY(!m.run.running());
+
+    QTRY_COMPARE(m.sim.messages().size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(m.sim.messages()[i], QStringLiteral("message recipient=%1 sender=Shop type=2 text=Скидки\\r\\nдо 50%")
+                                          .arg(phoneOf(QList<int>{0, 2, 3}[i])));
+    }
+}
+
+void MailingRunTest::badAnswers_judgedAndCounted_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<QList<bool>>("ticks");
+    QTest::addColumn<QString>("finalStatus");
+    QTest::addColumn<QList<int>>("progress");
+    QTest::addColumn<QStringList>("balances");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("second refused") << QStringList{"--refuse-every", "2"} << true << QList<bool>{true, true, true}
+                                    << "SRS" << QList<int>{0, 1, 2, 3, 3}
+                                    << QStringList{"999.00", "999.00", "998.00"}
+                                    << "Рассылка завершена с ошибками. Отправлено: 2, ошибок: 1, без ответа: 0.";
+    // No connection: nothing is judged, no balance is reported.
+    QTest::newRow("unreachable") << QStringList{} << false << QList<bool>{true, false, true, true} << "P-PP"
+                                 << QList<int>{0, 4} << QStringList{}
+                                 << "Рассылка завершена с ошибками. Отправлено: 0, ошибок: 0, без ответа: 3.";
+    // A send answer that is not UTF-8 is no answer, but the balance is still asked.
+    QTest::newRow("not utf-8") << QStringList{"--garbage"} << true << QList<bool>{true, false, true, true} << "P-PP"
+                               << QList<int>{0, 4} << QStringList{"999.00", "998.00", "997.00"}
+                               << "Рассылка завершена с ошибками. Отправлено: 0, ошибок: 0, без ответа: 3.";
+}
+
+void MailingRunTest::badAnswers_judgedAndCounted()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, reachable);
+    QFETCH(QList<bool>, ticks);
+    QFETCH(QString, finalStatus);
+    QFETCH(QList<int>, progress);
+    QFETCH(QStringList, balances);
+    QFETCH(QString, message);
+
+    Mailing m(options, reachable);
+    QVERIFY(m.sim.port() > 0);
+
+    const MailingVerdict verdict = m.start(ticks);
+
+    QCOMPARE(m.finalStatus, finalStatus);
+    QCOMPARE(m.progress, progress);
+    QCOMPARE(m.processed.size(), int(finalStatus.count(QLatin1Char('S')) + finalStatus.count(QLatin1Char('R'))));
+    QCOMPARE(m.balances, balances);
+    QVERIFY(!verdict.success());
+    QVERIFY(!verdict.stopped);
+    QCOMPARE(verdict.message(), message);
+}
+
+void MailingRunTest::stopDuringRequest_finishesContactPassesOverRest()
+{
+    // The gateway holds its answer to the first contact until the test has stopped the
+    // run and tried a second start.
+    Mailing m({"--hold-send", "1"});
+    QVERIFY(m.sim.port() > 0);
+    bool reachedGateway = false;
+    bool stopped = false;
+    int progressAtStop = -1;
+    MailingVerdict second{1, 1, 1, 1, true};
+    QObject::connect(&m.run, &MailingRun::statusChanged, &m.run, [&](int row, MailingRun::Status status) {
+        if (row != 0 || status != MailingRun::Status::Processing)
+            return;
+        QTimer::singleShot(0, &m.run, [&] {
+            reachedGateway = QTest::qWaitFor([&] { return m.sim.messages().size() == 1; });
+            m.run.stop();
+            stopped = !m.run.running() && m.run.inRun();
+            progressAtStop = m.run.progress();
+            second = m.run.run(recipients({true}));
+            m.sim.release();
+        });
+    });
+
+    const MailingVerdict verdict = m.start(QList<bool>(10, true));
+
+    QVERIFY(reachedGateway);
+    QVERIFY(stopped);
+    QCOMPARE(progressAtStop, 10);
+    // A start during the run starts nothing.
+    QCOMPARE(second.sent + second.refused + second.noAnswer + second.notProcessed, 0);
+    QVERIFY(!second.stopped);
+    // The contact under way was finished and judged; the bar could not move past full.
+    QCOMPARE(m.statuses, (QStringList{"0P", "0S"}));
+    QCOMPARE(m.progress, (QList<int>{0, 10, 10, 10}));
+    QCOMPARE(m.processed, QList<int>{1});
+    QVERIFY(verdict.stopped);
+    QCOMPARE(verdict.message(),
+             QStringLiteral("Рассылка остановлена. Отправлено: 1, ошибок: 0, без ответа: 0, не обработано: 9."));
+    QCOMPARE(m.finished, 1);
+    QCOMPARE(m.sim.messages().size(), 1);
+}
+
+void MailingRunTest::messageAskedForEachContact_data()
+{
+    QTest::addColumn<QString>("sender");  // from the second contact on
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("translit");
+    QTest::addColumn<QString>("finalStatus");
+    QTest::addColumn<QString>("later");  // the message the later contacts got; empty: none went out
+
+    QTest::newRow("new text, transliterated") << "Shop" << "Новый текст" << true << "SSS"
+                                              << "sender=Shop type=1 text=Novyi' tekst";
+    QTest::newRow("new sender") << "Lena" << "Hello" << false << "SSS" << "sender=Lena type=1 text=Hello";
+    // Never sent with '?' in place of what the message cannot carry.
+    QTest::newRow("sender outside the code page") << "Shop ω" << "Hello" << false << "SPP" << "";
+    QTest::newRow("text Translit cannot carry") << "Shop" << "Привет ω" << true << "SPP" << "";
+}
+
+void MailingRunTest::messageAskedForEachContact()
+{
+    QFETCH(QString, sender);
+    QFETCH(QString, text);
+    QFETCH(bool, translit);
+    QFETCH(QString, finalStatus);
+    QFETCH(QString, later);
+
+    Mailing m;
+    QVERIFY(m.sim.port() > 0);
+    QObject::connect(&m.run, &MailingRun::statusChanged, &m.run, [&](int row, MailingRun::Status status) {
+        if (row == 0 && status == MailingRun::Status::Sent) {
+            m.sender = sender;
+            m.text = text;
+            m.translit = translit;
+        }
+    });
+
+    const MailingVerdict verdict = m.start({true, true, true});
+
+    QCOMPARE(m.finalStatus, finalStatus);
+    QCOMPARE(verdict.noAnswer, int(finalStatus.count(QLatin1Char('P'))));
+    QTRY_COMPARE(m.sim.messages().size(), later.isEmpty() ? 1 : 3);
+    QCOMPARE(m.sim.messages()[0], QStringLiteral("message recipient=%1 sender=Shop type=1 text=Hello").arg(phoneOf(0)));
+    for (int row = 1; row < m.sim.messages().size(); ++row)
+        QCOMPARE(m.sim.messages()[row], QStringLiteral("message recipient=%1 %2").arg(phoneOf(row), later));
+}
+
+void MailingRunTest::refreshBalance_reportsOrKeepsBalance()
+{
+    Mailing reachable;
+    QVERIFY(reachable.sim.port() > 0);
+    reachable.run.RefreshBalance();
+    QCOMPARE(reachable.balances, QStringList{"1000.00"});
+
+    Mailing unreachable({}, false);
+    unreachable.run.RefreshBalance();
+    QVERIFY(unreachable.balances.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(MailingRunTest)
+#include "mailingrun_test.moc"
