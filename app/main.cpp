@@ -1,7 +1,7 @@
-#include "app/programlocation.h"
 #include "app/gui/mainwindow.h"
-#include "widgets/translations.h"
 #include "app/gui/programwindows.h"
+#include "app/programlocation.h"
+#include "widgets/translations.h"
 
 #include <QApplication>
 

@@ -5,8 +5,8 @@
 
 // One contact of a group: a section of its group file.
 struct Contact {
-    QString phone;    // Telefon
-    QString fio;      // Fio
+    QString phone;         // Telefon
+    QString fio;           // Fio
     bool checked = false;  // Checked
     // Index, in file order, of the section whose values the contact shows (with a
     // repeated section name, the last section of that name); -1 while the contact is

@@ -68,10 +68,8 @@ bool usableFileName(const QString& name)
         case u'"':
         case u'|':
         case u'?':
-        case u'*':
-            return false;
-        default:
-            break;
+        case u'*': return false;
+        default: break;
         }
     }
     return true;

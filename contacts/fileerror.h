@@ -10,7 +10,10 @@
 // reason, in Russian where the program knows it.
 class FileError : public std::exception {
 public:
-    FileError(QString path, const QString& reason) : m_path(std::move(path)), m_reason(systemreason::inRussian(reason)) {}
+    FileError(QString path, const QString& reason)
+        : m_path(std::move(path))
+        , m_reason(systemreason::inRussian(reason))
+    {}
 
     const QString& path() const { return m_path; }
     const QString& reason() const { return m_reason; }

@@ -8,11 +8,11 @@
 #include <QFile>
 #include <QSet>
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 #if defined(__linux__)
 #include <sys/syscall.h>
 #endif
@@ -58,7 +58,9 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to)
 
 }  // namespace
 
-GroupFiles::GroupFiles(QString contactsFolder) : m_folder(std::move(contactsFolder)) {}
+GroupFiles::GroupFiles(QString contactsFolder)
+    : m_folder(std::move(contactsFolder))
+{}
 
 QString GroupFiles::pathOf(const QString& group) const
 {
@@ -84,8 +86,8 @@ QStringList GroupFiles::discover() const
     // Group files come from Windows machines, where "*.dat" ignores letter case; the
     // listing is in name order, as Windows gives it.
     const QDir dir(m_folder);
-    const QFileInfoList entries = dir.entryInfoList({QStringLiteral("*.dat")}, QDir::Files | QDir::Hidden | QDir::System,
-                                                    QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList entries = dir.entryInfoList(
+        {QStringLiteral("*.dat")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
     QStringList names;
     QSet<QString> seen;
     for (const QFileInfo& entry : entries) {
@@ -105,8 +107,8 @@ QStringList GroupFiles::discover() const
 
 bool GroupFiles::nameTaken(const QString& group, const QString& exceptFile) const
 {
-    const QStringList names = QDir(m_folder).entryList({QStringLiteral("*.dat")},
-                                                      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList names = QDir(m_folder).entryList(
+        {QStringLiteral("*.dat")}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     const QString key = nameKey(group);
     for (const QString& fileName : names) {
         if (fileName != exceptFile && nameKey(fileName.left(fileName.size() - kExtension.size())) == key)
@@ -194,8 +196,7 @@ int GroupFiles::append(const QString& group, const QString& phone, const QString
     for (const auto& section : doc.sections()) {
         bool ok = false;
         const qulonglong number = section.name.toULongLong(&ok, 10);
-        if (ok && number < std::numeric_limits<qulonglong>::max() && number + 1 > next
-            && !section.name.startsWith('+'))
+        if (ok && number < std::numeric_limits<qulonglong>::max() && number + 1 > next && !section.name.startsWith('+'))
             next = number + 1;
     }
     while (doc.hasSection(QByteArray::number(next)))

@@ -39,7 +39,8 @@ QByteArray owned(const QByteArray& bytes)
 QByteArray upperKey(const QByteArray& name)
 {
     qsizetype i = 0;
-    while (i < name.size() && codepage::upper(static_cast<unsigned char>(name[i])) == static_cast<unsigned char>(name[i]))
+    while (i < name.size()
+           && codepage::upper(static_cast<unsigned char>(name[i])) == static_cast<unsigned char>(name[i]))
         ++i;
     if (i == name.size())
         return name;  // numbers, mostly: nothing to upper-case, nothing to copy
@@ -224,10 +225,7 @@ QByteArray IniDocument::serialize() const
     return out;
 }
 
-qsizetype IniDocument::findSection(const QByteArray& name) const
-{
-    return m_lastByName.value(upperKey(name), -1);
-}
+qsizetype IniDocument::findSection(const QByteArray& name) const { return m_lastByName.value(upperKey(name), -1); }
 
 bool IniDocument::hasKey(const QByteArray& section, const QByteArray& key) const
 {

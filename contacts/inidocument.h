@@ -29,12 +29,14 @@ public:
     // without "=" that would read back as anything but itself.
     class UnsafeText : public std::runtime_error {
     public:
-        UnsafeText() : std::runtime_error("INI text would change the file's structure") {}
+        UnsafeText()
+            : std::runtime_error("INI text would change the file's structure")
+        {}
     };
 
     struct Entry {
-        QByteArray name;    // empty with no '=' on the line
-        QByteArray value;   // the value, or the whole line when hasEquals is false
+        QByteArray name;   // empty with no '=' on the line
+        QByteArray value;  // the value, or the whole line when hasEquals is false
         bool hasEquals = true;
     };
     struct Section {

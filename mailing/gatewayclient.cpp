@@ -36,10 +36,7 @@ namespace beast = boost::beast;
 namespace http = boost::beast::http;
 using tcp = net::ip::tcp;
 
-GatewayAddress GatewayAddress::standard()
-{
-    return GatewayAddress{LUNOPOCHTA_GATEWAY_HOST, 80};
-}
+GatewayAddress GatewayAddress::standard() { return GatewayAddress{LUNOPOCHTA_GATEWAY_HOST, 80}; }
 
 QByteArray ValueEncode(const QByteArray& bytes)
 {
@@ -307,7 +304,8 @@ struct GatewayClient::Impl {
     std::string hostHeader;
     std::string origin;  // "http://host:port", the absolute form's prefix and the cookies' URL
 
-    explicit Impl(GatewayAddress address) : gateway(std::move(address))
+    explicit Impl(GatewayAddress address)
+        : gateway(std::move(address))
     {
         hostHeader = gateway.host;
         if (gateway.port != 80)
@@ -369,7 +367,7 @@ struct GatewayClient::Impl {
         if (held == Held::ClosedByPeer && viaProxy())
             proxyKeeps = ProxyKeeps::No;  // closed after an answer without saying so
         reused = held == Held::Open
-              && (!viaProxy() || proxyKeeps == ProxyKeeps::Yes || (!isSend && proxyKeeps == ProxyKeeps::Unknown));
+            && (!viaProxy() || proxyKeeps == ProxyKeeps::Yes || (!isSend && proxyKeeps == ProxyKeeps::Unknown));
         if (!reused) {
             disconnect();
             connect();
@@ -418,13 +416,15 @@ struct GatewayClient::Impl {
         if (!proxy.host.isEmpty())
             request += origin;
         request += target;
-        request += " HTTP/1.1\r\n"
-                   "Content-Type: text/html\r\n"
-                   "Host: ";
+        request +=
+            " HTTP/1.1\r\n"
+            "Content-Type: text/html\r\n"
+            "Host: ";
         request += hostHeader;
-        request += "\r\n"
-                   "Accept: text/html, */*\r\n"
-                   "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n";
+        request +=
+            "\r\n"
+            "Accept: text/html, */*\r\n"
+            "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n";
         if (!proxy.host.isEmpty() && !proxy.user.isEmpty()) {
             const QByteArray credentials =
                 codepage::fromUnicode(proxy.user) + ':' + codepage::fromUnicode(proxy.password);
@@ -565,7 +565,9 @@ struct GatewayClient::Impl {
     }
 };
 
-GatewayClient::GatewayClient(GatewayAddress gateway) : d(std::make_unique<Impl>(std::move(gateway))) {}
+GatewayClient::GatewayClient(GatewayAddress gateway)
+    : d(std::make_unique<Impl>(std::move(gateway)))
+{}
 
 GatewayClient::~GatewayClient() = default;
 
@@ -578,10 +580,7 @@ void GatewayClient::setProxy(const ProxySettings& proxy)
     d->disconnect();  // the next request goes to the new peer
 }
 
-const ProxySettings& GatewayClient::proxy() const
-{
-    return d->proxy;
-}
+const ProxySettings& GatewayClient::proxy() const { return d->proxy; }
 
 void GatewayClient::setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds read)
 {
@@ -589,10 +588,7 @@ void GatewayClient::setTimeouts(std::chrono::milliseconds connect, std::chrono::
     d->readTimeout = read;
 }
 
-void GatewayClient::setDeadline(std::chrono::milliseconds deadline)
-{
-    d->deadline = deadline;
-}
+void GatewayClient::setDeadline(std::chrono::milliseconds deadline) { d->deadline = deadline; }
 
 GatewayAnswer GatewayClient::SendMessage(const QString& key, const QString& sender, const QString& recipient,
                                          const QByteArray& content, int mesType)

@@ -18,15 +18,17 @@ QString mailingFieldsWarning(const QString& sender, const QString& text, bool tr
         return QStringLiteral("Введите текст сообщения !");
     const QStringList senderMissing = codepage::missingCharacters(sender);
     if (!senderMissing.isEmpty()) {
-        return QStringLiteral("Поле \"Отправитель\" содержит символы, которые нельзя отправить: %1. "
-                              "Отправитель может состоять только из символов кодировки Windows-1251.")
+        return QStringLiteral(
+                   "Поле \"Отправитель\" содержит символы, которые нельзя отправить: %1. "
+                   "Отправитель может состоять только из символов кодировки Windows-1251.")
             .arg(nameCharacters(senderMissing));
     }
     const QStringList textMissing = unsendableCharacters(text, translit);
     if (textMissing.isEmpty())
         return {};
-    return translit ? QStringLiteral("Текст сообщения содержит символы, которые нельзя передать "
-                                     "транслитом: %1. Уберите их или снимите флажок \"Translit\".")
+    return translit ? QStringLiteral(
+                          "Текст сообщения содержит символы, которые нельзя передать "
+                          "транслитом: %1. Уберите их или снимите флажок \"Translit\".")
                           .arg(nameCharacters(textMissing))
                     : QStringLiteral("Текст сообщения содержит символы, которые нельзя отправить: %1.")
                           .arg(nameCharacters(textMissing));
@@ -39,8 +41,9 @@ QString MailingVerdict::message() const
     if (success())
         return QStringLiteral("Рассылка успешно завершена !");
     if (stopped) {
-        return QStringLiteral("Рассылка остановлена. Отправлено: %1, ошибок: %2, без ответа: %3, "
-                              "не обработано: %4.")
+        return QStringLiteral(
+                   "Рассылка остановлена. Отправлено: %1, ошибок: %2, без ответа: %3, "
+                   "не обработано: %4.")
             .arg(sent)
             .arg(refused)
             .arg(noAnswer)
@@ -68,7 +71,8 @@ MailingRun::MailingRun(QObject* parent)
 MailingRun::~MailingRun()
 {
     // The client goes on the thread that used it; a request under way ends first.
-    QMetaObject::invokeMethod(m_worker, [this] { m_client.reset(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [this] { m_client.reset(); }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }
@@ -114,15 +118,9 @@ MailingVerdict MailingRun::run(const QList<MailingRecipient>& recipients)
             continue;
         try {
             switch (SendToContact(r.row, r.phone)) {
-            case Outcome::Sent:
-                ++verdict.sent;
-                break;
-            case Outcome::Refused:
-                ++verdict.refused;
-                break;
-            case Outcome::NoAnswer:
-                ++verdict.noAnswer;
-                break;
+            case Outcome::Sent: ++verdict.sent; break;
+            case Outcome::Refused: ++verdict.refused; break;
+            case Outcome::NoAnswer: ++verdict.noAnswer; break;
             }
         } catch (const std::exception&) {
             // No request went out or it failed: the row stays Processing, the run goes on.

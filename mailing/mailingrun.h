@@ -120,7 +120,7 @@ private:
     bool m_stopped = false;  // stop() came during this run
     int m_progress = 0;
     int m_progressMaximum = 0;
-    int m_processed = 0;   // contacts judged sent or refused in this run
+    int m_processed = 0;    // contacts judged sent or refused in this run
     QByteArray m_sendBody;  // the latest send answer, as received
 
     QThread m_thread;

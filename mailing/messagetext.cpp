@@ -18,9 +18,8 @@ constexpr std::array<unsigned char, 33> kAlphabet = {
 };
 
 constexpr std::array<const char*, 33> kReplacement = {
-    "a", "b", "v", "g", "d", "e", "yo", "zh", "z", "i", "i'",
-    "k", "l", "m", "n", "o", "p", "r", "s", "t", "u", "f",
-    "h", "ts", "4", "6", "sch", "'", "y", "'", "e", "yu", "ya",
+    "a", "b", "v", "g", "d", "e", "yo", "zh", "z", "i",   "i'", "k", "l", "m", "n",  "o",  "p",
+    "r", "s", "t", "u", "f", "h", "ts", "4",  "6", "sch", "'",  "y", "'", "e", "yu", "ya",
 };
 
 // Byte value to its 1-based position in the alphabet, 0 for any other byte.
@@ -79,8 +78,7 @@ QByteArray Transliterate(const QByteArray& text)
 UnsendableText::UnsendableText(QStringList chars)
     : std::runtime_error("the message cannot carry some characters of its text")
     , characters(std::move(chars))
-{
-}
+{}
 
 QStringList unsendableCharacters(const QString& text, bool translit)
 {
@@ -99,7 +97,7 @@ QString nameCharacters(const QStringList& characters)
         const QString number = QStringLiteral("U+%1").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper();
         const auto category = QChar::category(code);
         const bool hasFace = QChar::isPrint(code) && category != QChar::Separator_Line
-                          && category != QChar::Separator_Paragraph && !QChar::isSurrogate(code);
+            && category != QChar::Separator_Paragraph && !QChar::isSurrogate(code);
         names.append(hasFace ? QStringLiteral("«%1» (%2)").arg(c, number) : number);
     }
     QString named = names.join(QStringLiteral(", "));

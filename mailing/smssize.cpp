@@ -8,10 +8,16 @@ namespace {
 bool isGsmExtension(QChar c)
 {
     switch (c.unicode()) {
-    case u'^': case u'{': case u'}': case u'[': case u']': case u'~': case u'\\': case u'|': case u'€':
-        return true;
-    default:
-        return false;
+    case u'^':
+    case u'{':
+    case u'}':
+    case u'[':
+    case u']':
+    case u'~':
+    case u'\\':
+    case u'|':
+    case u'€': return true;
+    default: return false;
     }
 }
 

@@ -48,7 +48,9 @@ QString systemReason(int error) { return qt_error_string(error); }
 
 class Fd {
 public:
-    explicit Fd(int fd) : m_fd(fd) {}
+    explicit Fd(int fd)
+        : m_fd(fd)
+    {}
     ~Fd()
     {
         if (m_fd >= 0)
@@ -290,8 +292,8 @@ std::optional<QString> tryReveal(const QByteArray& stored)
     const auto* in = reinterpret_cast<const unsigned char*>(decoded.decoded.constData());
     const qsizetype boxSize = decoded.decoded.size() - kNonceSize;
     QByteArray message(boxSize - kMacSize, Qt::Uninitialized);
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(message.data()), in + kNonceSize,
-                                   quint64(boxSize), in, key.bytes.data())
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(message.data()), in + kNonceSize, quint64(boxSize),
+                                   in, key.bytes.data())
         != 0)
         return std::nullopt;
     const QString plain = QString::fromUtf8(message);

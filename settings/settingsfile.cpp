@@ -14,7 +14,6 @@ const QByteArray kLogin = QByteArrayLiteral("Login");
 const QByteArray kPassword = QByteArrayLiteral("Password");
 const QByteArray kKey = QByteArrayLiteral("Key");
 
-
 std::optional<QString> readSecret(const IniDocument& doc, const QByteArray& key)
 {
     const auto stored = doc.value(kSection, key);

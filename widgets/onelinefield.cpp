@@ -11,7 +11,11 @@ namespace {
 
 class OneLine final : public QValidator {
 public:
-    OneLine(QLineEdit* field, QValidator* inner) : QValidator(field), m_field(field), m_inner(inner) {}
+    OneLine(QLineEdit* field, QValidator* inner)
+        : QValidator(field)
+        , m_field(field)
+        , m_inner(inner)
+    {}
 
     State validate(QString& input, int& pos) const override
     {
@@ -49,10 +53,8 @@ bool isLineBreak(QChar c)
     case u'\r':
     case 0x0085:
     case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
+    case 0x2029: return true;
+    default: return false;
     }
 }
 

@@ -16,10 +16,10 @@ public:
     static QString supportIcq();
 
     // Components.
-    QLabel* Label6 = nullptr;   // home page link
+    QLabel* Label6 = nullptr;  // home page link
     QLabel* Label7 = nullptr;
     QLabel* Label8 = nullptr;
-    QLabel* Label9 = nullptr;   // e-mail link
+    QLabel* Label9 = nullptr;  // e-mail link
     QLabel* Label10 = nullptr;
     QLabel* Label11 = nullptr;  // ICQ number, plain text
 

@@ -21,7 +21,9 @@
 // beyond the limit is cut back, to the length the text had before it.
 class ContactDialog::PhoneLimit final : public QValidator {
 public:
-    explicit PhoneLimit(QObject* parent) : QValidator(parent) {}
+    explicit PhoneLimit(QObject* parent)
+        : QValidator(parent)
+    {}
 
     bool setting = false;  // the program is setting the text: take it whole
 
@@ -229,8 +231,9 @@ bool ContactDialog::commonChecks(qsizetype exceptRow)
     for (const auto& f : fields) {
         const QString unkept = unkeptCharacters(f.text);
         if (!unkept.isEmpty()) {
-            ui::warning(this, QStringLiteral("Внимание! Поле \"%1\" содержит символы, которые нельзя сохранить: %2.")
-                                  .arg(QString::fromUtf8(f.field), unkept));
+            ui::warning(this,
+                        QStringLiteral("Внимание! Поле \"%1\" содержит символы, которые нельзя сохранить: %2.")
+                            .arg(QString::fromUtf8(f.field), unkept));
             return false;
         }
     }

@@ -67,8 +67,7 @@ QVariant ContactListModel::data(const QModelIndex& index, int role) const
         if (index.column() == PhoneColumn)
             return imagelist::icon(statusIcon(index.row()));
         return {};
-    default:
-        return {};
+    default: return {};
     }
 }
 

@@ -131,7 +131,8 @@ void CsvImportDialog::StartClick()
 
     struct Running {
         CsvImportDialog* form;
-        explicit Running(CsvImportDialog* f) : form(f)
+        explicit Running(CsvImportDialog* f)
+            : form(f)
         {
             form->m_running = true;
             form->Start->setEnabled(false);

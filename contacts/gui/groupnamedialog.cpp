@@ -80,8 +80,9 @@ bool GroupNameDialog::nameChecks(QString& name)
     // The name becomes a file name: nothing may land outside the contacts folder or
     // make a file that another system can't hold.
     if (!contactrules::usableFileName(name)) {
-        ui::warning(this, QStringLiteral("Недопустимое название группы! Название не может содержать символы "
-                                         "\\ / : * ? \" < > | и управляющие символы, а также быть \".\" или \"..\"."));
+        ui::warning(this,
+                    QStringLiteral("Недопустимое название группы! Название не может содержать символы "
+                                   "\\ / : * ? \" < > | и управляющие символы, а также быть \".\" или \"..\"."));
         return false;
     }
     return true;

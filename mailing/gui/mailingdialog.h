@@ -1,9 +1,9 @@
 #pragma once
 
-#include "widgets/fixeddialog.h"
 #include "mailing/gatewayclient.h"
 #include "mailing/mailingrun.h"
 #include "mailing/messagetext.h"
+#include "widgets/fixeddialog.h"
 
 #include <QString>
 
@@ -61,7 +61,7 @@ public:
     QPushButton* stop = nullptr;
     QProgressBar* progress = nullptr;
     QFrame* StatusBar = nullptr;
-    QLabel* balans = nullptr;  // the latest balance answer; never shown
+    QLabel* balans = nullptr;   // the latest balance answer; never shown
     QTextEdit* send = nullptr;  // the latest send answer as received; never shown
 
 public Q_SLOTS:

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/fixeddialog.h"
 #include "settings/settingsfile.h"
+#include "widgets/fixeddialog.h"
 
 #include <optional>
 

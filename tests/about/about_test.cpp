@@ -1,9 +1,9 @@
 // The About window: its texts, its two links and the labels that are no links.
 #include "about/gui/aboutdialog.h"
-#include "tests/support/programdialogs.h"
 #include "app/gui/mainwindow.h"
 #include "app/gui/programwindows.h"
 #include "tests/support/fakeui.h"
+#include "tests/support/programdialogs.h"
 #include "tests/support/programfolder.h"
 
 #include <QGroupBox>

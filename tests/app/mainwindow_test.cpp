@@ -1,18 +1,18 @@
 #include "app/gui/mainwindow.h"
-#include "settings/programsettings.h"
+#include "about/gui/aboutdialog.h"
+#include "app/gui/programwindows.h"
 #include "contacts/contactbook.h"
-#include "mailing/gui/mailingdialog.h"
+#include "contacts/gui/addcontactdialog.h"
 #include "contacts/gui/addgroupdialog.h"
-#include "settings/gui/settingsdialog.h"
+#include "contacts/gui/contactlistmodel.h"
+#include "contacts/gui/csvimportdialog.h"
 #include "contacts/gui/editcontactdialog.h"
 #include "contacts/gui/renamegroupdialog.h"
-#include "about/gui/aboutdialog.h"
-#include "tests/support/programdialogs.h"
-#include "app/gui/programwindows.h"
-#include "contacts/gui/contactlistmodel.h"
-#include "contacts/gui/addcontactdialog.h"
-#include "contacts/gui/csvimportdialog.h"
+#include "mailing/gui/mailingdialog.h"
+#include "settings/gui/settingsdialog.h"
+#include "settings/programsettings.h"
 #include "tests/support/fakeui.h"
+#include "tests/support/programdialogs.h"
 #include "tests/support/programfolder.h"
 
 #include <QDialog>
@@ -39,8 +39,8 @@ QByteArray groupFile(const QList<std::pair<QByteArray, bool>>& contacts)
     QByteArray out;
     int n = 0;
     for (const auto& [phone, ticked] : contacts)
-        out += "[" + QByteArray::number(++n) + "]\r\nTelefon=" + phone + "\r\nFio=" + phone + "\r\nChecked="
-             + (ticked ? "1" : "0") + "\r\n\r\n";
+        out += "[" + QByteArray::number(++n) + "]\r\nTelefon=" + phone + "\r\nFio=" + phone
+            + "\r\nChecked=" + (ticked ? "1" : "0") + "\r\n\r\n";
     return out;
 }
 
@@ -131,7 +131,8 @@ void MainWindowTest::startWithoutContactsFolder()
 void MainWindowTest::startWithGroups()
 {
     ProgramFolder folder;
-    folder.writeGroup(QStringLiteral("Клиенты"), groupFile({{"1", false}, {"2", true}, {"3", false}, {"4", false}, {"5", true}}));
+    folder.writeGroup(QStringLiteral("Клиенты"),
+                      groupFile({{"1", false}, {"2", true}, {"3", false}, {"4", false}, {"5", true}}));
     folder.writeGroup(QStringLiteral("Архив"), groupFile({{"9", true}}));
     ProgramWindows windows(folder.path());
     MainWindow* w = windows.main();
@@ -195,7 +196,8 @@ void MainWindowTest::loadWritesTicksBack()
     // Loading a group writes its ticks back as each ticked row comes in; the last of
     // those writes covers the rows up to the last ticked one.
     ProgramFolder folder;
-    folder.writeGroup(QStringLiteral("g"), "[1]\nTelefon=1\nChecked=2\n[2]\nTelefon=2\nChecked=1\n[3]\nTelefon=3\nChecked=x\n");
+    folder.writeGroup(QStringLiteral("g"),
+                      "[1]\nTelefon=1\nChecked=2\n[2]\nTelefon=2\nChecked=1\n[3]\nTelefon=3\nChecked=x\n");
     ProgramWindows windows(folder.path());
     QCOMPARE(folder.readGroup(QStringLiteral("g")),
              QByteArray("[1]\r\nTelefon=1\r\nChecked=1\r\n\r\n[2]\r\nTelefon=2\r\nChecked=1\r\n\r\n"
@@ -267,8 +269,8 @@ void MainWindowTest::ticksOfSectionsNotNumbered1ToN_goToTheShownSection_data()
     QTest::addColumn<QString>("action");  // "" (the load alone), "tick N", "untick N", "tick all", "untick all"
     QTest::addColumn<QByteArray>("saved");
 
-    const QByteArray fiveSixSeven = section("5", "5", "Five", "") + section("6", "6", "Six", "0")
-                                  + section("7", "7", "Seven", "1");
+    const QByteArray fiveSixSeven =
+        section("5", "5", "Five", "") + section("6", "6", "Six", "0") + section("7", "7", "Seven", "1");
     const auto fsv = [](const char* five, const char* six, const char* seven) {
         return section("5", "5", "Five", five) + section("6", "6", "Six", six) + section("7", "7", "Seven", seven);
     };
@@ -284,9 +286,8 @@ void MainWindowTest::ticksOfSectionsNotNumbered1ToN_goToTheShownSection_data()
     QTest::newRow("names, not numbers") << section("a", "1", "A", "") + section("b", "2", "B", "") << "tick 1"
                                         << section("a", "1", "A", "0") + section("b", "2", "B", "1");
     // Both rows show the second [1]: unticking either unticks that section, and both rows.
-    QTest::newRow("a repeated name")
-        << section("1", "1", "Old", "") + section("1", "2", "New", "1") << "untick 0"
-        << section("1", "1", "Old", "") + section("1", "2", "New", "0");
+    QTest::newRow("a repeated name") << section("1", "1", "Old", "") + section("1", "2", "New", "1") << "untick 0"
+                                     << section("1", "1", "Old", "") + section("1", "2", "New", "0");
 }
 
 void MainWindowTest::ticksOfSectionsNotNumbered1ToN_goToTheShownSection()
@@ -313,9 +314,9 @@ void MainWindowTest::ticksOfSectionsNotNumbered1ToN_goToTheShownSection()
         QCOMPARE(folder.readGroup(QStringLiteral("g")), saved);
         // The list shows what the file holds, rows and ticks.
         QCOMPARE(w->book().contacts(), w->book().files().load(QStringLiteral("g")));
-        QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: %1, выбрано: %2")
-                                        .arg(w->book().count())
-                                        .arg(ticks(w).count(true)));
+        QCOMPARE(
+            w->status->text(),
+            QStringLiteral("В группе контактов: %1, выбрано: %2").arg(w->book().count()).arg(ticks(w).count(true)));
         ticksBefore = ticks(w);
     }
     // The next start shows the same ticks and writes nothing new.
@@ -341,8 +342,8 @@ void MainWindowTest::ticksAfterAddDeleteImport_goToTheRightSection()
     QFETCH(QString, command);
     QFETCH(int, ticked);
     ProgramFolder folder;
-    folder.writeGroup(QStringLiteral("g"), section("5", "5", "Five", "0") + section("6", "6", "Six", "0")
-                                               + section("7", "7", "Seven", "0"));
+    folder.writeGroup(QStringLiteral("g"),
+                      section("5", "5", "Five", "0") + section("6", "6", "Six", "0") + section("7", "7", "Seven", "0"));
     folder.write(QStringLiteral("in.csv"), "9;Nine\r\n");
     ProgramWindows windows(folder.path());
     MainWindow* w = windows.main();

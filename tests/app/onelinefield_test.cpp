@@ -69,9 +69,8 @@ void OneLineFieldTest::everyField_pasteKeepsFirstLine()
     }
     covered.sort();
     const QStringList expected{
-        "TForm2.fio",     "TForm2.telefon", "TForm3.from",     "TForm4.group", "TForm5.key",
-        "TForm5.login",   "TForm5.password", "TForm5.port",    "TForm5.server", "TForm6.fio",
-        "TForm6.telefon", "TForm7.group",
+        "TForm2.fio",      "TForm2.telefon", "TForm3.from",   "TForm4.group", "TForm5.key",     "TForm5.login",
+        "TForm5.password", "TForm5.port",    "TForm5.server", "TForm6.fio",   "TForm6.telefon", "TForm7.group",
     };
     for (const QString& name : expected)
         QVERIFY2(covered.contains(name), qPrintable(name));

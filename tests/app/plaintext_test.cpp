@@ -1,10 +1,10 @@
 // Texts from outside (gateway answers, file names, contact values, the system's reasons)
 // reach the screen through labels and message boxes: both show them as plain text.
 #include "app/gui/mainwindow.h"
-#include "widgets/uiseam.h"
 #include "app/gui/programwindows.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/programfolder.h"
+#include "widgets/uiseam.h"
 
 #include <QLabel>
 #include <QTest>

@@ -29,7 +29,7 @@ private Q_SLOTS:
 void ProgramLocationTest::programFolder_data()
 {
     QTest::addColumn<QString>("executableFolder");  // relative to a temporary root
-    QTest::addColumn<bool>("desktopEntry");          // share/applications/lunopochta.desktop beside bin/
+    QTest::addColumn<bool>("desktopEntry");         // share/applications/lunopochta.desktop beside bin/
     QTest::addColumn<bool>("installed");
     QTest::newRow("installed: bin beside share/applications") << "usr/bin" << true << true;
     QTest::newRow("build folder: no desktop entry") << "build" << false << false;

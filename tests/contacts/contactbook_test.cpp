@@ -11,8 +11,8 @@ QByteArray groupFile(const QList<std::pair<QByteArray, bool>>& contacts)
     QByteArray out;
     int n = 0;
     for (const auto& [phone, ticked] : contacts)
-        out += "[" + QByteArray::number(++n) + "]\r\nTelefon=" + phone + "\r\nFio=" + phone + "\r\nChecked="
-             + (ticked ? "1" : "0") + "\r\n\r\n";
+        out += "[" + QByteArray::number(++n) + "]\r\nTelefon=" + phone + "\r\nFio=" + phone
+            + "\r\nChecked=" + (ticked ? "1" : "0") + "\r\n\r\n";
     return out;
 }
 
@@ -99,7 +99,8 @@ void ContactBookTest::startUp_withoutContactsFolder_isEmpty()
 void ContactBookTest::load_writesTicksBackUpToTheLastTicked()
 {
     ProgramFolder folder;
-    folder.writeGroup(QStringLiteral("g"), "[1]\nTelefon=1\nChecked=2\n[2]\nTelefon=2\nChecked=1\n[3]\nTelefon=3\nChecked=x\n");
+    folder.writeGroup(QStringLiteral("g"),
+                      "[1]\nTelefon=1\nChecked=2\n[2]\nTelefon=2\nChecked=1\n[3]\nTelefon=3\nChecked=x\n");
     ContactBook book(folder.base());
     book.startUp();
     QCOMPARE(folder.readGroup(QStringLiteral("g")),

@@ -1,13 +1,13 @@
-#include "contacts/contactrules.h"
 #include "app/gui/mainwindow.h"
-#include "contacts/contactbook.h"
-#include "tests/support/programdialogs.h"
 #include "app/gui/programwindows.h"
 #include "contacts/codepage.h"
-#include "contacts/gui/contactlistmodel.h"
+#include "contacts/contactbook.h"
+#include "contacts/contactrules.h"
 #include "contacts/gui/addcontactdialog.h"
+#include "contacts/gui/contactlistmodel.h"
 #include "contacts/gui/editcontactdialog.h"
 #include "tests/support/fakeui.h"
+#include "tests/support/programdialogs.h"
 #include "tests/support/programfolder.h"
 
 #include <QClipboard>
@@ -37,9 +37,10 @@ QByteArray ini(const QString& text)
     return codepage::fromUnicode(crlf);
 }
 
-const QByteArray kThree = ini(QStringLiteral("[1]\nTelefon=111\nFio=Иванов\nChecked=0\n\n"
-                                             "[2]\nTelefon=222\nFio=Петров\nChecked=1\n\n"
-                                             "[3]\nTelefon=333\nFio=Сидоров\nChecked=0\n\n"));
+const QByteArray kThree =
+    ini(QStringLiteral("[1]\nTelefon=111\nFio=Иванов\nChecked=0\n\n"
+                       "[2]\nTelefon=222\nFio=Петров\nChecked=1\n\n"
+                       "[3]\nTelefon=333\nFio=Сидоров\nChecked=0\n\n"));
 
 void sendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers, const QString& text)
 {
@@ -66,10 +67,7 @@ QWidget* nextTabStop(QWidget* w)
 
 void backspace(QWidget* target) { sendKey(target, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b")); }
 
-void focusRow(MainWindow* w, int row)
-{
-    w->Base->setCurrentIndex(w->BaseModel->index(row, 0));
-}
+void focusRow(MainWindow* w, int row) { w->Base->setCurrentIndex(w->BaseModel->index(row, 0)); }
 
 }  // namespace
 
@@ -109,7 +107,8 @@ void ContactDialogsTest::layout()
     ProgramFolder folder;
     ProgramWindows windows(folder.path());
     MainWindow* w = windows.main();
-    for (ContactDialog* d : {static_cast<ContactDialog*>(dialogOf<AddContactDialog>(w, "TForm2")), static_cast<ContactDialog*>(dialogOf<EditContactDialog>(w, "TForm6"))}) {
+    for (ContactDialog* d : {static_cast<ContactDialog*>(dialogOf<AddContactDialog>(w, "TForm2")),
+                             static_cast<ContactDialog*>(dialogOf<EditContactDialog>(w, "TForm6"))}) {
         QCOMPARE(d->size(), QSize(317, 91));
         QCOMPARE(d->Label1->text(), QStringLiteral("Телефон"));
         QCOMPARE(d->Label2->text(), QStringLiteral("ФИО"));
@@ -263,7 +262,8 @@ void ContactDialogsTest::enterRunsTheButton()
     FakeUi fake;
     ProgramWindows windows(folder.path());
     MainWindow* w = windows.main();
-    ContactDialog* d = edit ? static_cast<ContactDialog*>(dialogOf<EditContactDialog>(w, "TForm6")) : static_cast<ContactDialog*>(dialogOf<AddContactDialog>(w, "TForm2"));
+    ContactDialog* d = edit ? static_cast<ContactDialog*>(dialogOf<EditContactDialog>(w, "TForm6"))
+                            : static_cast<ContactDialog*>(dialogOf<AddContactDialog>(w, "TForm2"));
     focusRow(w, 2);
     bool closed = false;
     whileShown(
@@ -295,10 +295,18 @@ void ContactDialogsTest::checks_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("phoneAfter");
     QTest::addColumn<QString>("nameAfter");
-    QTest::newRow("both empty: the phone only") << "" << "" << kNoPhone << "" << "";
-    QTest::newRow("phone of blanks") << " \t \x01" << " Иван " << kNoPhone << "" << "Иван";
-    QTest::newRow("name of blanks") << "\t555\n" << "   " << kNoFio << "555" << "";
-    QTest::newRow("duplicate, trimmed") << "  222 " << " Новиков\t" << kDuplicate << "222" << "Новиков";
+    QTest::newRow("both empty: the phone only") << ""
+                                                << "" << kNoPhone << ""
+                                                << "";
+    QTest::newRow("phone of blanks") << " \t \x01"
+                                     << " Иван " << kNoPhone << ""
+                                     << "Иван";
+    QTest::newRow("name of blanks") << "\t555\n"
+                                    << "   " << kNoFio << "555"
+                                    << "";
+    QTest::newRow("duplicate, trimmed") << "  222 "
+                                        << " Новиков\t" << kDuplicate << "222"
+                                        << "Новиков";
 }
 
 void ContactDialogsTest::checks()
@@ -315,7 +323,8 @@ void ContactDialogsTest::checks()
     ProgramWindows windows(folder.path());
     MainWindow* w = windows.main();
     focusRow(w, 0);
-    for (ContactDialog* d : {static_cast<ContactDialog*>(dialogOf<AddContactDialog>(w, "TForm2")), static_cast<ContactDialog*>(dialogOf<EditContactDialog>(w, "TForm6"))}) {
+    for (ContactDialog* d : {static_cast<ContactDialog*>(dialogOf<AddContactDialog>(w, "TForm2")),
+                             static_cast<ContactDialog*>(dialogOf<EditContactDialog>(w, "TForm6"))}) {
         fake.messages.clear();
         bool open = false;
         whileShown(
@@ -363,8 +372,9 @@ void ContactDialogsTest::addAppends_data()
     QTest::addColumn<bool>("hasFile");
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QString>("section");
-    const QByteArray sections125 = ini(QStringLiteral("[1]\nTelefon=1\nFio=a\n\n[2]\nTelefon=2\nFio=b\n\n"
-                                                      "[5]\nTelefon=5\nFio=c\nChecked=0\n\n"));
+    const QByteArray sections125 =
+        ini(QStringLiteral("[1]\nTelefon=1\nFio=a\n\n[2]\nTelefon=2\nFio=b\n\n"
+                           "[5]\nTelefon=5\nFio=c\nChecked=0\n\n"));
     QTest::newRow("sections 1, 2, 5") << true << sections125 << "6";
     QTest::newRow("empty file") << true << QByteArray() << "1";
     QTest::newRow("no file") << false << QByteArray() << "1";
@@ -386,13 +396,14 @@ void ContactDialogsTest::addAppends()
         QVERIFY(QDir(folder.base()).removeRecursively());  // the contacts folder goes too
     AddContactDialog* d = dialogOf<AddContactDialog>(w, "TForm2");
     bool closed = false;
-    whileShown(fake, [&] { w->N12Click(); },
-               [&] {
-                   d->setPhone(QStringLiteral(" +79001234567 "));
-                   d->fio->setText(QStringLiteral("Жуков Ёж"));
-                   d->addClick();
-                   closed = !d->isVisible();
-               });
+    whileShown(
+        fake, [&] { w->N12Click(); },
+        [&] {
+            d->setPhone(QStringLiteral(" +79001234567 "));
+            d->fio->setText(QStringLiteral("Жуков Ёж"));
+            d->addClick();
+            closed = !d->isVisible();
+        });
     QVERIFY(closed);
     QVERIFY(fake.messages.isEmpty());
     QCOMPARE(folder.readGroup(QStringLiteral("g")),
@@ -403,8 +414,7 @@ void ContactDialogsTest::addAppends()
     QCOMPARE(w->BaseModel->statusText(rowsBefore), QStringLiteral("Не обработано"));
     QCOMPARE(w->BaseModel->statusIcon(rowsBefore), 8);
     QVERIFY(!w->Base->currentIndex().isValid());
-    QCOMPARE(w->status->text(),
-             QStringLiteral("В группе контактов: %1, выбрано: 0").arg(rowsBefore + 1));
+    QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: %1, выбрано: 0").arg(rowsBefore + 1));
 }
 
 void ContactDialogsTest::addPreconditions()
@@ -432,15 +442,16 @@ void ContactDialogsTest::addPreconditions()
         d->telefon->setText(QStringLiteral("old"));
         d->fio->setText(QStringLiteral("old"));
         bool open = false;
-        whileShown(fake, [&] { w->N12Click(); },
-                   [&] {
-                       QCOMPARE(d->telefon->text(), QString());
-                       QCOMPARE(d->fio->text(), QString());
-                       d->telefon->setText(QStringLiteral("444"));
-                       d->fio->setText(QStringLiteral("Новиков"));
-                       d->addClick();
-                       open = d->isVisible();
-                   });
+        whileShown(
+            fake, [&] { w->N12Click(); },
+            [&] {
+                QCOMPARE(d->telefon->text(), QString());
+                QCOMPARE(d->fio->text(), QString());
+                d->telefon->setText(QStringLiteral("444"));
+                d->fio->setText(QStringLiteral("Новиков"));
+                d->addClick();
+                open = d->isVisible();
+            });
         QCOMPARE(fake.dialogs.size(), 1);
         QVERIFY(open);
         QVERIFY(fake.messages.isEmpty());
@@ -472,13 +483,14 @@ void ContactDialogsTest::addFailedWrite()
     const QString statusBefore = w->status->text();
     AddContactDialog* d = dialogOf<AddContactDialog>(w, "TForm2");
     bool open = false;
-    whileShown(fake, [&] { w->N12Click(); },
-               [&] {
-                   d->telefon->setText(QStringLiteral("444"));
-                   d->fio->setText(QStringLiteral("Новиков"));
-                   d->addClick();
-                   open = d->isVisible();
-               });
+    whileShown(
+        fake, [&] { w->N12Click(); },
+        [&] {
+            d->telefon->setText(QStringLiteral("444"));
+            d->fio->setText(QStringLiteral("Новиков"));
+            d->addClick();
+            open = d->isVisible();
+        });
     QVERIFY(open);
     QCOMPARE(fake.messages.size(), 1);
     QCOMPARE(fake.messages[0].icon, QMessageBox::Warning);
@@ -500,11 +512,14 @@ void ContactDialogsTest::edit_data()
         return ini(QStringLiteral("[1]\nTelefon=111\nFio=Иванов\nChecked=0\n\n") + QString::fromUtf8(section2)
                    + QStringLiteral("[3]\nTelefon=333\nFio=Сидоров\nChecked=0\n\n"));
     };
-    QTest::newRow("own phone, new name")
-        << "222" << "Петрова" << "" << with2("[2]\nTelefon=222\nFio=Петрова\nChecked=1\n\n");
-    QTest::newRow("new phone") << " 2222 " << "Петров" << ""
-                               << with2("[2]\nTelefon=2222\nFio=Петров\nChecked=1\n\n");
-    QTest::newRow("phone of another row") << "333" << "Петров" << kDuplicate << kThree;
+    QTest::newRow("own phone, new name") << "222"
+                                         << "Петрова"
+                                         << "" << with2("[2]\nTelefon=222\nFio=Петрова\nChecked=1\n\n");
+    QTest::newRow("new phone") << " 2222 "
+                               << "Петров"
+                               << "" << with2("[2]\nTelefon=2222\nFio=Петров\nChecked=1\n\n");
+    QTest::newRow("phone of another row") << "333"
+                                          << "Петров" << kDuplicate << kThree;
 }
 
 void ContactDialogsTest::edit()
@@ -523,15 +538,16 @@ void ContactDialogsTest::edit()
     windows.book().setStatus(0, ContactBook::Status::Sent);
     EditContactDialog* d = dialogOf<EditContactDialog>(w, "TForm6");
     bool open = true;
-    whileShown(fake, [&] { w->N13Click(); },
-               [&] {
-                   QCOMPARE(d->telefon->text(), QStringLiteral("222"));
-                   QCOMPARE(d->fio->text(), QStringLiteral("Петров"));
-                   d->telefon->setText(phone);
-                   d->fio->setText(name);
-                   d->saveClick();
-                   open = d->isVisible();
-               });
+    whileShown(
+        fake, [&] { w->N13Click(); },
+        [&] {
+            QCOMPARE(d->telefon->text(), QStringLiteral("222"));
+            QCOMPARE(d->fio->text(), QStringLiteral("Петров"));
+            d->telefon->setText(phone);
+            d->fio->setText(name);
+            d->saveClick();
+            open = d->isVisible();
+        });
     QCOMPARE(folder.readGroup(QStringLiteral("g")), after);
     if (!message.isEmpty()) {
         QCOMPARE(fake.texts(), QStringList{message});
@@ -560,23 +576,24 @@ void ContactDialogsTest::longPhoneShownAndSavedWhole()
     MainWindow* w = windows.main();
     focusRow(w, 0);
     EditContactDialog* d = dialogOf<EditContactDialog>(w, "TForm6");
-    whileShown(fake, [&] { w->N13Click(); },
-               [&] {
-                   QCOMPARE(d->telefon->text(), longPhone);
-                   // Typing can't make it longer; shortening it and typing again can't either.
-                   d->telefon->end(false);
-                   type(d->telefon, QStringLiteral("8"));
-                   QCOMPARE(d->telefon->text(), longPhone);
-                   backspace(d->telefon);
-                   type(d->telefon, QStringLiteral("7"));
-                   QCOMPARE(d->telefon->text(), longPhone.chopped(1));
-                   d->telefon->insert(QStringLiteral("7"));  // a paste
-                   QCOMPARE(d->telefon->text(), longPhone.chopped(1));
-                   // Back as it was, with a new name.
-                   d->setPhone(longPhone);
-                   d->fio->setText(QStringLiteral("Иванова"));
-                   d->saveClick();
-               });
+    whileShown(
+        fake, [&] { w->N13Click(); },
+        [&] {
+            QCOMPARE(d->telefon->text(), longPhone);
+            // Typing can't make it longer; shortening it and typing again can't either.
+            d->telefon->end(false);
+            type(d->telefon, QStringLiteral("8"));
+            QCOMPARE(d->telefon->text(), longPhone);
+            backspace(d->telefon);
+            type(d->telefon, QStringLiteral("7"));
+            QCOMPARE(d->telefon->text(), longPhone.chopped(1));
+            d->telefon->insert(QStringLiteral("7"));  // a paste
+            QCOMPARE(d->telefon->text(), longPhone.chopped(1));
+            // Back as it was, with a new name.
+            d->setPhone(longPhone);
+            d->fio->setText(QStringLiteral("Иванова"));
+            d->saveClick();
+        });
     QVERIFY(fake.messages.isEmpty());
     QCOMPARE(folder.readGroup(QStringLiteral("g")),
              ini(QStringLiteral("[1]\nTelefon=%1\nFio=Иванова\n\n").arg(longPhone)));
@@ -605,11 +622,12 @@ void ContactDialogsTest::editPreconditions()
         QVERIFY(fake.dialogs.isEmpty());
         focusRow(w, 2);
         dialogOf<EditContactDialog>(w, "TForm6")->telefon->setText(QStringLiteral("x"));
-        whileShown(fake, [&] { w->N13Click(); },
-                   [&] {
-                       QCOMPARE(dialogOf<EditContactDialog>(w, "TForm6")->telefon->text(), QStringLiteral("333"));
-                       QCOMPARE(dialogOf<EditContactDialog>(w, "TForm6")->fio->text(), QStringLiteral("Сидоров"));
-                   });
+        whileShown(
+            fake, [&] { w->N13Click(); },
+            [&] {
+                QCOMPARE(dialogOf<EditContactDialog>(w, "TForm6")->telefon->text(), QStringLiteral("333"));
+                QCOMPARE(dialogOf<EditContactDialog>(w, "TForm6")->fio->text(), QStringLiteral("Сидоров"));
+            });
         QCOMPARE(fake.dialogs.size(), 1);
         QVERIFY(fake.messages.isEmpty());
     }
@@ -626,12 +644,13 @@ void ContactDialogsTest::editSectionGone()
     const QByteArray shorter = ini(QStringLiteral("[1]\nTelefon=111\nFio=Иванов\n\n"));
     folder.writeGroup(QStringLiteral("g"), shorter);
     bool open = false;
-    whileShown(fake, [&] { w->N13Click(); },
-               [&] {
-                   dialogOf<EditContactDialog>(w, "TForm6")->fio->setText(QStringLiteral("Сидорова"));
-                   dialogOf<EditContactDialog>(w, "TForm6")->saveClick();
-                   open = dialogOf<EditContactDialog>(w, "TForm6")->isVisible();
-               });
+    whileShown(
+        fake, [&] { w->N13Click(); },
+        [&] {
+            dialogOf<EditContactDialog>(w, "TForm6")->fio->setText(QStringLiteral("Сидорова"));
+            dialogOf<EditContactDialog>(w, "TForm6")->saveClick();
+            open = dialogOf<EditContactDialog>(w, "TForm6")->isVisible();
+        });
     QVERIFY(open);
     QVERIFY(fake.messages.isEmpty());
     QCOMPARE(folder.readGroup(QStringLiteral("g")), shorter);
@@ -644,24 +663,27 @@ void ContactDialogsTest::editOfRepeatedSection_changesTheSectionShown()
     // or the reloaded list shows the old values again. (The new phone differs from
     // every row's, or the duplicate check would refuse it.)
     ProgramFolder folder;
-    folder.writeGroup(QStringLiteral("g"), ini(QStringLiteral("[1]\nTelefon=111\nFio=Старый\n\n"
-                                                              "[2]\nTelefon=222\nFio=Б\n\n"
-                                                              "[1]\nTelefon=333\nFio=В\n\n")));
+    folder.writeGroup(QStringLiteral("g"),
+                      ini(QStringLiteral("[1]\nTelefon=111\nFio=Старый\n\n"
+                                         "[2]\nTelefon=222\nFio=Б\n\n"
+                                         "[1]\nTelefon=333\nFio=В\n\n")));
     FakeUi fake;
     ProgramWindows windows(folder.path());
     MainWindow* w = windows.main();
     QCOMPARE(w->book().contact(0).phone, QStringLiteral("333"));
     focusRow(w, 0);
-    whileShown(fake, [&] { w->N13Click(); },
-               [&] {
-                   dialogOf<EditContactDialog>(w, "TForm6")->telefon->setText(QStringLiteral("444"));
-                   dialogOf<EditContactDialog>(w, "TForm6")->fio->setText(QStringLiteral("Новый"));
-                   dialogOf<EditContactDialog>(w, "TForm6")->saveClick();
-               });
+    whileShown(
+        fake, [&] { w->N13Click(); },
+        [&] {
+            dialogOf<EditContactDialog>(w, "TForm6")->telefon->setText(QStringLiteral("444"));
+            dialogOf<EditContactDialog>(w, "TForm6")->fio->setText(QStringLiteral("Новый"));
+            dialogOf<EditContactDialog>(w, "TForm6")->saveClick();
+        });
     QVERIFY(fake.messages.isEmpty());
-    QCOMPARE(folder.readGroup(QStringLiteral("g")), ini(QStringLiteral("[1]\nTelefon=111\nFio=Старый\n\n"
-                                                                       "[2]\nTelefon=222\nFio=Б\n\n"
-                                                                       "[1]\nTelefon=444\nFio=Новый\n\n")));
+    QCOMPARE(folder.readGroup(QStringLiteral("g")),
+             ini(QStringLiteral("[1]\nTelefon=111\nFio=Старый\n\n"
+                                "[2]\nTelefon=222\nFio=Б\n\n"
+                                "[1]\nTelefon=444\nFio=Новый\n\n")));
     QCOMPARE(w->book().contact(0).fio, QStringLiteral("Новый"));
 }
 
@@ -677,12 +699,13 @@ void ContactDialogsTest::editFailedWrite()
     QVERIFY(QFile::remove(path));
     QVERIFY(QDir().mkpath(path));
     bool open = false;
-    whileShown(fake, [&] { w->N13Click(); },
-               [&] {
-                   dialogOf<EditContactDialog>(w, "TForm6")->fio->setText(QStringLiteral("Иванова"));
-                   dialogOf<EditContactDialog>(w, "TForm6")->saveClick();
-                   open = dialogOf<EditContactDialog>(w, "TForm6")->isVisible();
-               });
+    whileShown(
+        fake, [&] { w->N13Click(); },
+        [&] {
+            dialogOf<EditContactDialog>(w, "TForm6")->fio->setText(QStringLiteral("Иванова"));
+            dialogOf<EditContactDialog>(w, "TForm6")->saveClick();
+            open = dialogOf<EditContactDialog>(w, "TForm6")->isVisible();
+        });
     QVERIFY(open);
     QCOMPARE(fake.messages.size(), 1);
     QCOMPARE(fake.messages[0].icon, QMessageBox::Warning);
@@ -708,7 +731,8 @@ void ContactDialogsTest::pastedLineBreak_keepsFirstLine()
     ProgramWindows windows(folder.path());
     MainWindow* w = windows.main();
     focusRow(w, 1);
-    ContactDialog* d = edit ? static_cast<ContactDialog*>(dialogOf<EditContactDialog>(w, "TForm6")) : static_cast<ContactDialog*>(dialogOf<AddContactDialog>(w, "TForm2"));
+    ContactDialog* d = edit ? static_cast<ContactDialog*>(dialogOf<EditContactDialog>(w, "TForm6"))
+                            : static_cast<ContactDialog*>(dialogOf<AddContactDialog>(w, "TForm2"));
     whileShown(
         fake, [&] { edit ? w->N13Click() : w->N12Click(); },
         [&] {
@@ -744,8 +768,8 @@ void ContactDialogsTest::outsideCodePage_refusedAndNamed_data()
         return QStringLiteral("Внимание! Поле \"%1\" содержит символы, которые нельзя сохранить: %2.")
             .arg(QString::fromUtf8(field), list);
     };
-    QTest::newRow("Latin letter with diaeresis in the name")
-        << "444" << "Zoë Zoë" << named("ФИО", QStringLiteral("«ë»"));
+    QTest::newRow("Latin letter with diaeresis in the name") << "444"
+                                                             << "Zoë Zoë" << named("ФИО", QStringLiteral("«ë»"));
     QTest::newRow("Chinese and an emoji in the name")
         << "444" << QStringLiteral("李 \U0001F600") << named("ФИО", QStringLiteral("«李», «\U0001F600»"));
     QTest::newRow("emoji pasted into the phone")
@@ -753,9 +777,10 @@ void ContactDialogsTest::outsideCodePage_refusedAndNamed_data()
     QTest::newRow("invisible ones by their codes")
         << "444" << (QStringLiteral("Ив") + QChar(0x200B) + QStringLiteral("ан") + QChar(0) + QStringLiteral("!"))
         << named("ФИО", QStringLiteral("U+200B, U+0000"));
-    QTest::newRow("phone first, then the name") << QStringLiteral("4ä") << QStringLiteral("ö")
-                                                 << named("Телефон", QStringLiteral("«ä»"));
-    QTest::newRow("Ukrainian letters are kept") << "444" << "Їжак Ґава" << QString();
+    QTest::newRow("phone first, then the name")
+        << QStringLiteral("4ä") << QStringLiteral("ö") << named("Телефон", QStringLiteral("«ä»"));
+    QTest::newRow("Ukrainian letters are kept") << "444"
+                                                << "Їжак Ґава" << QString();
 }
 
 void ContactDialogsTest::outsideCodePage_refusedAndNamed()
@@ -769,7 +794,8 @@ void ContactDialogsTest::outsideCodePage_refusedAndNamed()
     ProgramWindows windows(folder.path());
     MainWindow* w = windows.main();
     focusRow(w, 0);
-    for (ContactDialog* d : {static_cast<ContactDialog*>(dialogOf<AddContactDialog>(w, "TForm2")), static_cast<ContactDialog*>(dialogOf<EditContactDialog>(w, "TForm6"))}) {
+    for (ContactDialog* d : {static_cast<ContactDialog*>(dialogOf<AddContactDialog>(w, "TForm2")),
+                             static_cast<ContactDialog*>(dialogOf<EditContactDialog>(w, "TForm6"))}) {
         folder.writeGroup(QStringLiteral("g"), kThree);
         w->buttonClick();
         focusRow(w, 0);

@@ -50,12 +50,18 @@ void ContactRulesTest::sameGroupName_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("same");
-    QTest::newRow("equal") << "Друзья" << "Друзья" << true;
-    QTest::newRow("Latin case") << "Work" << "wORK" << true;
-    QTest::newRow("Cyrillic case") << "Друзья" << "ДРУЗЬЯ" << false;
-    QTest::newRow("Latin beside Cyrillic") << "Cafe" << "Сafe" << false;  // Cyrillic С
-    QTest::newRow("longer") << "ab" << "abc" << false;
-    QTest::newRow("trailing space") << "ab" << "ab " << false;
+    QTest::newRow("equal") << "Друзья"
+                           << "Друзья" << true;
+    QTest::newRow("Latin case") << "Work"
+                                << "wORK" << true;
+    QTest::newRow("Cyrillic case") << "Друзья"
+                                   << "ДРУЗЬЯ" << false;
+    QTest::newRow("Latin beside Cyrillic") << "Cafe"
+                                           << "Сafe" << false;  // Cyrillic С
+    QTest::newRow("longer") << "ab"
+                            << "abc" << false;
+    QTest::newRow("trailing space") << "ab"
+                                    << "ab " << false;
 }
 
 void ContactRulesTest::sameGroupName()

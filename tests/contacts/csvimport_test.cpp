@@ -1,14 +1,14 @@
 // CSV import: line rules, column order and separator, and the import dialog end to end.
-#include "contacts/fileerrortext.h"
-#include "contacts/contactbook.h"
-#include "tests/support/programdialogs.h"
+#include "contacts/csvimport.h"
 #include "app/gui/mainwindow.h"
 #include "app/gui/programwindows.h"
 #include "contacts/codepage.h"
+#include "contacts/contactbook.h"
+#include "contacts/fileerrortext.h"
 #include "contacts/gui/contactlistmodel.h"
-#include "contacts/csvimport.h"
 #include "contacts/gui/csvimportdialog.h"
 #include "tests/support/fakeui.h"
+#include "tests/support/programdialogs.h"
 #include "tests/support/programfolder.h"
 
 #include <QComboBox>
@@ -64,7 +64,8 @@ class CsvImportTest : public QObject {
 
 private:
     // Chooses the file through the "..." button, sets the choices and presses "Импортировать".
-    static void importFile(CsvImportDialog* dialog, FakeUi& fake, const QString& path, int phoneColumn = 0, int separator = 0)
+    static void importFile(CsvImportDialog* dialog, FakeUi& fake, const QString& path, int phoneColumn = 0,
+                           int separator = 0)
     {
         fake.fileAnswers.enqueue(path);
         dialog->chClick();
@@ -113,27 +114,26 @@ void CsvImportTest::fileContents_data()
     QTest::newRow("one final break") << QByteArray("1;a\n") << 0 << 0 << QStringList{"1|a"};
     QTest::newRow("two final breaks") << QByteArray("1;a\n\n") << 0 << 0 << QStringList{"1|a", "|"};
     QTest::newRow("lone CR") << QByteArray("1;a\r2;b\r") << 0 << 0 << QStringList{"1|a", "2|b"};
-    QTest::newRow("CR LF, then an empty line") << QByteArray("1;a\r\n2;b\r\n\r\n") << 0 << 0
-                                               << QStringList{"1|a", "2|b", "|"};
+    QTest::newRow("CR LF, then an empty line")
+        << QByteArray("1;a\r\n2;b\r\n\r\n") << 0 << 0 << QStringList{"1|a", "2|b", "|"};
     QTest::newRow("LF CR is two breaks") << QByteArray("1;a\n\r2;b") << 0 << 0 << QStringList{"1|a", "|", "2|b"};
-    QTest::newRow("quotes and blanks kept") << cp(QStringLiteral("\"123\" ; Иванов \n")) << 0 << 0
-                                            << QStringList{QStringLiteral("\"123\" | Иванов ")};
+    QTest::newRow("quotes and blanks kept")
+        << cp(QStringLiteral("\"123\" ; Иванов \n")) << 0 << 0 << QStringList{QStringLiteral("\"123\" | Иванов ")};
     QTest::newRow("empty file") << QByteArray() << 0 << 0 << QStringList{};
     QTest::newRow("only a break") << QByteArray("\n") << 0 << 0 << QStringList{"|"};
     // UTF-8 bytes read one by one in the code page; the byte-order mark stays in front.
     QTest::newRow("UTF-8 with BOM") << (QByteArray("\xEF\xBB\xBF") + QStringLiteral("123;Иван").toUtf8()) << 0 << 0
-                                    << QStringList{QStringLiteral("п»ї123|") + codepage::toUnicode(
-                                                       QStringLiteral("Иван").toUtf8())};
-    QTest::newRow("NUL ends the text") << QByteArray("1;a\n2;b\0zz\n3;c", 14) << 0 << 0
-                                       << QStringList{"1|a", "2|b"};
+                                    << QStringList{QStringLiteral("п»ї123|")
+                                                   + codepage::toUnicode(QStringLiteral("Иван").toUtf8())};
+    QTest::newRow("NUL ends the text") << QByteArray("1;a\n2;b\0zz\n3;c", 14) << 0 << 0 << QStringList{"1|a", "2|b"};
     QByteArray manyLines;
     for (int i = 0; i < 20000; ++i)
         manyLines += "1;a\n";
     QTest::newRow("NUL after the first blocks") << manyLines + QByteArray("2;b\0\n3;c\n", 8) << 0 << 0
                                                 << QStringList(20000, QStringLiteral("1|a")) + QStringList{"2|b"};
-    QTest::newRow("line cut at 4096")
-        << (QByteArray("123;") + QByteArray(5000, 'a') + "\n9;z") << 0 << 0
-        << QStringList{QStringLiteral("123|") + QString(4092, QLatin1Char('a')), QStringLiteral("9|z")};
+    QTest::newRow("line cut at 4096") << (QByteArray("123;") + QByteArray(5000, 'a') + "\n9;z") << 0 << 0
+                                      << QStringList{QStringLiteral("123|") + QString(4092, QLatin1Char('a')),
+                                                     QStringLiteral("9|z")};
     QTest::newRow("separator beyond the cut")
         << (QByteArray(4096, 'x') + ";5") << 0 << 0 << QStringList{QLatin1Char('|') + QString(4096, QLatin1Char('x'))};
 }
@@ -153,7 +153,8 @@ void CsvImportTest::fileContents()
     FakeUi fake;
     QCOMPARE(main->book().shownGroup(), kGroup);
 
-    importFile(dialogOf<CsvImportDialog>(main, "TForm8"), fake, folder.path() + QStringLiteral("in.csv"), phoneColumn, separator);
+    importFile(dialogOf<CsvImportDialog>(main, "TForm8"), fake, folder.path() + QStringLiteral("in.csv"), phoneColumn,
+               separator);
 
     QCOMPARE(fake.texts(), QStringList{kDone});
     QCOMPARE(fake.messages.last().icon, QMessageBox::Information);
@@ -189,7 +190,8 @@ void CsvImportTest::importTwiceAddsAgain()
                           QStringLiteral("1|Первый"), QStringLiteral("2|Второй")}));
     QCOMPARE(main->status->text(), QStringLiteral("В группе контактов: 5, выбрано: 1"));
     QCOMPARE(main->book().files().load(kGroup), main->book().contacts());
-    QCOMPARE(dialogOf<CsvImportDialog>(main, "TForm8")->lines(), (QStringList{QStringLiteral("1;Первый"), QStringLiteral("2;Второй")}));
+    QCOMPARE(dialogOf<CsvImportDialog>(main, "TForm8")->lines(),
+             (QStringList{QStringLiteral("1;Первый"), QStringLiteral("2;Второй")}));
 }
 
 void CsvImportTest::openingEmptiesPathKeepsChoices()
@@ -319,8 +321,8 @@ void CsvImportTest::unreadableFileShowsErrorBox()
     QCOMPARE(fake.messages.size(), 1);
     QCOMPARE(fake.messages[0].icon, QMessageBox::Critical);
     QCOMPARE(fake.messages[0].caption, QStringLiteral("Лунопочта"));
-    QVERIFY2(fake.messages[0].text.startsWith(QStringLiteral("Не удаётся открыть файл \"%1\". ")
-                                                  .arg(QDir::toNativeSeparators(path))),
+    QVERIFY2(fake.messages[0].text.startsWith(
+                 QStringLiteral("Не удаётся открыть файл \"%1\". ").arg(QDir::toNativeSeparators(path))),
              qPrintable(fake.messages[0].text));
     QVERIFY(!fake.messages[0].text.endsWith(QStringLiteral("\". ")));  // the system's reason follows
     QVERIFY2(fake.messages[0].text.contains(reason), qPrintable(fake.messages[0].text));

@@ -1,12 +1,12 @@
 #include "app/gui/mainwindow.h"
-#include "contacts/contactbook.h"
-#include "tests/support/programdialogs.h"
 #include "app/gui/programwindows.h"
-#include "contacts/gui/contactlistmodel.h"
+#include "contacts/contactbook.h"
 #include "contacts/gui/addcontactdialog.h"
 #include "contacts/gui/addgroupdialog.h"
+#include "contacts/gui/contactlistmodel.h"
 #include "contacts/gui/renamegroupdialog.h"
 #include "tests/support/fakeui.h"
+#include "tests/support/programdialogs.h"
 #include "tests/support/programfolder.h"
 
 #include <QDirIterator>
@@ -70,24 +70,27 @@ struct Fixture {
 
     bool add(const QString& name)
     {
-        return whileShown(fake, [this] { w->N5Click(); },
-                        [&] {
-                            dialogOf<AddGroupDialog>(w, "TForm4")->group->setText(name);
-                            dialogOf<AddGroupDialog>(w, "TForm4")->AddClick();
-                        });
+        return whileShown(
+            fake, [this] { w->N5Click(); },
+            [&] {
+                dialogOf<AddGroupDialog>(w, "TForm4")->group->setText(name);
+                dialogOf<AddGroupDialog>(w, "TForm4")->AddClick();
+            });
     }
     bool rename(const QString& name)
     {
-        return whileShown(fake, [this] { w->N10Click(); },
-                        [&] {
-                            dialogOf<RenameGroupDialog>(w, "TForm7")->group->setText(name);
-                            dialogOf<RenameGroupDialog>(w, "TForm7")->saveClick();
-                        });
+        return whileShown(
+            fake, [this] { w->N10Click(); },
+            [&] {
+                dialogOf<RenameGroupDialog>(w, "TForm7")->group->setText(name);
+                dialogOf<RenameGroupDialog>(w, "TForm7")->saveClick();
+            });
     }
 };
 
-const QString kUnusable = QStringLiteral("Недопустимое название группы! Название не может содержать символы "
-                                         "\\ / : * ? \" < > | и управляющие символы, а также быть \".\" или \"..\".");
+const QString kUnusable = QStringLiteral(
+    "Недопустимое название группы! Название не может содержать символы "
+    "\\ / : * ? \" < > | и управляющие символы, а также быть \".\" или \"..\".");
 
 }  // namespace
 
@@ -122,7 +125,8 @@ void GroupDialogsTest::layout()
     MainWindow* w = windows.main();
     QCOMPARE(dialogOf<AddGroupDialog>(w, "TForm4")->windowTitle(), QStringLiteral("Добавить группу"));
     QCOMPARE(dialogOf<RenameGroupDialog>(w, "TForm7")->windowTitle(), QStringLiteral("Изменить группу"));
-    for (GroupNameDialog* d : {static_cast<GroupNameDialog*>(dialogOf<AddGroupDialog>(w, "TForm4")), static_cast<GroupNameDialog*>(dialogOf<RenameGroupDialog>(w, "TForm7"))}) {
+    for (GroupNameDialog* d : {static_cast<GroupNameDialog*>(dialogOf<AddGroupDialog>(w, "TForm4")),
+                               static_cast<GroupNameDialog*>(dialogOf<RenameGroupDialog>(w, "TForm7"))}) {
         QCOMPARE(d->size(), QSize(245, 87));
         QCOMPARE(d->Label1->text(), QStringLiteral("Введите название группы"));
         QCOMPARE(d->group->objectName(), QStringLiteral("group"));
@@ -146,8 +150,12 @@ void GroupDialogsTest::add_data()
     // groups at the next start.
     QTest::newRow("ДРУЗЬЯ against the file друзья.dat") << "ДРУЗЬЯ" << kExists << "ДРУЗЬЯ";
     QTest::newRow("Друзья against the file друзья.dat") << "Друзья" << kExists << "Друзья";
-    QTest::newRow("blanks around") << " \tРабота \n" << "" << "Работа";
-    QTest::newRow("friends plus a letter") << "friendsx" << "" << "friendsx";
+    QTest::newRow("blanks around") << " \tРабота \n"
+                                   << ""
+                                   << "Работа";
+    QTest::newRow("friends plus a letter") << "friendsx"
+                                           << ""
+                                           << "friendsx";
     QTest::newRow("only blanks") << "  \t " << kNoName << "";
     QTest::newRow("empty") << "" << kNoName << "";
 }
@@ -191,12 +199,13 @@ void GroupDialogsTest::addThenAContact()
     Fixture f;
     QVERIFY(!f.add(QStringLiteral("Новая")));
     AddContactDialog* d = dialogOf<AddContactDialog>(f.w, "TForm2");
-    whileShown(f.fake, [&] { f.w->N12Click(); },
-             [&] {
-                 d->telefon->setText(QStringLiteral("555"));
-                 d->fio->setText(QStringLiteral("X"));
-                 d->addClick();
-             });
+    whileShown(
+        f.fake, [&] { f.w->N12Click(); },
+        [&] {
+            d->telefon->setText(QStringLiteral("555"));
+            d->fio->setText(QStringLiteral("X"));
+            d->addClick();
+        });
     QVERIFY(f.fake.messages.isEmpty());
     QCOMPARE(f.folder.readGroup(QStringLiteral("Новая")), QByteArray("[1]\r\nTelefon=555\r\nFio=X\r\n\r\n"));
     QCOMPARE(f.w->book().count(), 1);
@@ -220,11 +229,12 @@ void GroupDialogsTest::folderCreatedForARefusedName()
     ProgramWindows windows(folder.path());
     MainWindow* w = windows.main();
     QVERIFY(!QFileInfo::exists(folder.base()));
-    const bool open = whileShown(fake, [&] { w->N5Click(); },
-                               [&] {
-                                   dialogOf<AddGroupDialog>(w, "TForm4")->group->setText(input);
-                                   dialogOf<AddGroupDialog>(w, "TForm4")->AddClick();
-                               });
+    const bool open = whileShown(
+        fake, [&] { w->N5Click(); },
+        [&] {
+            dialogOf<AddGroupDialog>(w, "TForm4")->group->setText(input);
+            dialogOf<AddGroupDialog>(w, "TForm4")->AddClick();
+        });
     QVERIFY(open);
     QCOMPARE(fake.texts(), QStringList{message});
     QVERIFY(QFileInfo(folder.base()).isDir());
@@ -238,11 +248,12 @@ void GroupDialogsTest::folderCannotBeCreated()
     FakeUi fake;
     ProgramWindows windows(folder.path());
     MainWindow* w = windows.main();
-    const bool open = whileShown(fake, [&] { w->N5Click(); },
-                               [&] {
-                                   dialogOf<AddGroupDialog>(w, "TForm4")->group->setText(QString());  // no name test follows
-                                   dialogOf<AddGroupDialog>(w, "TForm4")->AddClick();
-                               });
+    const bool open = whileShown(
+        fake, [&] { w->N5Click(); },
+        [&] {
+            dialogOf<AddGroupDialog>(w, "TForm4")->group->setText(QString());  // no name test follows
+            dialogOf<AddGroupDialog>(w, "TForm4")->AddClick();
+        });
     QVERIFY(open);
     QCOMPARE(fake.messages.size(), 1);
     QCOMPARE(fake.messages[0].icon, QMessageBox::Critical);
@@ -267,7 +278,8 @@ void GroupDialogsTest::unusableNames_data()
     QTest::newRow("less, greater") << "<a>";
     QTest::newRow("bar") << "a|b";
     QTest::newRow("tab inside") << "a\tb";
-    QTest::newRow("control inside") << "a\x1f" "b";
+    QTest::newRow("control inside") << "a\x1f"
+                                       "b";
     QTest::newRow("NUL inside") << QStringLiteral("a") + QChar(0) + QStringLiteral("b");
 }
 
@@ -324,14 +336,26 @@ void GroupDialogsTest::rename_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("message");  // empty: renamed
     QTest::addColumn<QString>("fieldAfter");
-    QTest::newRow("unchanged") << "friends" << "friends" << kExists << "friends";
-    QTest::newRow("Latin case only") << "friends" << "Friends" << kExists << "Friends";
-    QTest::newRow("another entry") << "friends" << "друзья" << kExists << "друзья";
-    QTest::newRow("Cyrillic case only") << "друзья" << "Друзья" << "" << "Друзья";
-    QTest::newRow("another group's file in Cyrillic capitals") << "friends" << "ДРУЗЬЯ" << kExists << "ДРУЗЬЯ";
-    QTest::newRow("another group's file, one capital") << "friends" << "Друзья" << kExists << "Друзья";
-    QTest::newRow("new name, blanks around") << "friends" << " Работа\t" << "" << "Работа";
-    QTest::newRow("only blanks") << "friends" << "   " << kNoName << "";
+    QTest::newRow("unchanged") << "friends"
+                               << "friends" << kExists << "friends";
+    QTest::newRow("Latin case only") << "friends"
+                                     << "Friends" << kExists << "Friends";
+    QTest::newRow("another entry") << "friends"
+                                   << "друзья" << kExists << "друзья";
+    QTest::newRow("Cyrillic case only") << "друзья"
+                                        << "Друзья"
+                                        << ""
+                                        << "Друзья";
+    QTest::newRow("another group's file in Cyrillic capitals") << "friends"
+                                                               << "ДРУЗЬЯ" << kExists << "ДРУЗЬЯ";
+    QTest::newRow("another group's file, one capital") << "friends"
+                                                       << "Друзья" << kExists << "Друзья";
+    QTest::newRow("new name, blanks around") << "friends"
+                                             << " Работа\t"
+                                             << ""
+                                             << "Работа";
+    QTest::newRow("only blanks") << "friends"
+                                 << "   " << kNoName << "";
 }
 
 void GroupDialogsTest::rename()
@@ -424,7 +448,9 @@ void GroupDialogsTest::openPreconditions()
         QVERIFY(fake.dialogs.isEmpty());
         // The add entry always opens, with an empty field.
         dialogOf<AddGroupDialog>(w, "TForm4")->group->setText(QStringLiteral("old"));
-        whileShown(fake, [&] { w->N5Click(); }, [&] { QCOMPARE(dialogOf<AddGroupDialog>(w, "TForm4")->group->text(), QString()); });
+        whileShown(
+            fake, [&] { w->N5Click(); },
+            [&] { QCOMPARE(dialogOf<AddGroupDialog>(w, "TForm4")->group->text(), QString()); });
         QCOMPARE(fake.dialogs.size(), 1);
     }
     {
@@ -433,8 +459,9 @@ void GroupDialogsTest::openPreconditions()
         f.w->N10Click();
         QVERIFY(f.fake.dialogs.isEmpty());
         select(f.w, QStringLiteral("друзья"));
-        whileShown(f.fake, [&] { f.w->N10Click(); },
-                 [&] { QCOMPARE(dialogOf<RenameGroupDialog>(f.w, "TForm7")->group->text(), QStringLiteral("друзья")); });
+        whileShown(
+            f.fake, [&] { f.w->N10Click(); },
+            [&] { QCOMPARE(dialogOf<RenameGroupDialog>(f.w, "TForm7")->group->text(), QStringLiteral("друзья")); });
         QCOMPARE(f.fake.dialogs.size(), 1);
         QVERIFY(f.fake.messages.isEmpty());
     }
@@ -447,7 +474,8 @@ void GroupDialogsTest::enterRunsTheButton_data()
     QTest::addColumn<int>("modifiers");
     QTest::newRow("add, Enter") << false << int(Qt::Key_Return) << int(Qt::NoModifier);
     QTest::newRow("add, Shift+Enter") << false << int(Qt::Key_Return) << int(Qt::ShiftModifier);
-    QTest::newRow("add, Ctrl+keypad Enter") << false << int(Qt::Key_Enter) << int(Qt::ControlModifier | Qt::KeypadModifier);
+    QTest::newRow("add, Ctrl+keypad Enter")
+        << false << int(Qt::Key_Enter) << int(Qt::ControlModifier | Qt::KeypadModifier);
     QTest::newRow("rename, Ctrl+Enter") << true << int(Qt::Key_Return) << int(Qt::ControlModifier);
     QTest::newRow("rename, keypad Enter") << true << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
 }
@@ -459,7 +487,8 @@ void GroupDialogsTest::enterRunsTheButton()
     QFETCH(int, modifiers);
     Fixture f;
     select(f.w, QStringLiteral("friends"));
-    GroupNameDialog* d = rename ? static_cast<GroupNameDialog*>(dialogOf<RenameGroupDialog>(f.w, "TForm7")) : static_cast<GroupNameDialog*>(dialogOf<AddGroupDialog>(f.w, "TForm4"));
+    GroupNameDialog* d = rename ? static_cast<GroupNameDialog*>(dialogOf<RenameGroupDialog>(f.w, "TForm7"))
+                                : static_cast<GroupNameDialog*>(dialogOf<AddGroupDialog>(f.w, "TForm4"));
     const bool open = whileShown(
         f.fake, [&] { rename ? f.w->N10Click() : f.w->N5Click(); },
         [&] {

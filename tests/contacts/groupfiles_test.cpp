@@ -92,14 +92,15 @@ void GroupFilesTest::load_data()
 
     QTest::newRow("empty file") << QByteArray() << ContactList{} << QList<int>{};
     QTest::newRow("header only") << QByteArray("[1]\r\n") << ContactList{contact("", "", false)} << QList<int>{0};
-    QTest::newRow("ticks") << QByteArray("[1]\nTelefon=1\nFio=a\nChecked=1\n[2]\nTelefon=2\nFio=b\nChecked=0\n"
-                                         "[3]\nTelefon=3\nChecked=2\n[4]\nChecked=yes\n")
+    QTest::newRow("ticks") << QByteArray(
+        "[1]\nTelefon=1\nFio=a\nChecked=1\n[2]\nTelefon=2\nFio=b\nChecked=0\n"
+        "[3]\nTelefon=3\nChecked=2\n[4]\nChecked=yes\n")
                            << ContactList{contact("1", "a", true), contact("2", "b", false), contact("3", "", true),
                                           contact("", "", false)}
                            << QList<int>{0, 1, 2, 3};
-    QTest::newRow("repeated names show the last") << QByteArray("[1]\nTelefon=1\n[1]\nTelefon=2\nChecked=1\n")
-                                                  << ContactList{contact("2", "", true), contact("2", "", true)}
-                                                  << QList<int>{1, 1};
+    QTest::newRow("repeated names show the last")
+        << QByteArray("[1]\nTelefon=1\n[1]\nTelefon=2\nChecked=1\n")
+        << ContactList{contact("2", "", true), contact("2", "", true)} << QList<int>{1, 1};
     QTest::newRow("lower case keys and blanks") << QByteArray("[ 1 ]\n telefon = 12 \nfio= x=y \n")
                                                 << ContactList{contact("12", "x=y", false)} << QList<int>{0};
     QTest::newRow("code page") << QByteArray("[1]\nFio=\xC8\xE2\xE0\xED\n") << ContactList{contact("", "Иван", false)}
@@ -129,16 +130,18 @@ void GroupFilesTest::writeTicks_data()
     QTest::addColumn<QByteArray>("saved");
 
     QTest::newRow("every section") << QByteArray("[1]\nTelefon=1\nX=keep\n[2]\nTelefon=2\nChecked=1\n") << -1
-                                   << QByteArray("[1]\r\nTelefon=1\r\nX=keep\r\nChecked=1\r\n\r\n"
-                                                 "[2]\r\nTelefon=2\r\nChecked=0\r\n\r\n");
+                                   << QByteArray(
+                                          "[1]\r\nTelefon=1\r\nX=keep\r\nChecked=1\r\n\r\n"
+                                          "[2]\r\nTelefon=2\r\nChecked=0\r\n\r\n");
     QTest::newRow("first rows only") << QByteArray("[1]\n[2]\nChecked=1\n") << 1
                                      << QByteArray("[1]\r\nChecked=1\r\n\r\n[2]\r\nChecked=1\r\n\r\n");
     // The file lost a contact since it was read: its tick has nowhere to go.
-    QTest::newRow("missing section never created") << QByteArray("[1]\n") << -1
-                                                   << QByteArray("[1]\r\nChecked=1\r\n\r\n");
+    QTest::newRow("missing section never created")
+        << QByteArray("[1]\n") << -1 << QByteArray("[1]\r\nChecked=1\r\n\r\n");
     QTest::newRow("sections by place, not by number") << QByteArray("[5]\n[6]\nChecked=1\n") << -1
-                                                      << QByteArray("[5]\r\nChecked=1\r\n\r\n"
-                                                                    "[6]\r\nChecked=0\r\n\r\n");
+                                                      << QByteArray(
+                                                             "[5]\r\nChecked=1\r\n\r\n"
+                                                             "[6]\r\nChecked=0\r\n\r\n");
     QTest::newRow("numbers in reverse") << QByteArray("[2]\nChecked=0\n[1]\nChecked=1\n") << -1
                                         << QByteArray("[2]\r\nChecked=1\r\n\r\n[1]\r\nChecked=0\r\n\r\n");
 }
@@ -177,10 +180,10 @@ void GroupFilesTest::append_data()
 
     QTest::newRow("missing file") << QByteArray() << QByteArray("[1]\r\nTelefon=5\r\nFio=n\r\n\r\n");
     QTest::newRow("1 2 5 gives 6") << QByteArray("[1]\n[2]\n[5]\n") << QByteArray("[6]\r\nTelefon=5\r\nFio=n\r\n\r\n");
-    QTest::newRow("names that are not numbers") << QByteArray("[x]\n[+3]\n[2]\n")
-                                                << QByteArray("[3]\r\nTelefon=5\r\nFio=n\r\n\r\n");
-    QTest::newRow("never an existing name") << QByteArray("[02]\n[3]\n[0004]\n")
-                                            << QByteArray("[5]\r\nTelefon=5\r\nFio=n\r\n\r\n");
+    QTest::newRow("names that are not numbers")
+        << QByteArray("[x]\n[+3]\n[2]\n") << QByteArray("[3]\r\nTelefon=5\r\nFio=n\r\n\r\n");
+    QTest::newRow("never an existing name")
+        << QByteArray("[02]\n[3]\n[0004]\n") << QByteArray("[5]\r\nTelefon=5\r\nFio=n\r\n\r\n");
 }
 
 void GroupFilesTest::append()
@@ -313,12 +316,20 @@ void GroupFilesTest::lineBreakInAContact_writesNothing_data()
     QTest::addColumn<QString>("phone");
     QTest::addColumn<QString>("fio");
     const QString masking = QStringLiteral("Ivan\n[1]\nTelefon=666");
-    QTest::newRow("append, name") << "append" << "7" << masking;
-    QTest::newRow("append, phone") << "append" << "7\r[1]" << "Ivan";
-    QTest::newRow("update, phone") << "update" << "7\n[1]" << "Ivan";
-    QTest::newRow("update, name") << "update" << "7" << masking;
-    QTest::newRow("rewrite, name") << "rewrite" << "7" << masking;
-    QTest::newRow("rewrite, NUL in phone") << "rewrite" << (QStringLiteral("7") + QChar(0) + QStringLiteral("8")) << "Ivan";
+    QTest::newRow("append, name") << "append"
+                                  << "7" << masking;
+    QTest::newRow("append, phone") << "append"
+                                   << "7\r[1]"
+                                   << "Ivan";
+    QTest::newRow("update, phone") << "update"
+                                   << "7\n[1]"
+                                   << "Ivan";
+    QTest::newRow("update, name") << "update"
+                                  << "7" << masking;
+    QTest::newRow("rewrite, name") << "rewrite"
+                                   << "7" << masking;
+    QTest::newRow("rewrite, NUL in phone")
+        << "rewrite" << (QStringLiteral("7") + QChar(0) + QStringLiteral("8")) << "Ivan";
 }
 
 void GroupFilesTest::lineBreakInAContact_writesNothing()
@@ -345,14 +356,22 @@ void GroupFilesTest::nameTaken_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("except");
     QTest::addColumn<bool>("taken");
-    QTest::newRow("same name") << "друзья" << "" << true;
-    QTest::newRow("Cyrillic capitals") << "ДРУЗЬЯ" << "" << true;
-    QTest::newRow("Cyrillic, one capital") << "Друзья" << "" << true;
-    QTest::newRow("Latin capitals, capital extension") << "WORK" << "" << true;
-    QTest::newRow("a FIFO counts") << "PIPE" << "" << true;
-    QTest::newRow("own file left out") << "Друзья" << "друзья.dat" << false;
-    QTest::newRow("own file left out, another stays") << "Работа" << "работа.dat" << true;
-    QTest::newRow("other name") << "друзья2" << "" << false;
+    QTest::newRow("same name") << "друзья"
+                               << "" << true;
+    QTest::newRow("Cyrillic capitals") << "ДРУЗЬЯ"
+                                       << "" << true;
+    QTest::newRow("Cyrillic, one capital") << "Друзья"
+                                           << "" << true;
+    QTest::newRow("Latin capitals, capital extension") << "WORK"
+                                                       << "" << true;
+    QTest::newRow("a FIFO counts") << "PIPE"
+                                   << "" << true;
+    QTest::newRow("own file left out") << "Друзья"
+                                       << "друзья.dat" << false;
+    QTest::newRow("own file left out, another stays") << "Работа"
+                                                      << "работа.dat" << true;
+    QTest::newRow("other name") << "друзья2"
+                                << "" << false;
 }
 
 void GroupFilesTest::nameTaken()

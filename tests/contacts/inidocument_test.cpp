@@ -1,6 +1,6 @@
+#include "contacts/inidocument.h"
 #include "contacts/codepage.h"
 #include "contacts/fileerror.h"
-#include "contacts/inidocument.h"
 #include "tests/support/programfolder.h"
 
 #include <QTest>
@@ -42,14 +42,15 @@ void IniDocumentTest::lookup_data()
     QTest::newRow("case and blanks") << QByteArray("[ 1 ]\r\n  telefon  =  555 12  \r\n") << QByteArray("1")
                                      << QByteArray("TELEFON") << Value("555 12");
     QTest::newRow("cyrillic names match by upper case")
-        << codepage::fromUnicode(QStringLiteral("[Группа]\nКлюч=да\n")) << codepage::fromUnicode(QStringLiteral("ГРУППА"))
-        << codepage::fromUnicode(QStringLiteral("ключ")) << Value(codepage::fromUnicode(QStringLiteral("да")));
+        << codepage::fromUnicode(QStringLiteral("[Группа]\nКлюч=да\n"))
+        << codepage::fromUnicode(QStringLiteral("ГРУППА")) << codepage::fromUnicode(QStringLiteral("ключ"))
+        << Value(codepage::fromUnicode(QStringLiteral("да")));
     QTest::newRow("first = divides") << QByteArray("[1]\nFio=a=b=c\n") << QByteArray("1") << QByteArray("Fio")
                                      << Value("a=b=c");
     QTest::newRow("last section of a name wins") << QByteArray("[1]\nFio=first\n[2]\nFio=x\n[1]\nFio=second\n")
                                                  << QByteArray("1") << QByteArray("Fio") << Value("second");
-    QTest::newRow("last entry of a name wins") << QByteArray("[1]\nFio=a\nFIO=b\n") << QByteArray("1")
-                                               << QByteArray("fio") << Value("b");
+    QTest::newRow("last entry of a name wins")
+        << QByteArray("[1]\nFio=a\nFIO=b\n") << QByteArray("1") << QByteArray("fio") << Value("b");
     QTest::newRow("missing key") << QByteArray("[1]\nFio=a\n") << QByteArray("1") << QByteArray("Telefon") << Value();
     QTest::newRow("missing section") << QByteArray("[1]\nFio=a\n") << QByteArray("2") << QByteArray("Fio") << Value();
     QTest::newRow("empty value") << QByteArray("[1]\nFio=\n") << QByteArray("1") << QByteArray("Fio") << Value("");
@@ -57,12 +58,11 @@ void IniDocumentTest::lookup_data()
                                        << QByteArray("Telefon") << Value("b");
     QTest::newRow("NUL ends the text") << QByteArray("[1]\nFio=a\n\0Telefon=b\n", 21) << QByteArray("1")
                                        << QByteArray("Telefon") << Value();
-    QTest::newRow("comment skipped") << QByteArray("[1]\n;Fio=a\n") << QByteArray("1") << QByteArray(";Fio")
-                                     << Value();
-    QTest::newRow("lines before the first section dropped") << QByteArray("Fio=a\n[1]\n") << QByteArray("1")
-                                                            << QByteArray("Fio") << Value();
-    QTest::newRow("tabs and control bytes trimmed") << QByteArray("\t[1]\x01\n\tFio\t=\tx\t\n") << QByteArray("1")
-                                                    << QByteArray("Fio") << Value("x");
+    QTest::newRow("comment skipped") << QByteArray("[1]\n;Fio=a\n") << QByteArray("1") << QByteArray(";Fio") << Value();
+    QTest::newRow("lines before the first section dropped")
+        << QByteArray("Fio=a\n[1]\n") << QByteArray("1") << QByteArray("Fio") << Value();
+    QTest::newRow("tabs and control bytes trimmed")
+        << QByteArray("\t[1]\x01\n\tFio\t=\tx\t\n") << QByteArray("1") << QByteArray("Fio") << Value("x");
 }
 
 void IniDocumentTest::lookup()
@@ -85,16 +85,17 @@ void IniDocumentTest::roundTrip_data()
     QTest::newRow("comments, blanks and preamble dropped")
         << QByteArray("junk\n[1]\n; c\n\n Telefon = 1 \nFio=A\n[2]\nChecked=1")
         << QByteArray("[1]\r\nTelefon=1\r\nFio=A\r\n\r\n[2]\r\nChecked=1\r\n\r\n");
-    QTest::newRow("line without = kept") << QByteArray("[1]\n  just text  \n") << QByteArray("[1]\r\njust text\r\n\r\n");
-    QTest::newRow("repeated sections kept") << QByteArray("[1]\nA=1\n[1]\nA=2\n")
-                                            << QByteArray("[1]\r\nA=1\r\n\r\n[1]\r\nA=2\r\n\r\n");
+    QTest::newRow("line without = kept") << QByteArray("[1]\n  just text  \n")
+                                         << QByteArray("[1]\r\njust text\r\n\r\n");
+    QTest::newRow("repeated sections kept")
+        << QByteArray("[1]\nA=1\n[1]\nA=2\n") << QByteArray("[1]\r\nA=1\r\n\r\n[1]\r\nA=2\r\n\r\n");
     QTest::newRow("section name trimmed inside brackets") << QByteArray("[  a b  ]\n") << QByteArray("[a b]\r\n\r\n");
-    QTest::newRow("bytes outside ASCII unchanged") << QByteArray("[1]\nFio=\x98\xff\xc0\n")
-                                                   << QByteArray("[1]\r\nFio=\x98\xff\xc0\r\n\r\n");
+    QTest::newRow("bytes outside ASCII unchanged")
+        << QByteArray("[1]\nFio=\x98\xff\xc0\n") << QByteArray("[1]\r\nFio=\x98\xff\xc0\r\n\r\n");
     QTest::newRow("bracket alone is no header") << QByteArray("[\n[1]\nA=1\n") << QByteArray("[1]\r\nA=1\r\n\r\n");
     // Read as an entry whose name starts with "[": written back the same way.
-    QTest::newRow("entry starting with a bracket") << QByteArray("[1]\n[a=1\n[b=c]d\n")
-                                                   << QByteArray("[1]\r\n[a=1\r\n[b=c]d\r\n\r\n");
+    QTest::newRow("entry starting with a bracket")
+        << QByteArray("[1]\n[a=1\n[b=c]d\n") << QByteArray("[1]\r\n[a=1\r\n[b=c]d\r\n\r\n");
 }
 
 void IniDocumentTest::roundTrip()
@@ -114,15 +115,15 @@ void IniDocumentTest::setValue_data()
     QTest::addColumn<QByteArray>("saved");
 
     QTest::newRow("replaced where it stands") << QByteArray("[1]\nA=1\nB=2\nC=3\n") << QByteArray("1")
-                                             << QByteArray("b") << QByteArray("[1]\r\nA=1\r\nB=v\r\nC=3\r\n\r\n");
-    QTest::newRow("missing key appended to its section") << QByteArray("[1]\nA=1\n[2]\nA=2\n") << QByteArray("1")
-                                                         << QByteArray("Z")
-                                                         << QByteArray("[1]\r\nA=1\r\nZ=v\r\n\r\n[2]\r\nA=2\r\n\r\n");
+                                              << QByteArray("b") << QByteArray("[1]\r\nA=1\r\nB=v\r\nC=3\r\n\r\n");
+    QTest::newRow("missing key appended to its section")
+        << QByteArray("[1]\nA=1\n[2]\nA=2\n") << QByteArray("1") << QByteArray("Z")
+        << QByteArray("[1]\r\nA=1\r\nZ=v\r\n\r\n[2]\r\nA=2\r\n\r\n");
     QTest::newRow("missing section appended") << QByteArray("[1]\nA=1\n") << QByteArray("7") << QByteArray("Z")
                                               << QByteArray("[1]\r\nA=1\r\n\r\n[7]\r\nZ=v\r\n\r\n");
-    QTest::newRow("last of repeated sections changed") << QByteArray("[1]\nA=1\n[1]\nA=2\n") << QByteArray("1")
-                                                       << QByteArray("A")
-                                                       << QByteArray("[1]\r\nA=1\r\n\r\n[1]\r\nA=v\r\n\r\n");
+    QTest::newRow("last of repeated sections changed")
+        << QByteArray("[1]\nA=1\n[1]\nA=2\n") << QByteArray("1") << QByteArray("A")
+        << QByteArray("[1]\r\nA=1\r\n\r\n[1]\r\nA=v\r\n\r\n");
 }
 
 void IniDocumentTest::setValue()
@@ -192,7 +193,8 @@ void IniDocumentTest::codePage()
         const QByteArray one(1, char(b));
         QCOMPARE(codepage::fromUnicode(codepage::toUnicode(one)), one);
     }
-    QCOMPARE(codepage::fromUnicode(QStringLiteral("Иван é 😀 ü")), codepage::fromUnicode(QStringLiteral("Иван")) + " ? ? ?");
+    QCOMPARE(codepage::fromUnicode(QStringLiteral("Иван é 😀 ü")),
+             codepage::fromUnicode(QStringLiteral("Иван")) + " ? ? ?");
     QCOMPARE(codepage::toUnicode(QByteArray("\xC0\xFF\xA8\xB8\xB9")), QStringLiteral("АяЁё№"));
 }
 

@@ -5,16 +5,16 @@
 // one byte for byte, nothing is left beside it, and a lost change of the user is shown.
 
 #include "app/gui/mainwindow.h"
-#include "contacts/contactbook.h"
-#include "tests/support/programdialogs.h"
 #include "app/gui/programwindows.h"
-#include "contacts/gui/contactlistmodel.h"
+#include "contacts/contactbook.h"
 #include "contacts/groupfiles.h"
+#include "contacts/gui/contactlistmodel.h"
 #include "contacts/gui/csvimportdialog.h"
 #include "settings/settingsfile.h"
 #include "tests/faults/faultcontacts.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/filesizelimit.h"
+#include "tests/support/programdialogs.h"
 #include "tests/support/programfolder.h"
 
 #include <QDir>
@@ -35,22 +35,15 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void setMode(const QString& path, QFileDevice::Permissions mode)
-{
-    QFile::setPermissions(path, mode);
-}
+void setMode(const QString& path, QFileDevice::Permissions mode) { QFile::setPermissions(path, mode); }
 
-const QFileDevice::Permissions kOpenFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                             QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                                             QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                             QFileDevice::ExeOther;  // 0755
-const QFileDevice::Permissions kReadOnlyFolder = QFileDevice::ReadOwner | QFileDevice::ExeOwner |
-                                                 QFileDevice::ReadGroup | QFileDevice::ExeGroup |
-                                                 QFileDevice::ReadOther | QFileDevice::ExeOther;  // 0555
+const QFileDevice::Permissions kOpenFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+    | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;  // 0755
+const QFileDevice::Permissions kReadOnlyFolder = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+    | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;  // 0555
 const QFileDevice::Permissions kSharedFolder = kOpenFolder | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-const QFileDevice::Permissions kSharedFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                             QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                             QFileDevice::ReadOther | QFileDevice::WriteOther;  // 0666
+const QFileDevice::Permissions kSharedFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+    | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;  // 0666
 
 struct Run {
     int exitCode = -1;
@@ -94,16 +87,26 @@ void FaultsTest::failedSaveLeavesTheFile_data()
 
     // The first rows show that the writer, as nobody, can reach and change the files,
     // so that the failures below come from the fault and nothing else.
-    QTest::newRow("ticks, no fault") << "ticks" << "none";
-    QTest::newRow("settings, no fault") << "settings" << "none";
-    QTest::newRow("ticks, folder without write access") << "ticks" << "readOnlyFolder";
-    QTest::newRow("rewrite, folder without write access") << "rewrite" << "readOnlyFolder";
-    QTest::newRow("settings, folder without write access") << "settings" << "readOnlyFolder";
-    QTest::newRow("ticks, file can't be read") << "ticks" << "unreadableFile";
-    QTest::newRow("settings, file can't be read") << "settings" << "unreadableFile";
-    QTest::newRow("ticks, disk runs full") << "ticks" << "diskFull";
-    QTest::newRow("rewrite, disk runs full") << "rewrite" << "diskFull";
-    QTest::newRow("settings, disk runs full") << "settings" << "diskFull";
+    QTest::newRow("ticks, no fault") << "ticks"
+                                     << "none";
+    QTest::newRow("settings, no fault") << "settings"
+                                        << "none";
+    QTest::newRow("ticks, folder without write access") << "ticks"
+                                                        << "readOnlyFolder";
+    QTest::newRow("rewrite, folder without write access") << "rewrite"
+                                                          << "readOnlyFolder";
+    QTest::newRow("settings, folder without write access") << "settings"
+                                                           << "readOnlyFolder";
+    QTest::newRow("ticks, file can't be read") << "ticks"
+                                               << "unreadableFile";
+    QTest::newRow("settings, file can't be read") << "settings"
+                                                  << "unreadableFile";
+    QTest::newRow("ticks, disk runs full") << "ticks"
+                                           << "diskFull";
+    QTest::newRow("rewrite, disk runs full") << "rewrite"
+                                             << "diskFull";
+    QTest::newRow("settings, disk runs full") << "settings"
+                                              << "diskFull";
 }
 
 void FaultsTest::failedSaveLeavesTheFile()
@@ -116,7 +119,8 @@ void FaultsTest::failedSaveLeavesTheFile()
     folder.makeBase();
     const bool settings = operation == QLatin1String("settings");
     const QString dir = settings ? folder.path() : folder.base();
-    const QString file = settings ? folder.path() + QStringLiteral("Settings.ini") : folder.groupPath(QStringLiteral("g"));
+    const QString file =
+        settings ? folder.path() + QStringLiteral("Settings.ini") : folder.groupPath(QStringLiteral("g"));
     if (settings)
         folder.write(QStringLiteral("Settings.ini"), "[Settings]\r\nServer=old.example\r\nPort=1\r\n\r\n");
     else
@@ -194,7 +198,9 @@ void FaultsTest::brokenPathsFail()
     };
     if (broken == QLatin1String("Settings.ini")) {
         expectFileError([&] { settingsfile::open(settingsPath); });
-        expectFileError([&] { settingsfile::save(settingsPath, IniDocument(), {QStringLiteral("h"), {}, {}, {}, {}}); });
+        expectFileError([&] {
+            settingsfile::save(settingsPath, IniDocument(), {QStringLiteral("h"), {}, {}, {}, {}});
+        });
         QCOMPARE(failures, 2);
         QVERIFY(QFileInfo(settingsPath).isDir());
         return;
@@ -259,9 +265,10 @@ void FaultsTest::killedWhileSaving()
         QCOMPARE(files.discover(), QStringList{QStringLiteral("g")});
     }
     const QStringList left = QDir(folder.base()).entryList(QDir::Files | QDir::Hidden);
-    qInfo("%d kills (seed %u) during %lld completed saves: old or new every time (A %d, B %d); "
-          "files in the contacts folder afterwards: %lld",
-          kKills, seed, saves, sawA, sawB, qint64(left.size()));
+    qInfo(
+        "%d kills (seed %u) during %lld completed saves: old or new every time (A %d, B %d); "
+        "files in the contacts folder afterwards: %lld",
+        kKills, seed, saves, sawA, sawB, qint64(left.size()));
     QCOMPARE(files.load(QStringLiteral("g")).size(), kContacts);
 }
 

@@ -32,7 +32,8 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: lunopochta-faultwriter [--as-nobody] [--fsize BYTES] ticks|rewrite|loop|settings ...\n");
+    std::fprintf(stderr,
+                 "usage: lunopochta-faultwriter [--as-nobody] [--fsize BYTES] ticks|rewrite|loop|settings ...\n");
     return 2;
 }
 
@@ -104,8 +105,9 @@ int main(int argc, char* argv[])
                 out << "saved " << n << Qt::endl;
             }
         } else if (command == QLatin1String("settings") && args.size() == 1) {
-            settingsfile::save(args[0], settingsfile::open(args[0]),
-                               {QStringLiteral("proxy.example"), QStringLiteral("3128"), QStringLiteral("user"), {}, {}});
+            settingsfile::save(
+                args[0], settingsfile::open(args[0]),
+                {QStringLiteral("proxy.example"), QStringLiteral("3128"), QStringLiteral("user"), {}, {}});
         } else {
             return usage();
         }

@@ -58,9 +58,8 @@ void GatewayLimitsTest::cookieFlood_jarKeepsNewestWithinLimits_data()
         << QByteArray("c1499=v") << QByteArray("a0=");
     QTest::newRow("1000 in one answer") << QList<QByteArray>{setCookies("x", 1000)} << QByteArray("x999=v")
                                         << QByteArray("x949=");
-    QTest::newRow("oldest first by count")
-        << QList<QByteArray>{"Set-Cookie: old=1; Path=/\r\n", setCookies("n", 60)} << QByteArray("n59=v")
-        << QByteArray("old=");
+    QTest::newRow("oldest first by count") << QList<QByteArray>{"Set-Cookie: old=1; Path=/\r\n", setCookies("n", 60)}
+                                           << QByteArray("n59=v") << QByteArray("old=");
     QTest::newRow("oldest first by bytes")
         << QList<QByteArray>{setCookies("big", 30, 200)} << QByteArray("big29=v") << QByteArray("big0=");
     QTest::newRow("one cookie longer than the line")

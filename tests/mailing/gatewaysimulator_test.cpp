@@ -1,9 +1,9 @@
 // The gateway client against the lunopochta-gateway simulator, straight and through a
 // real HTTP proxy (tinyproxy) with Basic authentication.
 
+#include "tests/support/gatewaysimulator.h"
 #include "contacts/codepage.h"
 #include "mailing/gatewayclient.h"
-#include "tests/support/gatewaysimulator.h"
 #include "tests/support/ports.h"
 
 #include <QDir>
@@ -55,10 +55,7 @@ bool listensOn(qint64 pid, unsigned short port)
     return false;
 }
 
-QByteArray latin(const QString& text)
-{
-    return ValueEncode(codepage::fromUnicode(text));
-}
+QByteArray latin(const QString& text) { return ValueEncode(codepage::fromUnicode(text)); }
 
 }  // namespace
 
@@ -80,8 +77,10 @@ private Q_SLOTS:
                  SendVerdict::Sent);
         QCOMPARE(client.RequestBalance(key).text, QStringLiteral("998.00"));
 
-        QTRY_VERIFY(sim.printed().contains("message recipient=+7 900 123 sender=Shop type=1 text=Hello, world! 100%\n"));
-        QTRY_VERIFY(sim.printed().contains(QString("message recipient=+7900 sender=Shop type=4 text=Привет, мир\\nПока\n").toUtf8()));
+        QTRY_VERIFY(
+            sim.printed().contains("message recipient=+7 900 123 sender=Shop type=1 text=Hello, world! 100%\n"));
+        QTRY_VERIFY(sim.printed().contains(
+            QString("message recipient=+7900 sender=Shop type=4 text=Привет, мир\\nПока\n").toUtf8()));
 
         // Refusals in the simulator's own words, which the client judges as such.
         QCOMPARE(JudgeSendAnswer(client.SendMessage("demo", "Shop", "+7900", "x", 1).text), SendVerdict::Refused);
@@ -174,15 +173,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QStringList>("outcomes");  // of the sends in turn
 
-        QTest::newRow("refuse every 2nd") << QStringList{"--refuse-every", "2"}
-                                          << QStringList{"sent", "refused", "sent", "refused"};
+        QTest::newRow("refuse every 2nd")
+            << QStringList{"--refuse-every", "2"} << QStringList{"sent", "refused", "sent", "refused"};
         QTest::newRow("not utf-8") << QStringList{"--garbage"} << QStringList{"no answer", "no answer"};
         QTest::newRow("close every 2nd") << QStringList{"--close-every", "2"}
                                          << QStringList{"sent", "error", "sent", "error", "sent"};
         // Held far beyond the client's read time-out, so that no stall of this machine can
         // let an answer in first.
-        QTest::newRow("slower than the time-out") << QStringList{"--delay-ms", "3600000"}
-                                                  << QStringList{"error", "error"};
+        QTest::newRow("slower than the time-out")
+            << QStringList{"--delay-ms", "3600000"} << QStringList{"error", "error"};
     }
     void faults()
     {
@@ -214,9 +213,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("admitted");
 
-        QTest::newRow("right credentials") << "lunouser" << "s3cretpass" << true;
-        QTest::newRow("wrong password") << "lunouser" << "wrong" << false;
-        QTest::newRow("no user") << "" << "" << false;
+        QTest::newRow("right credentials") << "lunouser"
+                                           << "s3cretpass" << true;
+        QTest::newRow("wrong password") << "lunouser"
+                                        << "wrong" << false;
+        QTest::newRow("no user") << ""
+                                 << "" << false;
     }
     void throughTinyproxy()
     {
@@ -257,8 +259,7 @@ private Q_SLOTS:
             proxy.start(tinyproxy, {"-d", "-c", conf.fileName()});
             QVERIFY(proxy.waitForStarted(30000));
             const qint64 pid = proxy.processId();
-            QVERIFY(QTest::qWaitFor([&] { return listensOn(pid, port) || proxy.state() != QProcess::Running; },
-                                    60000));
+            QVERIFY(QTest::qWaitFor([&] { return listensOn(pid, port) || proxy.state() != QProcess::Running; }, 60000));
             if (proxy.state() == QProcess::Running)
                 proxyPort = port;
             else
@@ -284,8 +285,9 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(sim.printed().count("message "), 10);
         for (int i = 1; i <= 10; ++i)
-            QCOMPARE(sim.printed().count("message recipient=+790" + QByteArray::number(i) +
-                                         " sender=Shop type=1 text=Hi there\n"), 1);
+            QCOMPARE(sim.printed().count("message recipient=+790" + QByteArray::number(i)
+                                         + " sender=Shop type=1 text=Hi there\n"),
+                     1);
     }
 };
 

@@ -45,7 +45,8 @@ public:
         std::function<void(int fd)> flood;  // writes an answer of its own instead of `reply`
     };
 
-    explicit ScriptedPeer(std::vector<Step> steps) : steps_(std::move(steps))
+    explicit ScriptedPeer(std::vector<Step> steps)
+        : steps_(std::move(steps))
     {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -123,8 +124,7 @@ private:
                 const Step& step = steps_[next++];
                 if (step.silent) {
                     char sink[256];
-                    while (waitReadable(fd) && ::recv(fd, sink, sizeof sink, 0) > 0) {
-                    }
+                    while (waitReadable(fd) && ::recv(fd, sink, sizeof sink, 0) > 0) {}
                     break;
                 }
                 if (step.flood)
@@ -164,7 +164,8 @@ ScriptedPeer::Step reply(const QByteArray& bytes, bool closeAfter = false)
 }
 
 const QByteArray kSendTarget =
-    "/send_mobile.php?Key=de%20mo%2B&Sender=Shop%26Co&Recipient=%2B7%20900%3D%23%5C&Content=Hi%20there&MesType=3&Delay=";
+    "/send_mobile.php?Key=de%20mo%2B&Sender=Shop%26Co&Recipient=%2B7%20900%3D%23%5C&Content=Hi%20there&MesType=3&"
+    "Delay=";
 
 }  // namespace
 
@@ -184,22 +185,25 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("host");
         QTest::addColumn<QByteArray>("auth");  // the Proxy-Authorization line, or nothing
 
-        QTest::newRow("direct") << false << "" << "" << (unsigned short)0 << QByteArray("GET ")
-                                << QByteArray("127.0.0.1:%P") << QByteArray();
-        QTest::newRow("proxy without user") << true << "" << "secret" << (unsigned short)80
-                                            << QByteArray("GET http://sms.example.ru:80") << QByteArray("sms.example.ru")
-                                            << QByteArray();
-        QTest::newRow("proxy with user") << true << "user" << "pass" << (unsigned short)80
-                                         << QByteArray("GET http://sms.example.ru:80") << QByteArray("sms.example.ru")
+        QTest::newRow("direct") << false << ""
+                                << "" << (unsigned short)0 << QByteArray("GET ") << QByteArray("127.0.0.1:%P")
+                                << QByteArray();
+        QTest::newRow("proxy without user")
+            << true << ""
+            << "secret" << (unsigned short)80 << QByteArray("GET http://sms.example.ru:80")
+            << QByteArray("sms.example.ru") << QByteArray();
+        QTest::newRow("proxy with user") << true << "user"
+                                         << "pass" << (unsigned short)80 << QByteArray("GET http://sms.example.ru:80")
+                                         << QByteArray("sms.example.ru")
                                          << QByteArray("Proxy-Authorization: Basic dXNlcjpwYXNz\r\n");
-        QTest::newRow("proxy with empty password") << true << "user" << "" << (unsigned short)80
-                                                   << QByteArray("GET http://sms.example.ru:80")
-                                                   << QByteArray("sms.example.ru")
-                                                   << QByteArray("Proxy-Authorization: Basic dXNlcjo=\r\n");
-        QTest::newRow("proxy, gateway off port 80") << true << "u" << "p:w" << (unsigned short)8080
-                                                    << QByteArray("GET http://sms.example.ru:8080")
-                                                    << QByteArray("sms.example.ru:8080")
-                                                    << QByteArray("Proxy-Authorization: Basic dTpwOnc=\r\n");
+        QTest::newRow("proxy with empty password")
+            << true << "user"
+            << "" << (unsigned short)80 << QByteArray("GET http://sms.example.ru:80") << QByteArray("sms.example.ru")
+            << QByteArray("Proxy-Authorization: Basic dXNlcjo=\r\n");
+        QTest::newRow("proxy, gateway off port 80")
+            << true << "u"
+            << "p:w" << (unsigned short)8080 << QByteArray("GET http://sms.example.ru:8080")
+            << QByteArray("sms.example.ru:8080") << QByteArray("Proxy-Authorization: Basic dTpwOnc=\r\n");
     }
     void requestBytes()
     {
@@ -221,9 +225,8 @@ private Q_SLOTS:
         QCOMPARE(client.SendMessage("de mo+", "Shop&Co", "+7 900=#\\", "Hi%20there", 3).body, QByteArray("x"));
         QCOMPARE(client.RequestBalance("de mo+").body, QByteArray("y"));
 
-        const QByteArray headers = "Content-Type: text/html\r\nHost: " + host.replace("%P", port) +
-                                   "\r\nAccept: text/html, */*\r\nUser-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n" +
-                                   auth + "\r\n";
+        const QByteArray headers = "Content-Type: text/html\r\nHost: " + host.replace("%P", port)
+            + "\r\nAccept: text/html, */*\r\nUser-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n" + auth + "\r\n";
         const QList<QByteArray> requests = peer.requests();
         QCOMPARE(requests.size(), 2);
         QCOMPARE(requests[0], head + kSendTarget + " HTTP/1.1\r\n" + headers);
@@ -241,7 +244,8 @@ private Q_SLOTS:
         const QList<QByteArray> requests = peer.requests();
         QCOMPARE(requests.size(), 2);
         QVERIFY(requests[0].startsWith(
-            "GET /send_mobile.php?Key=%CA%EB%FE%F7&Sender=Sender123456&Recipient=%B9%3F&Content=&MesType=1&Delay= HTTP/1.1\r\n"));
+            "GET /send_mobile.php?Key=%CA%EB%FE%F7&Sender=Sender123456&Recipient=%B9%3F&Content=&MesType=1&Delay= "
+            "HTTP/1.1\r\n"));
         QVERIFY(requests[1].startsWith(
             "GET /send_mobile.php?Key=k&Sender=s&Recipient=r&Content=a%20b%0D%0AX:%20y&MesType=2&Delay= HTTP/1.1\r\n"));
     }
@@ -255,43 +259,50 @@ private Q_SLOTS:
 
         const QByteArray phrase = QString("Сообщение успешно отправлено").toUtf8();
         QTest::newRow("content-length") << reply(okAnswer(phrase)) << true << phrase << true;
-        QTest::newRow("chunked") << reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-                                          "4\r\n999.\r\n2;x=y\r\n50\r\n0\r\nX-Trailer: 1\r\n\r\n")
+        QTest::newRow("chunked") << reply(
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+            "4\r\n999.\r\n2;x=y\r\n50\r\n0\r\nX-Trailer: 1\r\n\r\n")
                                  << true << QByteArray("999.50") << true;
         QTest::newRow("until close") << reply("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\nread to the end", true)
                                      << true << QByteArray("read to the end") << false;
-        QTest::newRow("connection: close") << reply("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 2\r\n\r\nok")
-                                           << true << QByteArray("ok") << false;
+        QTest::newRow("connection: close")
+            << reply("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 2\r\n\r\nok") << true << QByteArray("ok")
+            << false;
         QTest::newRow("http/1.0") << reply("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok") << true << QByteArray("ok")
                                   << false;
-        QTest::newRow("100 then 200") << reply("HTTP/1.1 100 Continue\r\n\r\n" + okAnswer("after"))
-                                      << true << QByteArray("after") << true;
+        QTest::newRow("100 then 200") << reply("HTTP/1.1 100 Continue\r\n\r\n" + okAnswer("after")) << true
+                                      << QByteArray("after") << true;
         QTest::newRow("204") << reply("HTTP/1.1 204 No Content\r\n\r\n") << true << QByteArray() << true;
         QTest::newRow("cp1251 body") << reply(okAnswer("\xD1\xEE\xEE\xE1\xF9\xE5\xED\xE8\xE5")) << true
                                      << QByteArray("\xD1\xEE\xEE\xE1\xF9\xE5\xED\xE8\xE5") << true;
 
         QTest::newRow("302") << reply("HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nContent-Length: 5\r\n\r\nmoved")
                              << false << QByteArray() << false;
-        QTest::newRow("200 with location") << reply("HTTP/1.1 200 OK\r\nLocation: http://x/\r\nContent-Length: 2\r\n\r\nok")
-                                           << false << QByteArray() << false;
+        QTest::newRow("200 with location")
+            << reply("HTTP/1.1 200 OK\r\nLocation: http://x/\r\nContent-Length: 2\r\n\r\nok") << false << QByteArray()
+            << false;
         QTest::newRow("304") << reply("HTTP/1.1 304 Not Modified\r\n\r\n") << false << QByteArray() << false;
-        QTest::newRow("401") << reply("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"x\"\r\n"
-                                      "Content-Length: 4\r\n\r\nnope")
+        QTest::newRow("401") << reply(
+            "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"x\"\r\n"
+            "Content-Length: 4\r\n\r\nnope")
                              << false << QByteArray() << false;
-        QTest::newRow("407") << reply("HTTP/1.1 407 Proxy Authentication Required\r\n"
-                                      "Proxy-Authenticate: Basic realm=\"x\"\r\nContent-Length: 4\r\n\r\nnope")
+        QTest::newRow("407") << reply(
+            "HTTP/1.1 407 Proxy Authentication Required\r\n"
+            "Proxy-Authenticate: Basic realm=\"x\"\r\nContent-Length: 4\r\n\r\nnope")
                              << false << QByteArray() << false;
-        QTest::newRow("500 chunked") << reply("HTTP/1.1 500 Oops\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nbad\r\n0\r\n\r\n")
+        QTest::newRow("500 chunked") << reply(
+            "HTTP/1.1 500 Oops\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nbad\r\n0\r\n\r\n")
                                      << false << QByteArray() << false;
         QTest::newRow("101") << reply("HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\n") << false << QByteArray()
                              << false;
-        QTest::newRow("status without number") << reply("HTTP/1.1 OK\r\nContent-Length: 2\r\n\r\nok") << false
-                                               << QByteArray() << false;
+        QTest::newRow("status without number")
+            << reply("HTTP/1.1 OK\r\nContent-Length: 2\r\n\r\nok") << false << QByteArray() << false;
         QTest::newRow("not http at all") << reply("\x89PNG garbage\r\n\r\n", true) << false << QByteArray() << false;
         QTest::newRow("closed mid-body") << reply("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc", true) << false
                                          << QByteArray() << false;
-        QTest::newRow("closed mid-chunk") << reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc", true)
-                                          << false << QByteArray() << false;
+        QTest::newRow("closed mid-chunk")
+            << reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc", true) << false << QByteArray()
+            << false;
         QTest::newRow("closed before answering") << reply({}, true) << false << QByteArray() << false;
     }
     void answers()
@@ -447,8 +458,7 @@ private Q_SLOTS:
             const QByteArray block(1 << 20, 'a');
             if (!sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 52428800\r\n\r\n"))
                 return;
-            for (int i = 0; i < 50 && sendAll(fd, block); ++i) {
-            }
+            for (int i = 0; i < 50 && sendAll(fd, block); ++i) {}
         };
         QTest::newRow("50 MB body") << step;
         step.flood = [](int fd) {
@@ -460,8 +470,7 @@ private Q_SLOTS:
         step.flood = [](int fd) {
             const QByteArray chunk = "4000\r\n" + QByteArray(0x4000, 'c') + "\r\n";
             if (sendAll(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"))
-                while (sendAll(fd, chunk)) {
-                }
+                while (sendAll(fd, chunk)) {}
         };
         QTest::newRow("endless chunked body") << step;
     }

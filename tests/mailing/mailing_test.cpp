@@ -2,16 +2,16 @@
 // whole runs against the gateway simulator, reached through the proxy settings as a
 // user would set them.
 #include "app/gui/mainwindow.h"
-#include "settings/programsettings.h"
-#include "tests/support/programdialogs.h"
 #include "app/gui/programwindows.h"
 #include "contacts/codepage.h"
 #include "contacts/gui/contactlistmodel.h"
 #include "mailing/gui/mailingdialog.h"
+#include "settings/programsettings.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/gatewaysimulator.h"
 #include "tests/support/loopbackpeer.h"
 #include "tests/support/ports.h"
+#include "tests/support/programdialogs.h"
 #include "tests/support/programfolder.h"
 
 #include <QCheckBox>
@@ -39,7 +39,10 @@ const QString kRefused = QStringLiteral("Ошибка");
 class PaintCounter : public QObject {
 public:
     PaintCounter(QWidget* dialog, QWidget* list, QWidget* stop, QWidget* memo)
-        : m_dialog(dialog), m_list(list), m_stop(stop), m_memo(memo)
+        : m_dialog(dialog)
+        , m_list(list)
+        , m_stop(stop)
+        , m_memo(memo)
     {
         qApp->installEventFilter(this);
     }
@@ -80,8 +83,8 @@ struct Program {
         QByteArray ini;
         for (int i = 0; i < ticks.size(); ++i) {
             ini += "[" + QByteArray::number(i + 1) + "]\r\nTelefon=" + phoneOf(i).toLatin1()
-                 + "\r\nFio=" + codepage::fromUnicode(QStringLiteral("Контакт %1").arg(i + 1))
-                 + "\r\nChecked=" + (ticks[i] ? "1" : "0") + "\r\n";
+                + "\r\nFio=" + codepage::fromUnicode(QStringLiteral("Контакт %1").arg(i + 1))
+                + "\r\nChecked=" + (ticks[i] ? "1" : "0") + "\r\n";
         }
         if (!ticks.isEmpty())
             folder.writeGroup(QStringLiteral("Друзья"), ini);
@@ -91,7 +94,10 @@ struct Program {
         windows->settings().setGatewayKey(key);
     }
 
-    void throughProxy(int port) { windows->settings().setProxy(ProxySettings{QStringLiteral("127.0.0.1"), port, {}, {}}); }
+    void throughProxy(int port)
+    {
+        windows->settings().setProxy(ProxySettings{QStringLiteral("127.0.0.1"), port, {}, {}});
+    }
 
     // Opens the mailing and presses the start button with these fields; `during` runs
     // at every change of a contact's status.
@@ -157,9 +163,10 @@ void MailingTest::bulkChecks_data()
     QTest::addColumn<QString>("warning");  // empty: the dialog opens
 
     QTest::newRow("no rows, no key") << QList<bool>{} << QString() << "В базе отсутствуют номера!";
-    QTest::newRow("no rows") << QList<bool>{} << "demo" << "В базе отсутствуют номера!";
-    QTest::newRow("key before ticks")
-        << QList<bool>{false, false} << QString() << "Вы не указали свой индивидуальный ключ для рассылки SMS!";
+    QTest::newRow("no rows") << QList<bool>{} << "demo"
+                             << "В базе отсутствуют номера!";
+    QTest::newRow("key before ticks") << QList<bool>{false, false} << QString()
+                                      << "Вы не указали свой индивидуальный ключ для рассылки SMS!";
     QTest::newRow("no key") << QList<bool>{true} << QString()
                             << "Вы не указали свой индивидуальный ключ для рассылки SMS!";
     QTest::newRow("nothing ticked") << QList<bool>{false, false} << "demo"
@@ -204,10 +211,21 @@ void MailingTest::startChecks_data()
 
     const QString noSender = QStringLiteral("Вы не заполнили поле \"Отправитель\" !");
     const QString noText = QStringLiteral("Введите текст сообщения !");
-    QTest::newRow("sender of blanks") << " \t " << "  Привет\n" << noSender << "" << "Привет";
-    QTest::newRow("both empty: sender first") << "" << "" << noSender << "" << "";
-    QTest::newRow("text of blanks and breaks") << "  Lena\t" << "\n \t\n" << noText << "Lena" << "";
-    QTest::newRow("control characters trimmed") << "\x01Shop\x1f" << "\x02\r\n" << noText << "Shop" << "";
+    QTest::newRow("sender of blanks") << " \t "
+                                      << "  Привет\n"
+                                      << noSender << ""
+                                      << "Привет";
+    QTest::newRow("both empty: sender first") << ""
+                                              << "" << noSender << ""
+                                              << "";
+    QTest::newRow("text of blanks and breaks") << "  Lena\t"
+                                               << "\n \t\n"
+                                               << noText << "Lena"
+                                               << "";
+    QTest::newRow("control characters trimmed") << "\x01Shop\x1f"
+                                                << "\x02\r\n"
+                                                << noText << "Shop"
+                                                << "";
 }
 
 void MailingTest::startChecks()
@@ -239,11 +257,14 @@ void MailingTest::uncarriedCharacters_runDoesNotStart_data()
     QTest::addColumn<bool>("translit");
     QTest::addColumn<QString>("warning");
 
-    QTest::newRow("sender with greek") << "Shop ω" << "Hello" << false
-                                       << "Поле \"Отправитель\" содержит символы, которые нельзя отправить: «ω» (U+03C9). "
-                                          "Отправитель может состоять только из символов кодировки Windows-1251.";
+    QTest::newRow("sender with greek")
+        << "Shop ω"
+        << "Hello" << false
+        << "Поле \"Отправитель\" содержит символы, которые нельзя отправить: «ω» (U+03C9). "
+           "Отправитель может состоять только из символов кодировки Windows-1251.";
     QTest::newRow("translit text with emoji")
-        << "Shop" << "Привет 😀, ω и 😀" << true
+        << "Shop"
+        << "Привет 😀, ω и 😀" << true
         << "Текст сообщения содержит символы, которые нельзя передать транслитом: «😀» (U+1F600), «ω» (U+03C9). "
            "Уберите их или снимите флажок \"Translit\".";
     QTest::newRow("translit latin text with a right-to-left mark")
@@ -389,17 +410,17 @@ void MailingTest::fiveRowsThreeTicked()
     QTRY_COMPARE(sim.messages().size(), 3);
     for (int i = 0; i < 3; ++i) {
         const int row = QList<int>{0, 2, 3}[i];
-        QCOMPARE(sim.messages()[i], QStringLiteral("message recipient=%1 sender=Shop type=2 text=Скидки\\r\\nдо 50%")
-                                        .arg(phoneOf(row)));
+        QCOMPARE(sim.messages()[i],
+                 QStringLiteral("message recipient=%1 sender=Shop type=2 text=Скидки\\r\\nдо 50%").arg(phoneOf(row)));
     }
 
     // The next opening keeps the fields and the balance, and starts the counts afresh.
     bool reopened = false;
     p.fake.onDialog = [&](QDialog*) {
         reopened = p.form->from->text() == QStringLiteral("Shop")
-                && p.form->TEXT->toPlainText() == QStringLiteral("Скидки\nдо 50%")
-                && p.form->progress->value() == 0 && p.form->panelText(0) == QStringLiteral("Отправлено: 0")
-                && p.form->panelText(1) == QStringLiteral("Ваш баланс: 997.00");
+            && p.form->TEXT->toPlainText() == QStringLiteral("Скидки\nдо 50%") && p.form->progress->value() == 0
+            && p.form->panelText(0) == QStringLiteral("Отправлено: 0")
+            && p.form->panelText(1) == QStringLiteral("Ваш баланс: 997.00");
         return 0;
     };
     p.main->bulkClick();
@@ -496,8 +517,9 @@ void MailingTest::stopDuringFirstOfTen()
         QCOMPARE(p.status(row), kNotProcessed);
     QCOMPARE(p.form->progress->value(), 10);
     QCOMPARE(p.form->panelText(0), QStringLiteral("Обработано: 1"));
-    QCOMPARE(p.fake.texts(), QStringList{QStringLiteral(
-                                 "Рассылка остановлена. Отправлено: 1, ошибок: 0, без ответа: 0, не обработано: 9.")});
+    QCOMPARE(p.fake.texts(),
+             QStringList{
+                 QStringLiteral("Рассылка остановлена. Отправлено: 1, ошибок: 0, без ответа: 0, не обработано: 9.")});
     QCOMPARE(p.fake.messages[0].icon, QMessageBox::Warning);
     QVERIFY(!p.form->isVisible());
     QVERIFY(p.form->stop->isHidden());

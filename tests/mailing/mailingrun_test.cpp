@@ -22,12 +22,9 @@ QList<MailingRecipient> recipients(const QList<bool>& ticks)
 char letterOf(MailingRun::Status status)
 {
     switch (status) {
-    case MailingRun::Status::Processing:
-        return 'P';
-    case MailingRun::Status::Sent:
-        return 'S';
-    case MailingRun::Status::Refused:
-        return 'R';
+    case MailingRun::Status::Processing: return 'P';
+    case MailingRun::Status::Sent: return 'S';
+    case MailingRun::Status::Refused: return 'R';
     }
     return '?';
 }
@@ -101,17 +98,22 @@ void MailingRunTest::fieldsWarning_data()
     QTest::addColumn<bool>("translit");
     QTest::addColumn<QString>("warning");
 
-    QTest::newRow("both empty: sender first") << "" << "" << false << "Вы не заполнили поле \"Отправитель\" !";
-    QTest::newRow("empty text") << "Shop" << "" << false << "Введите текст сообщения !";
+    QTest::newRow("both empty: sender first") << ""
+                                              << "" << false << "Вы не заполнили поле \"Отправитель\" !";
+    QTest::newRow("empty text") << "Shop"
+                                << "" << false << "Введите текст сообщения !";
     QTest::newRow("sender outside the code page before the text")
-        << "Shop ω" << "😀" << true
+        << "Shop ω"
+        << "😀" << true
         << "Поле \"Отправитель\" содержит символы, которые нельзя отправить: «ω» (U+03C9). "
            "Отправитель может состоять только из символов кодировки Windows-1251.";
     QTest::newRow("translit text with emoji")
-        << "Shop" << "Привет 😀" << true
+        << "Shop"
+        << "Привет 😀" << true
         << "Текст сообщения содержит символы, которые нельзя передать транслитом: «😀» (U+1F600). "
            "Уберите их или снимите флажок \"Translit\".";
-    QTest::newRow("unicode text with emoji") << "Shop" << "Привет 😀" << false << "";
+    QTest::newRow("unicode text with emoji") << "Shop"
+                                             << "Привет 😀" << false << "";
     QTest::newRow("lone surrogate") << "Shop" << QString(QChar(0xD800)) << false
                                     << "Текст сообщения содержит символы, которые нельзя отправить: U+D800.";
 }
@@ -150,8 +152,9 @@ void MailingRunTest::tickedRows_sentInOrderAndCounted()
 
     QTRY_COMPARE(m.sim.messages().size(), 3);
     for (int i = 0; i < 3; ++i) {
-        QCOMPARE(m.sim.messages()[i], QStringLiteral("message recipient=%1 sender=Shop type=2 text=Скидки\\r\\nдо 50%")
-                                          .arg(phoneOf(QList<int>{0, 2, 3}[i])));
+        QCOMPARE(m.sim.messages()[i],
+                 QStringLiteral("message recipient=%1 sender=Shop type=2 text=Скидки\\r\\nдо 50%")
+                     .arg(phoneOf(QList<int>{0, 2, 3}[i])));
     }
 }
 
@@ -166,8 +169,7 @@ void MailingRunTest::badAnswers_judgedAndCounted_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("second refused") << QStringList{"--refuse-every", "2"} << true << QList<bool>{true, true, true}
-                                    << "SRS" << QList<int>{0, 1, 2, 3, 3}
-                                    << QStringList{"999.00", "999.00", "998.00"}
+                                    << "SRS" << QList<int>{0, 1, 2, 3, 3} << QStringList{"999.00", "999.00", "998.00"}
                                     << "Рассылка завершена с ошибками. Отправлено: 2, ошибок: 1, без ответа: 0.";
     // No connection: nothing is judged, no balance is reported.
     QTest::newRow("unreachable") << QStringList{} << false << QList<bool>{true, false, true, true} << "P-PP"
@@ -253,12 +255,19 @@ void MailingRunTest::messageAskedForEachContact_data()
     QTest::addColumn<QString>("finalStatus");
     QTest::addColumn<QString>("later");  // the message the later contacts got; empty: none went out
 
-    QTest::newRow("new text, transliterated") << "Shop" << "Новый текст" << true << "SSS"
+    QTest::newRow("new text, transliterated") << "Shop"
+                                              << "Новый текст" << true << "SSS"
                                               << "sender=Shop type=1 text=Novyi' tekst";
-    QTest::newRow("new sender") << "Lena" << "Hello" << false << "SSS" << "sender=Lena type=1 text=Hello";
+    QTest::newRow("new sender") << "Lena"
+                                << "Hello" << false << "SSS"
+                                << "sender=Lena type=1 text=Hello";
     // Never sent with '?' in place of what the message cannot carry.
-    QTest::newRow("sender outside the code page") << "Shop ω" << "Hello" << false << "SPP" << "";
-    QTest::newRow("text Translit cannot carry") << "Shop" << "Привет ω" << true << "SPP" << "";
+    QTest::newRow("sender outside the code page") << "Shop ω"
+                                                  << "Hello" << false << "SPP"
+                                                  << "";
+    QTest::newRow("text Translit cannot carry") << "Shop"
+                                                << "Привет ω" << true << "SPP"
+                                                << "";
 }
 
 void MailingRunTest::messageAskedForEachContact()

@@ -48,8 +48,8 @@ void MessageTextTest::prepare_data()
     QTest::newRow("unreserved pass") << "A-z.0_9*" << false << false << QByteArray("A-z.0_9*") << 1;
     QTest::newRow("line break, latin") << "Hi\r\nthere" << false << false << QByteArray("Hi%0D%0Athere") << 1;
     QTest::newRow("line break, translit") << "Да\r\nнет" << false << true << QByteArray("Da%0D%0Anet") << 1;
-    QTest::newRow("line break, unicode")
-        << "Да\r\nнет" << false << false << QByteArray("%D0%94%D0%B0%0D%0A%D0%BD%D0%B5%D1%82") << 2;
+    QTest::newRow("line break, unicode") << "Да\r\nнет" << false << false
+                                         << QByteArray("%D0%94%D0%B0%0D%0A%D0%BD%D0%B5%D1%82") << 2;
     QTest::newRow("unicode, form encoding of signs")
         << "Цена: 5%" << false << false << QByteArray("%D0%A6%D0%B5%D0%BD%D0%B0%3A+5%25") << 2;
     QTest::newRow("latin mixed into translit") << "SMS от Лены" << false << true << QByteArray("SMS%20ot%20Leny") << 1;
@@ -58,17 +58,14 @@ void MessageTextTest::prepare_data()
     QTest::newRow("ukrainian with russian, translit") << "Їжак" << false << true << QByteArray("%AFzhak") << 1;
     // Characters that Windows-1251 lacks go as typed, in UTF-8, never as '?'.
     QTest::newRow("outside the code page") << "日本" << false << false << QByteArray("%E6%97%A5%E6%9C%AC") << 2;
-    QTest::newRow("outside the code page, flash")
-        << "Hi 😀" << true << false << QByteArray("Hi+%F0%9F%98%80") << 4;
+    QTest::newRow("outside the code page, flash") << "Hi 😀" << true << false << QByteArray("Hi+%F0%9F%98%80") << 4;
     QTest::newRow("greek with russian") << "Да ω" << false << false << QByteArray("%D0%94%D0%B0+%CF%89") << 2;
     QTest::newRow("emptied during a run") << "" << false << false << QByteArray() << 1;
     QTest::newRow("emptied during a run, flash") << "" << true << true << QByteArray() << 3;
-    QTest::newRow("alphabet, small")
-        << "абвгдеёжзийклмнопрстуфхцчшщьыъэюя" << false << true
-        << QByteArray("abvgdeyozhzii%27klmnoprstufhts46sch%27y%27eyuya") << 1;
-    QTest::newRow("alphabet, capitals")
-        << "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЬЫЪЭЮЯ" << false << true
-        << QByteArray("ABVGDEYoZhZII%27KLMNOPRSTUFHTs46Sch%27Y%27EYuYa") << 1;
+    QTest::newRow("alphabet, small") << "абвгдеёжзийклмнопрстуфхцчшщьыъэюя" << false << true
+                                     << QByteArray("abvgdeyozhzii%27klmnoprstufhts46sch%27y%27eyuya") << 1;
+    QTest::newRow("alphabet, capitals") << "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЬЫЪЭЮЯ" << false << true
+                                        << QByteArray("ABVGDEYoZhZII%27KLMNOPRSTUFHTs46Sch%27Y%27EYuYa") << 1;
 }
 
 void MessageTextTest::prepare()
@@ -113,8 +110,7 @@ void MessageTextTest::uncarriedCharacters_refusedAndNamed_data()
     const QString loneSurrogate = QString(QChar(0xD83D));
     QTest::newRow("translit, emoji") << "Привет 😀 и 😀" << true << "«😀» (U+1F600)";
     QTest::newRow("translit, latin with greek") << "alpha α, omega ω" << true << "«α» (U+03B1), «ω» (U+03C9)";
-    QTest::newRow("translit, invisible by code")
-        << QString("a\u202Eb\u2028c") << true << "U+202E, U+2028";
+    QTest::newRow("translit, invisible by code") << QString("a\u202Eb\u2028c") << true << "U+202E, U+2028";
     QTest::newRow("unicode carries them") << "Привет 😀 ω" << false << QString();
     QTest::newRow("translit, code page only") << "Привет, №5 «ёлка»" << true << QString();
     QTest::newRow("lone surrogate, unicode") << "x" + loneSurrogate << false << "U+D83D";

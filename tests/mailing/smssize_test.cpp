@@ -35,7 +35,8 @@ void SmsSizeTest::countsUnitsAndParts_data()
     QTest::newRow("unicode 71: two parts") << ya.repeated(71) << false << qsizetype(71) << qsizetype(2) << true;
     QTest::newRow("unicode 67x2+1: three parts") << ya.repeated(135) << false << qsizetype(135) << qsizetype(3) << true;
     // An emoji outside the Basic Multilingual Plane is a surrogate pair: two UTF-16 units.
-    QTest::newRow("surrogate pair counts two") << QStringLiteral("Hi 😀") << false << qsizetype(5) << qsizetype(1) << true;
+    QTest::newRow("surrogate pair counts two")
+        << QStringLiteral("Hi 😀") << false << qsizetype(5) << qsizetype(1) << true;
     QTest::newRow("extension characters count one in unicode")
         << QStringLiteral("Привет {}") << false << qsizetype(9) << qsizetype(1) << true;
     // Transliterated, «щи» goes as "schi": four units of a Latin message.

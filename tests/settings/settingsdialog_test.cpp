@@ -1,12 +1,12 @@
-#include "contacts/fileerrortext.h"
-#include "settings/programsettings.h"
-#include "tests/support/programdialogs.h"
+#include "settings/gui/settingsdialog.h"
 #include "app/gui/mainwindow.h"
 #include "app/gui/programwindows.h"
+#include "contacts/fileerrortext.h"
+#include "settings/programsettings.h"
 #include "settings/secrets.h"
-#include "settings/gui/settingsdialog.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/filesizelimit.h"
+#include "tests/support/programdialogs.h"
 #include "tests/support/programfolder.h"
 
 #include <QDir>
@@ -28,7 +28,8 @@ const QByteArray kStored = QByteArrayLiteral(
 // true when the dialog is still open afterwards.
 bool runShown(FakeUi& fake, MainWindow* w, const std::function<void(SettingsDialog*)>& body)
 {
-    return whileShown(fake, [w] { w->settingsClick(); }, [&] { body(dialogOf<SettingsDialog>(w, "TForm5")); });
+    return whileShown(
+        fake, [w] { w->settingsClick(); }, [&] { body(dialogOf<SettingsDialog>(w, "TForm5")); });
 }
 
 void type(SettingsDialog* f, const QString& server, const QString& port, const QString& login, const QString& password,
@@ -80,11 +81,11 @@ private Q_SLOTS:
         for (const QLabel* l : f->findChildren<QLabel*>())
             if (!l->text().isEmpty())
                 labels.append(l->text());
-        QCOMPARE(labels, (QStringList{QStringLiteral("Настройте параметры"), QStringLiteral("Настройка прокси сервера"),
-                                      QStringLiteral("Сервер"), QStringLiteral("Порт"),
-                                      QStringLiteral("Авторизация на прокси"), QStringLiteral("Логин"),
-                                      QStringLiteral("Пароль"),
-                                      QStringLiteral("Ваш индивидуальный ключ для рассылки SMS")}));
+        QCOMPARE(labels,
+                 (QStringList{QStringLiteral("Настройте параметры"), QStringLiteral("Настройка прокси сервера"),
+                              QStringLiteral("Сервер"), QStringLiteral("Порт"), QStringLiteral("Авторизация на прокси"),
+                              QStringLiteral("Логин"), QStringLiteral("Пароль"),
+                              QStringLiteral("Ваш индивидуальный ключ для рассылки SMS")}));
 
         const QList<QLineEdit*> fields{f->server, f->port, f->login, f->password, f->key};
         const QStringList names{QStringLiteral("server"), QStringLiteral("port"), QStringLiteral("login"),
@@ -124,8 +125,9 @@ private Q_SLOTS:
         FakeUi fake;
         ProgramWindows windows(folder.path());
         QCOMPARE(windows.settings().gatewayKey(), QStringLiteral("plainkey"));
-        QCOMPARE(windows.settings().proxy(), (ProxySettings{QStringLiteral("10.1.1.1"), 8080, QStringLiteral("proxyuser"),
-                                                       QStringLiteral("plainpw")}));
+        QCOMPARE(
+            windows.settings().proxy(),
+            (ProxySettings{QStringLiteral("10.1.1.1"), 8080, QStringLiteral("proxyuser"), QStringLiteral("plainpw")}));
         QVERIFY(fake.messages.isEmpty());
         QCOMPARE(folder.read(QStringLiteral("Settings.ini")), kStored);  // loading writes nothing
     }
@@ -161,8 +163,9 @@ private Q_SLOTS:
         QCOMPARE(windows.settings().proxy(), ProxySettings{});
         windows.settings().load();
         QCOMPARE(windows.settings().gatewayKey(), QStringLiteral("KEY-123"));
-        QCOMPARE(windows.settings().proxy(), (ProxySettings{QStringLiteral("proxy.example"), 8080, QStringLiteral("ivan"),
-                                          QStringLiteral("секрет")}));
+        QCOMPARE(
+            windows.settings().proxy(),
+            (ProxySettings{QStringLiteral("proxy.example"), 8080, QStringLiteral("ivan"), QStringLiteral("секрет")}));
 
         // Saving an empty key empties the gateway key at once.
         runShown(fake, w, [](SettingsDialog* f) {
@@ -193,15 +196,17 @@ private Q_SLOTS:
         QCOMPARE(folder.read(QStringLiteral("Settings.ini")), partial);
         QCOMPARE(entries(folder.path()), QStringList{QStringLiteral("Settings.ini")});
         QCOMPARE(windows.settings().gatewayKey(), QStringLiteral("in memory"));
-        QCOMPARE(fieldTexts(dialogOf<SettingsDialog>(w, "TForm5")), (QStringList{QStringLiteral("s"), QStringLiteral("p"), QStringLiteral("l"),
-                                                    QStringLiteral("pw"), QStringLiteral("k")}));
+        QCOMPARE(fieldTexts(dialogOf<SettingsDialog>(w, "TForm5")),
+                 (QStringList{QStringLiteral("s"), QStringLiteral("p"), QStringLiteral("l"), QStringLiteral("pw"),
+                              QStringLiteral("k")}));
 
         // The next opening reads the file again: its keys replace the texts (Key= empties
         // the field), the others keep what was typed.
         QStringList shown;
         runShown(fake, w, [&](SettingsDialog* f) { shown = fieldTexts(f); });
-        QCOMPARE(shown, (QStringList{QStringLiteral("from.file"), QStringLiteral("p"), QStringLiteral("l"),
-                                     QStringLiteral("pw"), QString()}));
+        QCOMPARE(shown,
+                 (QStringList{QStringLiteral("from.file"), QStringLiteral("p"), QStringLiteral("l"),
+                              QStringLiteral("pw"), QString()}));
         QCOMPARE(folder.read(QStringLiteral("Settings.ini")), partial);
     }
 
@@ -237,13 +242,12 @@ private Q_SLOTS:
             noteShown = !note->isHidden();
             noteText = note->text();
             const int needed = note->heightForWidth(note->width());
-            noteFits = needed > 0 && needed <= note->height()
-                && note->geometry().right() < f->Save->geometry().left();
+            noteFits = needed > 0 && needed <= note->height() && note->geometry().right() < f->Save->geometry().left();
             f->server->setText(QStringLiteral("new.host"));
             f->SaveClick();
         });
-        QCOMPARE(shown, (QStringList{QStringLiteral("h"), QStringLiteral("1"), QStringLiteral("l"), QString(),
-                                     QString()}));
+        QCOMPARE(shown,
+                 (QStringList{QStringLiteral("h"), QStringLiteral("1"), QStringLiteral("l"), QString(), QString()}));
         QVERIFY(noteShown);
         QVERIFY(noteFits);
         QCOMPARE(noteText, QStringLiteral("Сохранённые пароль и ключ не удалось прочитать: введите их заново."));
@@ -256,8 +260,8 @@ private Q_SLOTS:
         QVERIFY(keyFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         windows.settings().load();
         QCOMPARE(windows.settings().gatewayKey(), QStringLiteral("old-gateway-key"));
-        QCOMPARE(windows.settings().proxy(), (ProxySettings{QStringLiteral("new.host"), 1, QStringLiteral("l"),
-                                          QStringLiteral("old-password")}));
+        QCOMPARE(windows.settings().proxy(),
+                 (ProxySettings{QStringLiteral("new.host"), 1, QStringLiteral("l"), QStringLiteral("old-password")}));
 
         // A typed value replaces the stored one; the note goes once nothing is unreadable.
         QVERIFY(QFile::remove(secrets::keyFilePath()));

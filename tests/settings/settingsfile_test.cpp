@@ -1,7 +1,7 @@
+#include "settings/settingsfile.h"
 #include "contacts/codepage.h"
 #include "contacts/fileerror.h"
 #include "settings/secrets.h"
-#include "settings/settingsfile.h"
 #include "tests/support/programfolder.h"
 
 #include <QDir>
@@ -95,10 +95,7 @@ settingsfile::Texts texts(const QString& password = kPassword, const QString& ke
     return {QStringLiteral("proxy.local"), QStringLiteral("3128"), QStringLiteral("user"), password, key};
 }
 
-void save(const QString& path, const settingsfile::Texts& t)
-{
-    settingsfile::save(path, settingsfile::open(path), t);
-}
+void save(const QString& path, const settingsfile::Texts& t) { settingsfile::save(path, settingsfile::open(path), t); }
 
 }  // namespace
 
@@ -292,8 +289,8 @@ private Q_SLOTS:
             QCOMPARE(key.size(), 32);
             const auto stored = settingsfile::readTexts(settingsPath(folder));
             QVERIFY(stored.storedPassword && stored.storedKey);
-            for (const auto& [value, plain] : {std::pair{stored.storedPassword->stored, secret},
-                                               std::pair{stored.storedKey->stored, gatewayKey}}) {
+            for (const auto& [value, plain] :
+                 {std::pair{stored.storedPassword->stored, secret}, std::pair{stored.storedKey->stored, gatewayKey}}) {
                 QVERIFY(value.startsWith("enc1:"));
                 QVERIFY(value != plain.toUtf8() && value != codepage::fromUnicode(plain));
                 QCOMPARE(openWith(key, value), plain.toUtf8());

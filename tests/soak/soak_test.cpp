@@ -110,8 +110,11 @@ void SoakTest::twentyThousandContacts()
         {"answers later than the read time-out", {"--delay-ms", "3600000"}, 10, {0, 0, false}, 50ms},
         {"answers not in UTF-8", {"--garbage", "--refuse-every", "4"}, 4000, {4, 0, true}, 10s},
         {"every 5th connection closed without an answer", {"--close-every", "5"}, 4000, {0, 5, false}, 10s},
-        {"mixed: every 3rd refused, every 7th closed", {"--refuse-every", "3", "--close-every", "7"}, 3000,
-         {3, 7, false}, 10s},
+        {"mixed: every 3rd refused, every 7th closed",
+         {"--refuse-every", "3", "--close-every", "7"},
+         3000,
+         {3, 7, false},
+         10s},
     }};
 
     QTemporaryDir scratch;
@@ -138,7 +141,8 @@ void SoakTest::twentyThousandContacts()
             Outcome got = Outcome::Failure;
             try {
                 got = toOutcome(JudgeSendAnswer(
-                    client.SendMessage(QStringLiteral("soak"), QStringLiteral("Soak"), phone, "Hello%20world", 1).text));
+                    client.SendMessage(QStringLiteral("soak"), QStringLiteral("Soak"), phone, "Hello%20world", 1)
+                        .text));
             } catch (const GatewayError&) {
                 got = Outcome::Failure;
             }

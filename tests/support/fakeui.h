@@ -29,7 +29,7 @@ public:
     FakeUi& operator=(const FakeUi&) = delete;
 
     QList<Message> messages;
-    QQueue<QMessageBox::StandardButton> answers;  // for questions; Yes when empty
+    QQueue<QMessageBox::StandardButton> answers;    // for questions; Yes when empty
     std::function<void(const Message&)> onMessage;  // runs inside the "box"
 
     QList<QDialog*> dialogs;  // every dialog shown modally, in order

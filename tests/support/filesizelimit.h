@@ -1,7 +1,7 @@
 #pragma once
 
-#include <csignal>
 #include <sys/resource.h>
+#include <csignal>
 
 // Lets no file this process writes grow beyond `bytes` while it lives: a write past the
 // limit fails with EFBIG, the way it does on a full disk, whoever runs the test (root

@@ -24,7 +24,8 @@ public:
     // whether the connection stays open for the next request.
     using Answer = std::function<bool(LoopbackPeer& peer, int fd, int index)>;
 
-    explicit LoopbackPeer(Answer answer) : answer_(std::move(answer))
+    explicit LoopbackPeer(Answer answer)
+        : answer_(std::move(answer))
     {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -74,7 +75,7 @@ public:
     static QByteArray okAnswer(const QByteArray& body, const QByteArray& headers = {})
     {
         return "HTTP/1.1 200 OK\r\n" + headers + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n"
-             + body;
+            + body;
     }
 
 private:

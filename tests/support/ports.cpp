@@ -33,6 +33,8 @@ unsigned short freePort()
     return port;
 }
 
-ClosedPort::ClosedPort() : m_fd(boundLoopbackSocket(m_port)) {}
+ClosedPort::ClosedPort()
+    : m_fd(boundLoopbackSocket(m_port))
+{}
 
 ClosedPort::~ClosedPort() { ::close(m_fd); }

@@ -98,9 +98,9 @@ void run()
         if (!urls.open(QIODevice::WriteOnly))
             return;
         for (int i = 0; i < kContacts; ++i) {
-            urls.write("url = \"" + origin.toLatin1() +
-                       "/send_mobile.php?Key=demo&Sender=Bench&Recipient=%2B79001234567&Content=" + content +
-                       "&MesType=1&Delay=\"\n");
+            urls.write("url = \"" + origin.toLatin1()
+                       + "/send_mobile.php?Key=demo&Sender=Bench&Recipient=%2B79001234567&Content=" + content
+                       + "&MesType=1&Delay=\"\n");
             urls.write("url = \"" + origin.toLatin1() + "/getbalance.php?key=demo\"\n");
         }
         urls.close();

@@ -1,16 +1,16 @@
 // import: a CSV file of 100,000 lines into an empty group through the import dialog's
 // "Импортировать", ending with the group rewrite.
-#include "tools/bench/bench.h"
 #include "contacts/contactbook.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/programdialogs.h"
+#include "tools/bench/bench.h"
 
 #include "app/gui/mainwindow.h"
-#include "widgets/uiseam.h"
 #include "app/gui/programwindows.h"
 #include "contacts/codepage.h"
 #include "contacts/gui/contactlistmodel.h"
 #include "contacts/gui/csvimportdialog.h"
+#include "widgets/uiseam.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,7 +64,7 @@ void runImport()
         },
         [&] { dialogOf<CsvImportDialog>(windows->main(), "TForm8")->StartClick(); });
     ok = windows->main()->book().count() == kLines && silent.lastText() == QStringLiteral("Успешно выполнено!")
-         && QFile(groupPath).size() > csv.size();
+        && QFile(groupPath).size() > csv.size();
     windows.reset();
     if (!ok)
         std::fprintf(stderr, "bench import: the import did not complete\n");

@@ -3,19 +3,19 @@
 // its start button inside its own modal loop; mailing-client: the same contacts through
 // the mailing run alone, without windows. The difference is the windows' own work per
 // contact.
-#include "tools/bench/bench.h"
 #include "settings/programsettings.h"
 #include "tests/support/programdialogs.h"
+#include "tools/bench/bench.h"
 
 #include "app/gui/mainwindow.h"
-#include "widgets/uiseam.h"
 #include "app/gui/programwindows.h"
 #include "contacts/codepage.h"
+#include "mailing/gui/mailingdialog.h"
 #include "mailing/mailingrun.h"
 #include "mailing/messagetext.h"
-#include "mailing/gui/mailingdialog.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/gatewaysimulator.h"
+#include "widgets/uiseam.h"
 
 #include <QDialog>
 #include <QDir>
@@ -28,8 +28,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -58,7 +58,7 @@ void run()
         ini.reserve(kContacts * 60);
         for (int i = 0; i < kContacts; ++i) {
             ini += "[" + QByteArray::number(i + 1) + "]\r\nTelefon=79" + QByteArray::number(100000000 + i)
-                 + "\r\nFio=" + codepage::fromUnicode(QStringLiteral("Контакт")) + "\r\nChecked=1\r\n";
+                + "\r\nFio=" + codepage::fromUnicode(QStringLiteral("Контакт")) + "\r\nChecked=1\r\n";
         }
         QFile file(folder + QStringLiteral("Base/Bench.dat"));
         if (file.open(QIODevice::WriteOnly))

@@ -4,11 +4,11 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <sys/resource.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <sys/resource.h>
 
 namespace bench {
 
@@ -63,7 +63,8 @@ bool waitListening(unsigned short port)
 // Usage: lunopochta-bench [case-name-prefix ...]; no arguments runs every case.
 int main(int argc, char* argv[])
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     auto cases = bench::registry();
     std::stable_sort(cases.begin(), cases.end(), [](const auto& a, const auto& b) { return a.order < b.order; });

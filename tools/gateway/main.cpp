@@ -86,17 +86,15 @@ std::map<std::string, QByteArray> parseQuery(const std::string& query)
         const std::string pair = query.substr(at, end - at);
         const std::size_t eq = pair.find('=');
         if (!pair.empty())
-            values[pair.substr(0, eq)] = eq == std::string::npos ? QByteArray() : QByteArray::fromStdString(pair.substr(eq + 1));
+            values[pair.substr(0, eq)] =
+                eq == std::string::npos ? QByteArray() : QByteArray::fromStdString(pair.substr(eq + 1));
         at = end + 1;
     }
     return values;
 }
 
 // Percent-decoded CP1251 text, for the key, sender, recipient and Latin messages.
-QString valueText(const QByteArray& encoded)
-{
-    return codepage::toUnicode(QByteArray::fromPercentEncoding(encoded));
-}
+QString valueText(const QByteArray& encoded) { return codepage::toUnicode(QByteArray::fromPercentEncoding(encoded)); }
 
 QString contentText(QByteArray encoded, const QByteArray& type)
 {
@@ -197,14 +195,13 @@ void serve(Gateway& gw, tcp::socket socket)
         if (reply.hold) {
             // Only this connection waits; the others go on being served.
             char line[256];
-            while (std::fgets(line, sizeof line, stdin) && !std::strchr(line, '\n')) {
-            }
+            while (std::fgets(line, sizeof line, stdin) && !std::strchr(line, '\n')) {}
         }
 
         http::response<http::string_body> response{reply.status, request.version()};
         response.set(http::field::server, "lunopochta-gateway");
-        response.set(http::field::content_type, gw.options.garbage ? "text/html; charset=windows-1251"
-                                                                   : "text/html; charset=utf-8");
+        response.set(http::field::content_type,
+                     gw.options.garbage ? "text/html; charset=windows-1251" : "text/html; charset=utf-8");
         response.keep_alive(request.keep_alive());
         if (request.keep_alive() && request.version() == 11)
             response.set(http::field::connection, "keep-alive");
