@@ -106,7 +106,7 @@ QString nameCharacters(const QStringList& characters)
     return named;
 }
 
-PreparedMessage prepareMessage(const QString& text, bool flash, bool translit)
+PreparedMessage PrepareMessage(const QString& text, bool flash, bool translit)
 {
     const QStringList missing = codepage::missingCharacters(text);
     if (!missing.isEmpty()) {

@@ -46,4 +46,4 @@ QString nameCharacters(const QStringList& characters);
 // Latin; a text with Russian letters as form-encoded UTF-8, and so does any text with
 // characters the code page lacks, each character as typed. Throws UnsendableText when
 // Translit is ticked and the text holds such characters.
-PreparedMessage prepareMessage(const QString& text, bool flash, bool translit);
+PreparedMessage PrepareMessage(const QString& text, bool flash, bool translit);

@@ -35,7 +35,7 @@ SmsSize smsSize(const QString& text, bool translit)
     // The type comes from the same rule that prepares the send request.
     bool unicode = false;
     try {
-        const int type = prepareMessage(text, false, translit).type;
+        const int type = PrepareMessage(text, false, translit).type;
         unicode = type == 2;
     } catch (const UnsendableText&) {
         unicode = false;  // only a transliterated text is refused, and that one is Latin

@@ -132,7 +132,7 @@ MailingDialog::MailingDialog(QWidget* parent, ContactBook& book, const ProgramSe
     m_run = new MailingRun(this);
     m_run->setMessageSource([this] {
         // Read again for each contact: an edit during a run reaches the contacts after it.
-        const PreparedMessage message = PrepareMessage();
+        const PreparedMessage message = memoMessage();
         return MailingMessage{from->text(), message};
     });
     connect(m_run, &MailingRun::statusChanged, this, &MailingDialog::showStatus);
@@ -187,12 +187,12 @@ void MailingDialog::openMailing()
     ui::exec(this);
 }
 
-PreparedMessage MailingDialog::PrepareMessage() const
+PreparedMessage MailingDialog::memoMessage() const
 {
     // The memo ends its lines with a bare line feed; the message carries CR LF.
     QString text = TEXT->toPlainText();
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return prepareMessage(text, FlashSMS->isChecked(), Translit->isChecked());
+    return PrepareMessage(text, FlashSMS->isChecked(), Translit->isChecked());
 }
 
 bool MailingDialog::fieldsReady()

@@ -36,7 +36,7 @@ public:
     void setGatewayAddress(const GatewayAddress& address);
 
     // Content and message type from the memo and the two boxes as they are now.
-    PreparedMessage PrepareMessage() const;
+    PreparedMessage memoMessage() const;
 
     // The balance request; panel 1 shows the answer. A failed request changes nothing.
     void RefreshBalance();

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QStringList missing = codepage::missingCharacters(text);
     PreparedMessage message;
     try {
-        message = prepareMessage(text, flash, translit);
+        message = PrepareMessage(text, flash, translit);
     } catch (const UnsendableText& e) {
         FUZZ_CHECK(!missing.isEmpty() && !e.characters.isEmpty());
         FUZZ_CHECK(e.characters == unsendableCharacters(text, translit));

@@ -37,7 +37,7 @@ struct Mailing {
     {
         run.setKey(QStringLiteral("demo"));
         run.setProxy(ProxySettings{QStringLiteral("127.0.0.1"), reachable ? sim.port() : closed.port(), {}, {}});
-        run.setMessageSource([this] { return MailingMessage{sender, prepareMessage(text, false, translit)}; });
+        run.setMessageSource([this] { return MailingMessage{sender, PrepareMessage(text, false, translit)}; });
         QObject::connect(&run, &MailingRun::statusChanged, [this](int row, MailingRun::Status status) {
             statuses.append(QStringLiteral("%1%2").arg(row).arg(QLatin1Char(letterOf(status))));
             finalStatus[row] = QLatin1Char(letterOf(status));

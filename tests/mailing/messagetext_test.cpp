@@ -76,7 +76,7 @@ void MessageTextTest::prepare()
     QFETCH(QByteArray, content);
     QFETCH(int, type);
 
-    const PreparedMessage m = prepareMessage(text, flash, translit);
+    const PreparedMessage m = PrepareMessage(text, flash, translit);
     QCOMPARE(m.content, content);
     QCOMPARE(m.type, type);
 }
@@ -124,10 +124,10 @@ void MessageTextTest::uncarriedCharacters_refusedAndNamed()
 
     QCOMPARE(nameCharacters(unsendableCharacters(text, translit)), named);
     if (named.isEmpty()) {
-        prepareMessage(text, false, translit);
+        PrepareMessage(text, false, translit);
     } else {
         try {
-            prepareMessage(text, false, translit);
+            PrepareMessage(text, false, translit);
             QFAIL("a text the message cannot carry was prepared");
         } catch (const UnsendableText& e) {
             QCOMPARE(nameCharacters(e.characters), named);

@@ -85,7 +85,7 @@ void run()
     MailingRun mailingRun;
     mailingRun.setKey(key);
     mailingRun.setProxy(proxy);
-    mailingRun.setMessageSource([&] { return MailingMessage{sender, prepareMessage(text, false, false)}; });
+    mailingRun.setMessageSource([&] { return MailingMessage{sender, PrepareMessage(text, false, false)}; });
     QList<MailingRecipient> recipients;
     recipients.reserve(kContacts);
     for (int i = 0; i < kContacts; ++i)
