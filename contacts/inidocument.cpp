@@ -81,6 +81,16 @@ char firstNonBlank(const QByteArray& bytes)
     return 0;
 }
 
+// The last byte above 32, or 0.
+char lastNonBlank(const QByteArray& bytes)
+{
+    for (qsizetype i = bytes.size() - 1; i >= 0; --i) {
+        if (!isBlank(bytes[i]))
+            return bytes[i];
+    }
+    return 0;
+}
+
 // Whether an entry is written as a line that reads back as the same entry.
 bool safeEntry(const IniDocument::Entry& e)
 {
@@ -89,11 +99,10 @@ bool safeEntry(const IniDocument::Entry& e)
     if (e.hasEquals) {
         // "name=value": a name with "=" would split elsewhere, one starting with ";" would
         // make a comment, and the whole line must not read as a section header.
-        if (holdsLineEnd(e.name) || e.name.contains('=') || firstNonBlank(e.name) == ';')
+        const char first = firstNonBlank(e.name);
+        if (holdsLineEnd(e.name) || e.name.contains('=') || first == ';')
             return false;
-        const QByteArray line = e.name + '=' + e.value;
-        const QByteArray text = trimmed(line.constData(), line.constData() + line.size());
-        return !(text.size() >= 2 && text[0] == '[' && text[text.size() - 1] == ']');
+        return !(first == '[' && lastNonBlank(e.value) == ']');
     }
     // A line kept as it is: no "=", no comment, no section header, not empty.
     const QByteArray line = trimmed(e.value.constData(), e.value.constData() + e.value.size());
