@@ -1,5 +1,6 @@
 #include "mailing/smssize.h"
 
+#include "contacts/blanks.h"
 #include "contacts/codepage.h"
 #include "mailing/messagetext.h"
 
@@ -21,11 +22,34 @@ bool isGsmExtension(QChar c)
     }
 }
 
-qsizetype partsOf(qsizetype units, qsizetype single, qsizetype perPart)
+// A long message laid out in parts of perPart units each; a character that doesn't fit in
+// what is left of a part begins the next one.
+class LongParts {
+public:
+    explicit LongParts(qsizetype perPart)
+        : m_perPart(perPart)
+    {}
+    void add(qsizetype units)
+    {
+        if (m_used + units > m_perPart) {
+            ++m_parts;
+            m_used = 0;
+        }
+        m_used += units;
+    }
+    qsizetype parts() const { return m_parts; }
+
+private:
+    qsizetype m_perPart;
+    qsizetype m_parts = 1;
+    qsizetype m_used = 0;
+};
+
+qsizetype partsOf(qsizetype units, qsizetype single, const LongParts& split)
 {
     if (units == 0)
         return 0;
-    return units <= single ? 1 : (units + perPart - 1) / perPart;
+    return units <= single ? 1 : split.parts();
 }
 
 }  // namespace
@@ -43,16 +67,34 @@ SmsSize smsSize(const QString& text, bool translit)
     SmsSize size;
     size.unicode = unicode;
     if (unicode) {
+        LongParts split(67);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            // A surrogate pair is one character of two units.
+            const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+            split.add(pair ? 2 : 1);
+            i += pair ? 1 : 0;
+        }
         size.units = text.size();
-        size.parts = partsOf(size.units, 70, 67);
+        size.parts = partsOf(size.units, 70, split);
         return size;
     }
     // What goes out: the text in Windows-1251, transliterated when it has to be.
     const QString latin = codepage::toUnicode(Transliterate(codepage::fromUnicode(text)));
-    for (const QChar c : latin)
-        size.units += isGsmExtension(c) ? 2 : 1;
-    size.parts = partsOf(size.units, 160, 153);
+    LongParts split(153);
+    for (const QChar c : latin) {
+        const qsizetype units = isGsmExtension(c) ? 2 : 1;
+        size.units += units;
+        split.add(units);
+    }
+    size.parts = partsOf(size.units, 160, split);
     return size;
+}
+
+SmsSize memoSmsSize(const QString& memoText, bool translit)
+{
+    QString text = trimBlanks(memoText);
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return smsSize(text, translit);
 }
 
 QString smsSizeLine(const SmsSize& size, qsizetype tickedContacts)

@@ -3,6 +3,7 @@
 #include "contacts/blanks.h"
 #include "contacts/codepage.h"
 #include "contacts/contactbook.h"
+#include "mailing/gui/smssizelabel.h"
 #include "settings/programsettings.h"
 #include "widgets/repaintpacer.h"
 #include "widgets/uiseam.h"
@@ -58,7 +59,7 @@ QPushButton* addButton(QWidget* parent, const char* name, const QString& text)
 }  // namespace
 
 MailingDialog::MailingDialog(QWidget* parent, ContactBook& book, const ProgramSettings& settings, QWidget* contactList)
-    : FixedDialog(parent, QStringLiteral("Рассылка SMS сообщений"), QSize(362, 277))
+    : FixedDialog(parent, QStringLiteral("Рассылка SMS сообщений"), QSize(362, 297))
     , m_book(book)
     , m_settings(settings)
     , m_contactList(contactList)
@@ -69,7 +70,7 @@ MailingDialog::MailingDialog(QWidget* parent, ContactBook& book, const ProgramSe
     setFont(font);
 
     // The panel that carries the controls fills the client area.
-    auto* panel = add<QWidget>(this, "content", QRect(0, 0, 362, 277));
+    auto* panel = add<QWidget>(this, "content", QRect(0, 0, 362, 297));
 
     header = add<QFrame>(panel, "header", QRect(0, 0, 362, 49));
     Image = addLabel(header, "Image", QString(), QRect(8, 5, 33, 33));
@@ -123,6 +124,9 @@ MailingDialog::MailingDialog(QWidget* parent, ContactBook& book, const ProgramSe
     balans->hide();
     send = add<QTextEdit>(panel, "send", QRect(-400, 0, 217, 145));
     send->hide();
+
+    smsSizeLabel =
+        new SmsSizeLabel(panel, QRect(5, 279, 352, 16), TEXT, Translit, [this] { return m_book.tickedCount(); });
 
     setTabOrder(from, TEXT);
     setTabOrder(TEXT, FlashSMS);
@@ -184,6 +188,7 @@ void MailingDialog::openMailing()
     }
     progress->setValue(0);
     setPanel(0, QStringLiteral("Отправлено: 0"));
+    smsSizeLabel->refresh();
     ui::exec(this);
 }
 

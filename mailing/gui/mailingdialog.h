@@ -17,6 +17,7 @@ class QPushButton;
 class QTextEdit;
 class ContactBook;
 class ProgramSettings;
+class SmsSizeLabel;
 
 // Рассылка SMS сообщений: the sender, the message text and the two boxes. Its start
 // button runs the mailing (MailingRun) to the ticked contacts of the contact list and
@@ -61,8 +62,9 @@ public:
     QPushButton* stop = nullptr;
     QProgressBar* progress = nullptr;
     QFrame* StatusBar = nullptr;
-    QLabel* balans = nullptr;   // the latest balance answer; never shown
-    QTextEdit* send = nullptr;  // the latest send answer as received; never shown
+    QLabel* balans = nullptr;              // the latest balance answer; never shown
+    QTextEdit* send = nullptr;             // the latest send answer as received; never shown
+    SmsSizeLabel* smsSizeLabel = nullptr;  // the message's size, on a line under the status bar
 
 public Q_SLOTS:
     void startClick();

@@ -154,6 +154,7 @@ private Q_SLOTS:
     void textChangedDuringRun();
     void closeDuringRun();
     void heldAnswer_windowsKeepPainting();
+    void sizeLine_followsTypingTranslitAndTicks();
 };
 
 void MailingTest::bulkChecks_data()
@@ -666,6 +667,50 @@ void MailingTest::heldAnswer_windowsKeepPainting()
     QCOMPARE(sim.messages()[1], QStringLiteral("message recipient=%1 sender=Shop type=1 text=Hello").arg(phoneOf(1)));
     QCOMPARE(sim.messages()[2],
              QStringLiteral("message recipient=%1 sender=Shop type=2 text=Hello%2").arg(phoneOf(2), typed));
+}
+
+void MailingTest::sizeLine_followsTypingTranslitAndTicks()
+{
+    Program p({true, false, true});
+    auto* line = p.form->findChild<QLabel*>(QStringLiteral("smsSizeLabel"));
+    QVERIFY(line);
+    const auto sizeLine = [](int units, int parts, int total) {
+        return QStringLiteral("Символов: %1 · SMS на контакт: %2 · всего SMS: %3").arg(units).arg(parts).arg(total);
+    };
+    QStringList seen;
+    p.fake.onDialog = [&](QDialog*) {
+        seen.append(line->text());
+        // One key at a time, as the user types.
+        for (const QChar c : QStringLiteral("щи")) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(p.form->TEXT, &press);
+            seen.append(line->text());
+        }
+        p.form->Translit->click();  // «щи» goes as "schi"
+        seen.append(line->text());
+        p.form->Translit->click();
+        seen.append(line->text());
+        return 0;
+    };
+    p.form->TEXT->clear();
+    p.main->bulkClick();
+    QCOMPARE(seen, (QStringList{sizeLine(0, 0, 0), sizeLine(1, 1, 2), sizeLine(2, 1, 2), sizeLine(4, 1, 2),
+                                sizeLine(2, 1, 2)}));
+
+    // A contact ticked between two openings counts at the next one.
+    p.main->BaseModel->setData(p.main->BaseModel->index(1, 0), Qt::Checked, Qt::CheckStateRole);
+    p.fake.onDialog = [&](QDialog*) {
+        seen = QStringList{line->text()};
+        return 0;
+    };
+    p.main->bulkClick();
+    QCOMPARE(seen, QStringList{sizeLine(2, 1, 3)});
+
+    // Under the controls, which keep their places.
+    QCOMPARE(p.form->StatusBar->geometry(), QRect(0, 258, 362, 19));
+    QCOMPARE(p.form->progress->geometry(), QRect(0, 240, 362, 18));
+    QVERIFY(line->geometry().top() >= p.form->StatusBar->geometry().bottom());
+    QVERIFY(p.form->rect().contains(line->geometry()));
 }
 
 QTEST_MAIN(MailingTest)

@@ -8,6 +8,8 @@ class SmsSizeTest : public QObject {
 private Q_SLOTS:
     void countsUnitsAndParts_data();
     void countsUnitsAndParts();
+    void memo_trimmedWithCrLfLineBreaks_data();
+    void memo_trimmedWithCrLfLineBreaks();
     void line_multipliesPartsByTickedContacts();
 };
 
@@ -33,10 +35,16 @@ void SmsSizeTest::countsUnitsAndParts_data()
         << QStringLiteral("{").repeated(81) << false << qsizetype(162) << qsizetype(2) << false;
     QTest::newRow("unicode 70: one part") << ya.repeated(70) << false << qsizetype(70) << qsizetype(1) << true;
     QTest::newRow("unicode 71: two parts") << ya.repeated(71) << false << qsizetype(71) << qsizetype(2) << true;
+    QTest::newRow("unicode 67x2: two parts") << ya.repeated(134) << false << qsizetype(134) << qsizetype(2) << true;
     QTest::newRow("unicode 67x2+1: three parts") << ya.repeated(135) << false << qsizetype(135) << qsizetype(3) << true;
     // An emoji outside the Basic Multilingual Plane is a surrogate pair: two UTF-16 units.
     QTest::newRow("surrogate pair counts two")
         << QStringLiteral("Hi 😀") << false << qsizetype(5) << qsizetype(1) << true;
+    // A part never ends in the middle of a character: 152 + 2 don't fit in 153 units.
+    QTest::newRow("extension character not cut between parts")
+        << a.repeated(152) + QStringLiteral("{") + a.repeated(152) << false << qsizetype(306) << qsizetype(3) << false;
+    QTest::newRow("surrogate pair not cut between parts")
+        << ya.repeated(66) + QStringLiteral("😀") + ya.repeated(66) << false << qsizetype(134) << qsizetype(3) << true;
     QTest::newRow("extension characters count one in unicode")
         << QStringLiteral("Привет {}") << false << qsizetype(9) << qsizetype(1) << true;
     // Transliterated, «щи» goes as "schi": four units of a Latin message.
@@ -59,6 +67,31 @@ void SmsSizeTest::countsUnitsAndParts()
     QCOMPARE(size.units, units);
     QCOMPARE(size.parts, parts);
     QCOMPARE(size.unicode, unicode);
+}
+
+void SmsSizeTest::memo_trimmedWithCrLfLineBreaks_data()
+{
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<qsizetype>("units");
+    QTest::addColumn<qsizetype>("parts");
+    // The memo ends its lines with LF; the message carries CR LF, two units.
+    QTest::newRow("blanks and breaks around are trimmed")
+        << QStringLiteral(" \n\tab \n") << qsizetype(2) << qsizetype(1);
+    QTest::newRow("line break inside counts two") << QStringLiteral("ab\ncd") << qsizetype(6) << qsizetype(1);
+    QTest::newRow("line breaks push past 160")
+        << QStringLiteral("a").repeated(79) + QStringLiteral("\n") + QStringLiteral("a").repeated(80) << qsizetype(161)
+        << qsizetype(2);
+    QTest::newRow("unicode line break counts two") << QStringLiteral("я\nя") << qsizetype(4) << qsizetype(1);
+}
+
+void SmsSizeTest::memo_trimmedWithCrLfLineBreaks()
+{
+    QFETCH(QString, memo);
+    QFETCH(qsizetype, units);
+    QFETCH(qsizetype, parts);
+    const SmsSize size = memoSmsSize(memo, false);
+    QCOMPARE(size.units, units);
+    QCOMPARE(size.parts, parts);
 }
 
 void SmsSizeTest::line_multipliesPartsByTickedContacts()
