@@ -2,11 +2,30 @@
 
 #include "contacts/codepage.h"
 
+#include <QStringList>
+
+#include <algorithm>
+
 namespace contactrules {
 
 namespace {
 
 char16_t latinLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c; }
+
+// A character as a warning names it: itself in quotes, or its code when it shows nothing.
+QString shown(char32_t code)
+{
+    const QString text = QString::fromUcs4(&code, 1);
+    const QChar::Category category = QChar::category(code);
+    const bool invisible = code < 32 || (code >= 0x7F && code < 0xA0) || category == QChar::Other_Format
+        || category == QChar::Other_Surrogate || category == QChar::Other_NotAssigned
+        || category == QChar::Other_PrivateUse || category == QChar::Separator_Space
+        || category == QChar::Separator_Line || category == QChar::Separator_Paragraph
+        || category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing;
+    if (invisible)
+        return QStringLiteral("U+") + QString::number(uint(code), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    return QStringLiteral("«%1»").arg(text);
+}
 
 }  // namespace
 
@@ -82,6 +101,43 @@ bool phoneTaken(const ContactList& contacts, const QString& phone, qsizetype exc
             return true;
     }
     return false;
+}
+
+bool UnkeptCharacters::add(const QString& text)
+{
+    bool any = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t code = text[i].unicode();
+        bool kept = code != 0 && codepage::byteOf(text[i]) >= 0;
+        if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            kept = false;
+            ++i;
+        }
+        if (kept)
+            continue;
+        any = true;
+        if (m_seen.size() <= kNamedAtMost && !m_seen.contains(code))
+            m_seen.append(code);
+    }
+    return any;
+}
+
+QString UnkeptCharacters::named() const
+{
+    QStringList named;
+    for (qsizetype i = 0; i < std::min(m_seen.size(), kNamedAtMost); ++i)
+        named.append(shown(m_seen[i]));
+    if (named.isEmpty())
+        return {};
+    return named.join(QStringLiteral(", ")) + (m_seen.size() > kNamedAtMost ? QStringLiteral(" и другие") : QString());
+}
+
+QString unkeptCharacters(const QString& text)
+{
+    UnkeptCharacters unkept;
+    unkept.add(text);
+    return unkept.named();
 }
 
 }  // namespace contactrules

@@ -3,6 +3,7 @@
 #include "contacts/contact.h"
 
 #include <QChar>
+#include <QList>
 #include <QString>
 
 // The rules a contact and a group name must keep, free of any window.
@@ -27,5 +28,25 @@ bool usableFileName(const QString& name);
 
 // Whether a contact other than the one at exceptRow (-1: none left out) has this phone.
 bool phoneTaken(const ContactList& contacts, const QString& phone, qsizetype exceptRow = -1);
+
+// The characters that a group file can't keep, gathered from texts: those outside
+// Windows-1251 (they would be stored as "?") and NUL (the file's text would end there).
+class UnkeptCharacters {
+public:
+    // At most this many are named.
+    static constexpr qsizetype kNamedAtMost = 10;
+
+    // Gathers the text's characters; whether it holds any.
+    bool add(const QString& text);
+    // Each named once, in the order they first came: itself in quotes, or its code when
+    // it shows nothing; "и другие" after kNamedAtMost of them. Empty when there are none.
+    QString named() const;
+
+private:
+    QList<char32_t> m_seen;  // at most kNamedAtMost + 1
+};
+
+// The characters of one text that a group file can't keep, named as above.
+QString unkeptCharacters(const QString& text);
 
 }  // namespace contactrules

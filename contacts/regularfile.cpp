@@ -65,6 +65,39 @@ private:
     int m_fd;
 };
 
+// Opens the file for reading; -1 when nothing bears the path. Throws as read() says.
+int openRegular(const QString& path, qint64 maxBytes, struct stat& info)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // Judged before it is opened: opening a FIFO or some devices blocks or has effects.
+    if (::stat(name.constData(), &info) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return -1;  // missing, a link to nothing, or a folder that is a file
+        throw systemError(path, error);
+    }
+    if (!S_ISREG(info.st_mode))
+        throw errorFor(path, kindReason(info.st_mode));
+    if (maxBytes >= 0 && info.st_size > maxBytes)
+        throw errorFor(path, tooLargeReason(maxBytes));
+
+    // Should something else have taken its place meanwhile, O_NONBLOCK keeps the open
+    // from waiting on a FIFO, and the check below refuses it.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw systemError(path, errno);
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw systemError(path, error);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw errorFor(path, kindReason(info.st_mode));
+    }
+    return fd;
+}
+
 }  // namespace
 
 bool isRegular(const QString& path)
@@ -75,30 +108,10 @@ bool isRegular(const QString& path)
 
 std::optional<QByteArray> read(const QString& path, qint64 maxBytes)
 {
-    const QByteArray name = QFile::encodeName(path);
-    // Judged before it is opened: opening a FIFO or some devices blocks or has effects.
     struct stat info {};
-    if (::stat(name.constData(), &info) != 0) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR)
-            return std::nullopt;  // missing, a link to nothing, or a folder that is a file
-        throw systemError(path, error);
-    }
-    if (!S_ISREG(info.st_mode))
-        throw errorFor(path, kindReason(info.st_mode));
-    if (maxBytes >= 0 && info.st_size > maxBytes)
-        throw errorFor(path, tooLargeReason(maxBytes));
-
-    // Should something else have taken its place meanwhile, O_NONBLOCK keeps the open
-    // from waiting on a FIFO, and the check below refuses it.
-    const Descriptor fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const Descriptor fd(openRegular(path, maxBytes, info));
     if (fd.get() < 0)
-        throw systemError(path, errno);
-    if (::fstat(fd.get(), &info) != 0)
-        throw systemError(path, errno);
-    if (!S_ISREG(info.st_mode))
-        throw errorFor(path, kindReason(info.st_mode));
-
+        return std::nullopt;
     // Room for the whole file and one block more (the read that finds its end), though
     // not more than kReserveAtMost: a sparse file may be huge and end at its first byte.
     QByteArray bytes;
@@ -132,6 +145,31 @@ std::optional<QByteArray> read(const QString& path, qint64 maxBytes)
             throw errorFor(path, tooLargeReason(maxBytes));
     }
     return bytes;
+}
+
+std::optional<QByteArray> readStart(const QString& path, qsizetype bytes)
+{
+    struct stat info {};
+    const Descriptor fd(openRegular(path, kNoLimit, info));
+    if (fd.get() < 0)
+        return std::nullopt;
+    QByteArray start(bytes, Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes) {
+        const ssize_t got = ::read(fd.get(), start.data() + done, size_t(bytes - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw systemError(path, errno);
+        if (got == 0)
+            break;
+        done += got;
+    }
+    start.truncate(done);
+    const qsizetype nul = start.indexOf('\0');
+    if (nul >= 0)
+        start.truncate(nul);  // the text ends there
+    return start;
 }
 
 }  // namespace regularfile

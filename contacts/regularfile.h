@@ -20,6 +20,10 @@ constexpr qint64 kNoLimit = -1;
 // when the file can't be opened or read.
 std::optional<QByteArray> read(const QString& path, qint64 maxBytes = kNoLimit);
 
+// The first `bytes` bytes of the file (all of a shorter one) up to its first NUL byte,
+// with the checks of read() but no size limit.
+std::optional<QByteArray> readStart(const QString& path, qsizetype bytes);
+
 // Whether the path names a regular file, following links; the file is not opened.
 bool isRegular(const QString& path);
 

@@ -2,7 +2,6 @@
 
 #include "contacts/blanks.h"
 
-#include "contacts/codepage.h"
 #include "contacts/contactbook.h"
 #include "contacts/contactrules.h"
 #include "widgets/uiseam.h"
@@ -47,58 +46,6 @@ public:
 private:
     mutable QString m_last;
 };
-
-namespace {
-
-// At most this many characters are named in a warning.
-constexpr int kNamedAtMost = 10;
-
-// A character as a warning names it: itself in quotes, or its code when it shows nothing.
-QString shown(char32_t code)
-{
-    const QString text = QString::fromUcs4(&code, 1);
-    const QChar::Category category = QChar::category(code);
-    const bool invisible = code < 32 || (code >= 0x7F && code < 0xA0) || category == QChar::Other_Format
-        || category == QChar::Other_Surrogate || category == QChar::Other_NotAssigned
-        || category == QChar::Other_PrivateUse || category == QChar::Separator_Space
-        || category == QChar::Separator_Line || category == QChar::Separator_Paragraph
-        || category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing;
-    if (invisible)
-        return QStringLiteral("U+") + QString::number(uint(code), 16).toUpper().rightJustified(4, QLatin1Char('0'));
-    return QStringLiteral("«%1»").arg(text);
-}
-
-// The characters of a text that a group file can't keep, each named once, in order:
-// those outside Windows-1251 (they would be stored as "?") and NUL (the file's text
-// would end there). Empty when there are none.
-QString unkeptCharacters(const QString& text)
-{
-    QStringList named;
-    QList<char32_t> seen;
-    bool more = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t code = text[i].unicode();
-        bool kept = code != 0 && codepage::byteOf(text[i]) >= 0;
-        if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            kept = false;
-            ++i;
-        }
-        if (kept || seen.contains(code))
-            continue;
-        seen.append(code);
-        if (named.size() == kNamedAtMost) {
-            more = true;
-            break;
-        }
-        named.append(shown(code));
-    }
-    if (named.isEmpty())
-        return {};
-    return named.join(QStringLiteral(", ")) + (more ? QStringLiteral(" и другие") : QString());
-}
-
-}  // namespace
 
 ContactDialog::ContactDialog(QWidget* parent, ContactBook& book, const QString& caption)
     : FixedDialog(parent, caption, QSize(317, 91))
@@ -229,7 +176,7 @@ bool ContactDialog::commonChecks(qsizetype exceptRow)
         const QString& text;
     } fields[] = {{"Телефон", phone}, {"ФИО", name}};
     for (const auto& f : fields) {
-        const QString unkept = unkeptCharacters(f.text);
+        const QString unkept = contactrules::unkeptCharacters(f.text);
         if (!unkept.isEmpty()) {
             ui::warning(this,
                         QStringLiteral("Внимание! Поле \"%1\" содержит символы, которые нельзя сохранить: %2.")

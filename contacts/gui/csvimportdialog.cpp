@@ -1,6 +1,8 @@
 #include "contacts/gui/csvimportdialog.h"
 
+#include "contacts/codepage.h"
 #include "contacts/contactbook.h"
+#include "contacts/contactrules.h"
 #include "contacts/csvimport.h"
 #include "contacts/fileerrortext.h"
 #include "widgets/uiseam.h"
@@ -97,6 +99,9 @@ void CsvImportDialog::chClick()
         return;  // cancelled: the path stays
     m_lastFile = file;
     Path->setText(QDir::toNativeSeparators(file));
+    // The separator that the file's first lines show; the user may still pick the other.
+    const QChar guessed = csvimport::guessSeparator(csvimport::readFirstLines(file), sep->currentText().at(0));
+    sep->setCurrentIndex(sep->findText(guessed));
 }
 
 void CsvImportDialog::telefonChange()
@@ -156,8 +161,9 @@ void CsvImportDialog::StartClick()
 void CsvImportDialog::runImport(const QString& group)
 {
     m_lines.clear();
+    QStringList lines;
     try {
-        m_lines = csvimport::readLines(Path->text());
+        lines = csvimport::readLines(Path->text());
     } catch (const FileError& e) {
         ui::error(this, cannotOpenText(e));
         return;
@@ -167,16 +173,57 @@ void CsvImportDialog::runImport(const QString& group)
     const auto column = telefon->currentIndex() == 0 ? csvimport::PhoneColumn::First : csvimport::PhoneColumn::Second;
     const QChar separator = sep->currentText().at(0);
 
+    m_lines = csvimport::joinRecords(lines, separator);
+    lines.clear();
+    // A first line whose phone holds no digit names the columns.
+    const qsizetype skipped =
+        !m_lines.isEmpty() && csvimport::isHeader(csvimport::toContact(m_lines.first(), separator, column)) ? 1 : 0;
+    QStringList records = m_lines.mid(skipped);
+    if (!keepableOrAccepted(records))
+        return;
+
     try {
         // Pending events are handled now and then while the lines are appended, so the
         // windows repaint and answer.
-        m_book.importLines(group, m_lines, separator, column, [] { QCoreApplication::processEvents(); });
+        m_book.importLines(group, records, separator, column, [] { QCoreApplication::processEvents(); });
     } catch (const FileError& e) {
         // The imported rows are gone again: the list shows what the file holds.
         ui::warning(parentWidget(), notSavedText(e));
         return;
     }
-    ui::information(this, QStringLiteral("Успешно выполнено!"));
+    ui::information(this, doneText(records.size(), skipped));
+}
+
+QString CsvImportDialog::doneText(qsizetype taken, qsizetype skipped)
+{
+    return QStringLiteral("Успешно выполнено!\nИмпортировано строк: %1, пропущено: %2.").arg(taken).arg(skipped);
+}
+
+bool CsvImportDialog::keepableOrAccepted(QStringList& records)
+{
+    // A group file holds Windows-1251: the user hears of the characters it lacks, and
+    // they turn into "?" only when the user says so. The list then shows them as the
+    // file holds them.
+    contactrules::UnkeptCharacters unkept;
+    QList<qsizetype> holding;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (unkept.add(records.at(i)))
+            holding.append(i);
+    }
+    if (holding.isEmpty())
+        return true;
+    const QString question = QStringLiteral(
+                                 "Контактов с символами, которых нет в кодировке Windows-1251: %1 из %2 "
+                                 "(%3). В файле группы каждый такой символ станет знаком «?». "
+                                 "Продолжить импорт?")
+                                 .arg(holding.size())
+                                 .arg(records.size())
+                                 .arg(unkept.named());
+    if (!ui::askYesNo(this, question))
+        return false;
+    for (const qsizetype i : std::as_const(holding))
+        records[i] = codepage::toUnicode(codepage::fromUnicode(records.at(i)));
+    return true;
 }
 
 void CsvImportDialog::done(int result)

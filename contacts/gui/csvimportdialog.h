@@ -32,6 +32,8 @@ public:
     bool importRunning() const { return m_running; }
 
     static QString chooseGroupText();  // the warning when no group file stands behind the list
+    // The final message: lines taken as contacts, and lines skipped (a header).
+    static QString doneText(qsizetype taken, qsizetype skipped);
 
 public Q_SLOTS:
     void chClick();
@@ -45,6 +47,9 @@ protected:
 
 private:
     void runImport(const QString& group);
+    // Whether the records may go on: none holds a character that a group file can't
+    // keep, or the user, told how many do, says yes; then those characters become '?'.
+    bool keepableOrAccepted(QStringList& records);
 
     ContactBook& m_book;
     QString m_lastFile;

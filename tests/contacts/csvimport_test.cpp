@@ -25,7 +25,7 @@
 namespace {
 
 const QString kGroup = QStringLiteral("Клиенты");
-const QString kDone = QStringLiteral("Успешно выполнено!");
+QString done(qsizetype taken, qsizetype skipped = 0) { return CsvImportDialog::doneText(taken, skipped); }
 
 QByteArray cp(const QString& text) { return codepage::fromUnicode(text); }
 
@@ -88,6 +88,10 @@ private Q_SLOTS:
     void failedRewriteWarnsInsteadOfSuccess();
     void secondPressAndCloseDuringImport_data();
     void secondPressAndCloseDuringImport();
+    void chosenFile_preselectsSeparator_data();
+    void chosenFile_preselectsSeparator();
+    void charactersOutsideCodePage_askedFirst_data();
+    void charactersOutsideCodePage_askedFirst();
 };
 
 void CsvImportTest::fileContents_data()
@@ -96,46 +100,94 @@ void CsvImportTest::fileContents_data()
     QTest::addColumn<int>("phoneColumn");  // index in telefon: 0 is "1", 1 is "2"
     QTest::addColumn<int>("separator");    // index in sep: 0 is ";", 1 is ","
     QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("skipped");
 
     const QString ivanov = QStringLiteral("Иванов Иван");
+    const QByteArray bom("\xEF\xBB\xBF");
     QTest::newRow("phone first") << cp(QStringLiteral("123;Иванов Иван\r\n")) << 0 << 0
-                                 << QStringList{QStringLiteral("123|") + ivanov};
+                                 << QStringList{QStringLiteral("123|") + ivanov} << 0;
     QTest::newRow("phone second") << cp(QStringLiteral("Иванов Иван;123\r\n")) << 1 << 0
-                                  << QStringList{QStringLiteral("123|") + ivanov};
-    QTest::newRow("comma, semicolon ordinary") << QByteArray("1;2,3\n") << 0 << 1 << QStringList{"1;2|3"};
+                                  << QStringList{QStringLiteral("123|") + ivanov} << 0;
+    QTest::newRow("comma, semicolon ordinary") << QByteArray("1;2,3\n") << 0 << 1 << QStringList{"1;2|3"} << 0;
     QTest::newRow("second separator stays in name")
-        << cp(QStringLiteral("123;Иванов;Москва")) << 0 << 0 << QStringList{QStringLiteral("123|Иванов;Москва")};
-    QTest::newRow("header line is a contact")
-        << cp(QStringLiteral("Телефон;ФИО\n123;Иванов\n")) << 0 << 0
-        << QStringList{QStringLiteral("Телефон|ФИО"), QStringLiteral("123|Иванов")};
-    QTest::newRow("no separator, phone first") << cp(ivanov) << 0 << 0 << QStringList{QLatin1Char('|') + ivanov};
-    QTest::newRow("no separator, phone second") << cp(ivanov) << 1 << 0 << QStringList{ivanov + QLatin1Char('|')};
-    QTest::newRow("empty line in the middle") << QByteArray("1;a\n\n2;b") << 0 << 0 << QStringList{"1|a", "|", "2|b"};
-    QTest::newRow("one final break") << QByteArray("1;a\n") << 0 << 0 << QStringList{"1|a"};
-    QTest::newRow("two final breaks") << QByteArray("1;a\n\n") << 0 << 0 << QStringList{"1|a", "|"};
-    QTest::newRow("lone CR") << QByteArray("1;a\r2;b\r") << 0 << 0 << QStringList{"1|a", "2|b"};
+        << cp(QStringLiteral("123;Иванов;Москва")) << 0 << 0 << QStringList{QStringLiteral("123|Иванов;Москва")} << 0;
+
+    // Encodings: UTF-8 with or without its mark, otherwise Windows-1251.
+    QTest::newRow("UTF-8 with BOM") << bom + QStringLiteral("123;Иван\r\n").toUtf8() << 0 << 0
+                                    << QStringList{QStringLiteral("123|Иван")} << 0;
+    QTest::newRow("UTF-8 without BOM") << QStringLiteral("123;Иван\n7;Ёж").toUtf8() << 0 << 0
+                                       << QStringList{QStringLiteral("123|Иван"), QStringLiteral("7|Ёж")} << 0;
+    // «РС» in Windows-1251 is D0 D1: a UTF-8 lead byte without its follower.
+    QTest::newRow("Windows-1251 that starts like UTF-8")
+        << cp(QStringLiteral("1;РС\n2;Ёлка")) << 0 << 0 << QStringList{QStringLiteral("1|РС"), QStringLiteral("2|Ёлка")}
+        << 0;
+
+    // A first line whose phone holds no digit names the columns.
+    QTest::newRow("header skipped") << cp(QStringLiteral("Телефон;ФИО\n123;Иванов\n")) << 0 << 0
+                                    << QStringList{QStringLiteral("123|Иванов")} << 1;
+    QTest::newRow("header skipped, phone second, UTF-8 with BOM")
+        << bom + QStringLiteral("\"ФИО\",\"Телефон\"\r\n\"Иванов\",\"+7 900\"\r\n").toUtf8() << 1 << 1
+        << QStringList{QStringLiteral("+7 900|Иванов")} << 1;
+    QTest::newRow("only the first line can be a header")
+        << cp(QStringLiteral("1;a\nТелефон;ФИО")) << 0 << 0 << QStringList{"1|a", QStringLiteral("Телефон|ФИО")} << 0;
+    QTest::newRow("no separator, phone first")
+        << cp(QStringLiteral("1;a\n") + ivanov) << 0 << 0 << QStringList{"1|a", QLatin1Char('|') + ivanov} << 0;
+    QTest::newRow("no separator, phone second")
+        << cp(QStringLiteral("a;1\n") + ivanov) << 1 << 0 << QStringList{"1|a", ivanov + QLatin1Char('|')} << 0;
+    QTest::newRow("only a break: an empty header") << QByteArray("\n") << 0 << 0 << QStringList{} << 1;
+
+    // Quotes as spreadsheets write them.
+    QTest::newRow("quoted name with separator and doubled quotes")
+        << QStringLiteral("79001234567;\"Иванов; \"\"Ваня\"\" Иван\"\r\n").toUtf8() << 0 << 0
+        << QStringList{QStringLiteral("79001234567|Иванов; \"Ваня\" Иван")} << 0;
+    QTest::newRow("quoted fields, comma") << cp(QStringLiteral("\"79001234567\",\"Иванов, Иван\"\n")) << 0 << 1
+                                          << QStringList{QStringLiteral("79001234567|Иванов, Иван")} << 0;
+    QTest::newRow("quote inside a field is ordinary")
+        << cp(QStringLiteral("1;ООО \"Ромашка\"")) << 0 << 0 << QStringList{QStringLiteral("1|ООО \"Ромашка\"")} << 0;
+    QTest::newRow("blanks before a quote go, after it stay")
+        << cp(QStringLiteral("\"123\" ; \"Иванов\" \n")) << 0 << 0 << QStringList{QStringLiteral("123 |Иванов ")} << 0;
+    QTest::newRow("further quoted fields") << QByteArray("1;\"a;b\";\"c\"") << 0 << 0 << QStringList{"1|a;b;c"} << 0;
+    // A group file keeps no line break in a value: the lines of the field are joined.
+    QTest::newRow("line break inside quotes becomes a blank")
+        << cp(QStringLiteral("1;\"Иванов\r\nИван\"\r\n2;b\r\n")) << 0 << 0
+        << QStringList{QStringLiteral("1|Иванов Иван"), "2|b"} << 0;
+    QTest::newRow("quote never closed is ordinary")
+        << QByteArray("1;\"a\n2;b\n") << 0 << 0 << QStringList{"1|\"a", "2|b"} << 0;
+    // The quote of the first line would close only 4107 characters on.
+    QTest::newRow("quote closed past 4096 characters is ordinary")
+        << QByteArray("1;\"a\n") + QByteArray(2000, 'b') + "\n" + QByteArray(2100, 'b') + "\"\n3;c" << 0 << 0
+        << QStringList{"1|\"a", QStringLiteral("|") + QString(2000, QLatin1Char('b')),
+                       QStringLiteral("|") + QString(2100, QLatin1Char('b')) + QLatin1Char('"'), "3|c"}
+        << 0;
+
+    // Lines.
+    QTest::newRow("empty line in the middle")
+        << QByteArray("1;a\n\n2;b") << 0 << 0 << QStringList{"1|a", "|", "2|b"} << 0;
+    QTest::newRow("one final break") << QByteArray("1;a\n") << 0 << 0 << QStringList{"1|a"} << 0;
+    QTest::newRow("two final breaks") << QByteArray("1;a\n\n") << 0 << 0 << QStringList{"1|a", "|"} << 0;
+    QTest::newRow("lone CR") << QByteArray("1;a\r2;b\r") << 0 << 0 << QStringList{"1|a", "2|b"} << 0;
     QTest::newRow("CR LF, then an empty line")
-        << QByteArray("1;a\r\n2;b\r\n\r\n") << 0 << 0 << QStringList{"1|a", "2|b", "|"};
-    QTest::newRow("LF CR is two breaks") << QByteArray("1;a\n\r2;b") << 0 << 0 << QStringList{"1|a", "|", "2|b"};
-    QTest::newRow("quotes and blanks kept")
-        << cp(QStringLiteral("\"123\" ; Иванов \n")) << 0 << 0 << QStringList{QStringLiteral("\"123\" | Иванов ")};
-    QTest::newRow("empty file") << QByteArray() << 0 << 0 << QStringList{};
-    QTest::newRow("only a break") << QByteArray("\n") << 0 << 0 << QStringList{"|"};
-    // UTF-8 bytes read one by one in the code page; the byte-order mark stays in front.
-    QTest::newRow("UTF-8 with BOM") << (QByteArray("\xEF\xBB\xBF") + QStringLiteral("123;Иван").toUtf8()) << 0 << 0
-                                    << QStringList{QStringLiteral("п»ї123|")
-                                                   + codepage::toUnicode(QStringLiteral("Иван").toUtf8())};
-    QTest::newRow("NUL ends the text") << QByteArray("1;a\n2;b\0zz\n3;c", 14) << 0 << 0 << QStringList{"1|a", "2|b"};
+        << QByteArray("1;a\r\n2;b\r\n\r\n") << 0 << 0 << QStringList{"1|a", "2|b", "|"} << 0;
+    QTest::newRow("LF CR is two breaks") << QByteArray("1;a\n\r2;b") << 0 << 0 << QStringList{"1|a", "|", "2|b"} << 0;
+    QTest::newRow("empty file") << QByteArray() << 0 << 0 << QStringList{} << 0;
+    QTest::newRow("NUL ends the text") << QByteArray("1;a\n2;b\0zz\n3;c", 14) << 0 << 0 << QStringList{"1|a", "2|b"}
+                                       << 0;
     QByteArray manyLines;
     for (int i = 0; i < 20000; ++i)
         manyLines += "1;a\n";
     QTest::newRow("NUL after the first blocks") << manyLines + QByteArray("2;b\0\n3;c\n", 8) << 0 << 0
-                                                << QStringList(20000, QStringLiteral("1|a")) + QStringList{"2|b"};
+                                                << QStringList(20000, QStringLiteral("1|a")) + QStringList{"2|b"} << 0;
     QTest::newRow("line cut at 4096") << (QByteArray("123;") + QByteArray(5000, 'a') + "\n9;z") << 0 << 0
                                       << QStringList{QStringLiteral("123|") + QString(4092, QLatin1Char('a')),
-                                                     QStringLiteral("9|z")};
+                                                     QStringLiteral("9|z")}
+                                      << 0;
     QTest::newRow("separator beyond the cut")
-        << (QByteArray(4096, 'x') + ";5") << 0 << 0 << QStringList{QLatin1Char('|') + QString(4096, QLatin1Char('x'))};
+        << (QByteArray("1;a\n") + QByteArray(4096, 'x') + ";5") << 0 << 0
+        << QStringList{"1|a", QLatin1Char('|') + QString(4096, QLatin1Char('x'))} << 0;
+    // The cut would halve the pair: it goes whole.
+    QTest::newRow("UTF-8 line cut before a surrogate pair")
+        << (QByteArray("1;") + QByteArray(4093, 'a') + QStringLiteral("😀").toUtf8()) << 0 << 0
+        << QStringList{QStringLiteral("1|") + QString(4093, QLatin1Char('a'))} << 0;
 }
 
 void CsvImportTest::fileContents()
@@ -144,6 +196,7 @@ void CsvImportTest::fileContents()
     QFETCH(int, phoneColumn);
     QFETCH(int, separator);
     QFETCH(QStringList, expected);
+    QFETCH(int, skipped);
 
     ProgramFolder folder;
     folder.writeGroup(kGroup, {});
@@ -156,7 +209,7 @@ void CsvImportTest::fileContents()
     importFile(dialogOf<CsvImportDialog>(main, "TForm8"), fake, folder.path() + QStringLiteral("in.csv"), phoneColumn,
                separator);
 
-    QCOMPARE(fake.texts(), QStringList{kDone});
+    QCOMPARE(fake.texts(), QStringList{done(expected.size(), skipped)});
     QCOMPARE(fake.messages.last().icon, QMessageBox::Information);
     const ContactListModel* model = main->BaseModel;
     QCOMPARE(rendered(main->book().contacts()), expected);
@@ -184,7 +237,7 @@ void CsvImportTest::importTwiceAddsAgain()
     dialogOf<CsvImportDialog>(main, "TForm8")->StartClick();
     dialogOf<CsvImportDialog>(main, "TForm8")->StartClick();
 
-    QCOMPARE(fake.texts(), (QStringList{kDone, kDone}));
+    QCOMPARE(fake.texts(), (QStringList{done(2), done(2)}));
     QCOMPARE(rendered(main->book().contacts()),
              (QStringList{QStringLiteral("555|Старый"), QStringLiteral("1|Первый"), QStringLiteral("2|Второй"),
                           QStringLiteral("1|Первый"), QStringLiteral("2|Второй")}));
@@ -404,7 +457,7 @@ void CsvImportTest::failedRewriteWarnsInsteadOfSuccess()
     const QString file = QDir::toNativeSeparators(main->book().files().pathOf(kGroup));
     QVERIFY2(fake.messages[0].text.contains(QStringLiteral("\"%1\"").arg(file)), qPrintable(fake.messages[0].text));
     QVERIFY(fake.messages[0].text.startsWith(QStringLiteral("Изменения не сохранены")));
-    QVERIFY(!fake.texts().contains(kDone));
+    QVERIFY(!fake.texts().contains(done(1)));
     // The list shows what the file holds: the group file is gone with its folder.
     QCOMPARE(main->book().count(), 0);
     QCOMPARE(main->status->text(), QStringLiteral("В группе контактов: 0, выбрано: 0"));
@@ -453,9 +506,121 @@ void CsvImportTest::secondPressAndCloseDuringImport()
     QVERIFY(stayedOpen);
     QVERIFY(!dialog->isVisible());  // closed once the import ended
     QVERIFY(dialog->Start->isEnabled());
-    QCOMPARE(fake.texts(), QStringList{kDone});
+    QCOMPARE(fake.texts(), QStringList{done(lineCount)});
     QCOMPARE(main->book().count(), lineCount);
     QCOMPARE(main->book().contact(lineCount - 1).fio, QStringLiteral("Абонент %1").arg(lineCount - 1));
+    QCOMPARE(main->book().files().load(kGroup), main->book().contacts());
+}
+
+void CsvImportTest::chosenFile_preselectsSeparator_data()
+{
+    QTest::addColumn<QByteArray>("bytes");  // empty: a FIFO
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("semicolon file") << QByteArray("1;a\n2;b") << ","
+                                    << ";";
+    QTest::newRow("comma file, its header too") << cp(QStringLiteral("Телефон,ФИО\n1,a\n")) << ";"
+                                                << ",";
+    QTest::newRow("quoted fields hold the other separator") << QByteArray("\"1\",\"a;b\"\n\"2\",\"c;d\"\n") << ";"
+                                                            << ",";
+    QTest::newRow("quoted field over two lines") << QByteArray("1,\"a\nb\"\n2,c\n") << ";"
+                                                 << ",";
+    // Either splits every line in two: the choice stays, the user knows the file.
+    QTest::newRow("both fit: the choice stays") << cp(QStringLiteral("1;Иванов, Иван\n2;Петров, Пётр")) << ","
+                                                << ",";
+    QTest::newRow("uneven lines: the choice stays") << QByteArray("1;a\n2;b;c\n") << ","
+                                                    << ",";
+    QTest::newRow("one field: the choice stays") << QByteArray("123\n") << ","
+                                                 << ",";
+    // Never opened: the choice waits for no writer.
+    QTest::newRow("FIFO: the choice stays") << QByteArray() << ","
+                                            << ",";
+}
+
+void CsvImportTest::chosenFile_preselectsSeparator()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    ProgramFolder folder;
+    const QString path = folder.path() + QStringLiteral("in.csv");
+    if (bytes.isEmpty())
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        folder.write(QStringLiteral("in.csv"), bytes);
+    ProgramWindows windows(folder.path());
+    CsvImportDialog* dialog = dialogOf<CsvImportDialog>(windows.main(), "TForm8");
+    FakeUi fake;
+    dialog->sep->setCurrentText(before);
+
+    fake.fileAnswers.enqueue(path);
+    dialog->chClick();
+
+    QCOMPARE(dialog->sep->currentText(), after);
+    QVERIFY(fake.messages.isEmpty());
+}
+
+void CsvImportTest::charactersOutsideCodePage_askedFirst_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QStringList>("imported");  // with a yes
+    QTest::addColumn<int>("skipped");
+
+    const QByteArray file = QStringLiteral("Телефон;ФИО\n1;Анна 😀\n2;Борис\n3;Ωмега 😀\n4 ☎;Вера\n").toUtf8();
+    const QString question = QStringLiteral(
+        "Контактов с символами, которых нет в кодировке Windows-1251: 3 из 4 («😀», «Ω», «☎»). В файле группы каждый "
+        "такой символ станет знаком «?». Продолжить импорт?");
+    const QStringList imported{QStringLiteral("1|Анна ?"), QStringLiteral("2|Борис"), QStringLiteral("3|?мега ?"),
+                               QStringLiteral("4 ?|Вера")};
+    QTest::newRow("yes: they become ?") << file << true << question << imported << 1;
+    QTest::newRow("no: nothing changes") << file << false << question << QStringList{} << 1;
+    // After the mark the text is UTF-8: a byte that isn't is no character of the name.
+    QTest::newRow("byte outside UTF-8 after the mark")
+        << QByteArray(
+               "\xEF\xBB\xBF"
+               "1;a\xFF\n")
+        << true
+        << QStringLiteral(
+               "Контактов с символами, которых нет в кодировке Windows-1251: 1 из 1 («\uFFFD»). В файле "
+               "группы каждый такой символ станет знаком «?». Продолжить импорт?")
+        << QStringList{"1|a?"} << 0;
+}
+
+void CsvImportTest::charactersOutsideCodePage_askedFirst()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, yes);
+    QFETCH(QString, question);
+    QFETCH(QStringList, imported);
+    QFETCH(int, skipped);
+
+    ProgramFolder folder;
+    const QByteArray before = cp(QStringLiteral("[1]\r\nTelefon=555\r\nFio=Старый\r\nChecked=1\r\n"));
+    folder.writeGroup(kGroup, before);
+    folder.write(QStringLiteral("in.csv"), bytes);
+    ProgramWindows windows(folder.path());
+    MainWindow* main = windows.main();
+    const QByteArray loaded = folder.readGroup(kGroup);  // the load writes the ticks back
+    FakeUi fake;
+    fake.answers.enqueue(yes ? QMessageBox::Yes : QMessageBox::No);
+
+    importFile(dialogOf<CsvImportDialog>(main, "TForm8"), fake, folder.path() + QStringLiteral("in.csv"));
+
+    QVERIFY(!fake.messages.isEmpty());
+    QCOMPARE(fake.messages[0].text, question);
+    QCOMPARE(fake.messages[0].icon, QMessageBox::Question);
+    QCOMPARE(fake.messages[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    if (!yes) {
+        QCOMPARE(fake.messages.size(), 1);
+        QCOMPARE(rendered(main->book().contacts()), QStringList{QStringLiteral("555|Старый")});
+        QCOMPARE(folder.readGroup(kGroup), loaded);
+        return;
+    }
+    QCOMPARE(fake.texts().mid(1), QStringList{done(imported.size(), skipped)});
+    QCOMPARE(rendered(main->book().contacts()), QStringList{QStringLiteral("555|Старый")} + imported);
+    // The list shows what the file holds.
     QCOMPARE(main->book().files().load(kGroup), main->book().contacts());
 }
 

@@ -1,4 +1,5 @@
-// CSV import files: splitting into lines and each line into a contact.
+// CSV import files: splitting into lines, lines into records and each record into a
+// contact.
 
 #include "contacts/csvimport.h"
 #include "tests/fuzz/fuzzcheck.h"
@@ -18,18 +19,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(line.size() <= csvimport::kMaxLineLength);
         FUZZ_CHECK(!line.contains(QLatin1Char('\r')) && !line.contains(QLatin1Char('\n')));
         FUZZ_CHECK(!line.contains(QChar(0)));
+        // The cut never leaves half a surrogate pair behind.
+        FUZZ_CHECK(line.isEmpty() || !line.back().isHighSurrogate());
+    }
 
-        // The two fields put together again give the line, the first separator between.
-        for (const QChar sep : {QLatin1Char(';'), QLatin1Char(',')}) {
-            const Contact first = csvimport::toContact(line, sep, csvimport::PhoneColumn::First);
-            const Contact second = csvimport::toContact(line, sep, csvimport::PhoneColumn::Second);
+    for (const QChar sep : {csvimport::kSemicolon, csvimport::kComma}) {
+        const QChar guessed = csvimport::guessSeparator(lines, sep);
+        FUZZ_CHECK(guessed == csvimport::kSemicolon || guessed == csvimport::kComma);
+
+        // Records join lines, never split them, and stay within a line's length.
+        const QStringList records = csvimport::joinRecords(lines, sep);
+        FUZZ_CHECK(records.size() <= lines.size());
+        for (const QString& record : records) {
+            FUZZ_CHECK(record.size() <= csvimport::kMaxLineLength);
+            const Contact first = csvimport::toContact(record, sep, csvimport::PhoneColumn::First);
+            const Contact second = csvimport::toContact(record, sep, csvimport::PhoneColumn::Second);
             FUZZ_CHECK(first.phone == second.fio && first.fio == second.phone);
             FUZZ_CHECK(!first.checked && !second.checked);
-            if (line.contains(sep)) {
+            // Unquoting only takes characters away.
+            FUZZ_CHECK(first.phone.size() + first.fio.size() <= record.size());
+            if (record.contains(QLatin1Char('"')))
+                continue;
+            // Without quotes: the two fields put together again give the record.
+            if (record.contains(sep)) {
                 FUZZ_CHECK(!first.phone.contains(sep));
-                FUZZ_CHECK(first.phone + sep + first.fio == line);
+                FUZZ_CHECK(first.phone + sep + first.fio == record);
             } else {
-                FUZZ_CHECK(first.phone.isEmpty() && first.fio == line);
+                FUZZ_CHECK(first.phone.isEmpty() && first.fio == record);
             }
         }
     }
