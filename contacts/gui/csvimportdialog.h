@@ -27,7 +27,8 @@ public:
     QComboBox* sep = nullptr;
     QPushButton* Start = nullptr;
 
-    // The lines of the last imported file.
+    // The lines of the last imported file, as records: lines that a quoted field
+    // carries over are one.
     const QStringList& lines() const { return m_lines; }
     bool importRunning() const { return m_running; }
 

@@ -63,7 +63,7 @@ void runImport()
             dialogOf<CsvImportDialog>(windows->main(), "TForm8")->Path->setText(csvPath);
         },
         [&] { dialogOf<CsvImportDialog>(windows->main(), "TForm8")->StartClick(); });
-    ok = windows->main()->book().count() == kLines && silent.lastText() == QStringLiteral("Успешно выполнено!")
+    ok = windows->main()->book().count() == kLines && silent.lastText() == CsvImportDialog::doneText(kLines, 0)
         && QFile(groupPath).size() > csv.size();
     windows.reset();
     if (!ok)
