@@ -1,13 +1,22 @@
 // A mailing over several connections at once, against the gateway simulator and its
 // faults: what the simulator took is what the rows show, nothing is taken twice, and the
 // counts add up. One cookie jar for every connection.
+#include "app/gui/mainwindow.h"
+#include "app/gui/programwindows.h"
+#include "contacts/gui/contactlistmodel.h"
 #include "mailing/gatewayclient.h"
+#include "mailing/gui/mailingdialog.h"
 #include "mailing/mailingrun.h"
+#include "tests/support/fakeui.h"
 #include "tests/support/gatewaysimulator.h"
 #include "tests/support/loopbackpeer.h"
+#include "tests/support/programdialogs.h"
+#include "tests/support/programfolder.h"
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <algorithm>
@@ -50,6 +59,7 @@ private Q_SLOTS:
     void everyContactTakenAtMostOnce_data();
     void everyContactTakenAtMostOnce();
     void connectionsShareOneCookieJar();
+    void connectionsFromSettingsFile_reachTheWindowsRun();
 };
 
 void ParallelSendsTest::everyContactTakenAtMostOnce_data()
@@ -229,6 +239,45 @@ void ParallelSendsTest::connectionsShareOneCookieJar()
     QVERIFY2(!requests[2].contains("Cookie"), requests[2]);
 }
 
-QTEST_GUILESS_MAIN(ParallelSendsTest)
+void ParallelSendsTest::connectionsFromSettingsFile_reachTheWindowsRun()
+{
+    GatewaySimulator sim({"--delay-ms", "2"});
+    QVERIFY(sim.port() > 0);
+    ProgramFolder folder;
+    constexpr int contacts = 12;
+    QByteArray group;
+    for (int i = 0; i < contacts; ++i)
+        group += "[" + QByteArray::number(i + 1) + "]\r\nTelefon=" + phoneOf(i).toLatin1() + "\r\nFio=X\r\nChecked=1\r\n";
+    folder.writeGroup(QStringLiteral("Group"), group);
+    folder.write(QStringLiteral("Settings.ini"), "[Settings]\r\nServer=127.0.0.1\r\nPort=" + QByteArray::number(sim.port())
+                                                     + "\r\nKey=demo\r\nConnections=4\r\n");
+    FakeUi fake;
+    ProgramWindows windows(folder.path());
+    MainWindow* main = windows.main();
+    auto* form = dialogOf<MailingDialog>(main, "TForm3");
+    auto* run = form->findChild<MailingRun*>();
+    QVERIFY(run);
+    int underWay = 0;
+    int mostUnderWay = 0;
+    QObject::connect(run, &MailingRun::sendStarting, run, [&] { mostUnderWay = std::max(mostUnderWay, ++underWay); });
+    QObject::connect(run, &MailingRun::contactJudged, run, [&] { --underWay; });
+    fake.onDialog = [&](QDialog*) {
+        form->from->setText(QStringLiteral("Shop"));
+        form->TEXT->setPlainText(QStringLiteral("Hi"));
+        form->startClick();
+        return 0;
+    };
+
+    main->bulkClick();
+
+    QCOMPARE(mostUnderWay, 4);
+    for (int row = 0; row < contacts; ++row)
+        QCOMPARE(main->BaseModel->statusText(row), QStringLiteral("Отправлено"));
+    QCOMPARE(form->panelText(0), QStringLiteral("Обработано: 12"));
+    QCOMPARE(form->panelText(1), QStringLiteral("Ваш баланс: 988.00"));
+    QCOMPARE(fake.lastText(), QStringLiteral("Рассылка успешно завершена !"));
+}
+
+QTEST_MAIN(ParallelSendsTest)
 
 #include "parallelsends_test.moc"
