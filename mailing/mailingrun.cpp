@@ -83,7 +83,8 @@ struct MailingRun::Lane {
     ~Lane()
     {
         // The client goes on the thread that used it; a request under way ends first.
-        QMetaObject::invokeMethod(worker, [this] { client.reset(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            worker, [this] { client.reset(); }, Qt::BlockingQueuedConnection);
         thread.quit();
         thread.wait();
     }
@@ -130,10 +131,7 @@ void MailingRun::setGatewayAddress(const GatewayAddress& address)
         lane->setAddress(m_address, m_cookies);
 }
 
-void MailingRun::setConnections(int connections)
-{
-    m_connections = std::clamp(connections, 1, kMaxConnections);
-}
+void MailingRun::setConnections(int connections) { m_connections = std::clamp(connections, 1, kMaxConnections); }
 
 void MailingRun::keepLanes(int count)
 {
@@ -296,8 +294,7 @@ void MailingRun::runParallel(const QList<MailingRecipient>& recipients, MailingV
             ++sending;
             Q_EMIT sendStarting(r.row, r.phone);
             post(lane, false, r.row, inbox, [key, message, phone = r.phone](GatewayClient& client) {
-                return client.SendMessage(key, message.sender, phone, message.message.content,
-                                          message.message.type);
+                return client.SendMessage(key, message.sender, phone, message.message.content, message.message.type);
             });
         }
         if (sending == 0 && !balanceBusy && !balanceWanted && !finalWanted && !(m_running && next < recipients.size()))

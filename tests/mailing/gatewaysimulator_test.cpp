@@ -161,10 +161,11 @@ private Q_SLOTS:
         QCOMPARE(JudgeSendAnswer(client.SendMessage("demo", "Shop", "+7903", "x", 1).text), SendVerdict::Refused);
         QCOMPARE(client.RequestBalance("demo").text, QStringLiteral("998.00"));  // both taken are paid for
         QTRY_VERIFY(dropping.printed().contains("refused recipient=+7903\n"));
-        QCOMPARE(dropping.printed(), QByteArray("message recipient=+7901 sender=Shop type=1 text=x\n"
-                                                "message recipient=+7902 sender=Shop type=1 text=x\n"
-                                                "unanswered recipient=+7902\n"
-                                                "refused recipient=+7903\n"));
+        QCOMPARE(dropping.printed(),
+                 QByteArray("message recipient=+7901 sender=Shop type=1 text=x\n"
+                            "message recipient=+7902 sender=Shop type=1 text=x\n"
+                            "unanswered recipient=+7902\n"
+                            "refused recipient=+7903\n"));
     }
 
     // As web servers do: an HTTP/1.1 answer says it keeps the connection; one to an

@@ -40,7 +40,9 @@ struct GatewayLog {
     {
         for (const QByteArray& line : printed.split('\n')) {
             const QString text = QString::fromUtf8(line);
-            const auto phone = [&](const QString& prefix) { return text.mid(prefix.size()).section(QLatin1Char(' '), 0, 0); };
+            const auto phone = [&](const QString& prefix) {
+                return text.mid(prefix.size()).section(QLatin1Char(' '), 0, 0);
+            };
             if (text.startsWith(QLatin1String("message recipient=")))
                 ++delivered[phone(QStringLiteral("message recipient="))];
             else if (text.startsWith(QLatin1String("refused recipient=")))
@@ -67,7 +69,7 @@ void ParallelSendsTest::everyContactTakenAtMostOnce_data()
     QTest::addColumn<int>("connections");
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<bool>("viaProxy");
-    QTest::addColumn<int>("stopAfter");        // judged contacts before a stop; 0: none
+    QTest::addColumn<int>("stopAfter");         // judged contacts before a stop; 0: none
     QTest::addColumn<bool>("balanceAnswered");  // every balance request is answered
 
     struct Fault {
@@ -112,7 +114,9 @@ void ParallelSendsTest::everyContactTakenAtMostOnce()
     else
         run.setGatewayAddress(GatewayAddress{"127.0.0.1", sim.port()});
     run.setConnections(connections);
-    run.setMessageSource([] { return MailingMessage{QStringLiteral("Shop"), PrepareMessage(QStringLiteral("Hi"), false, false)}; });
+    run.setMessageSource([] {
+        return MailingMessage{QStringLiteral("Shop"), PrepareMessage(QStringLiteral("Hi"), false, false)};
+    });
 
     QList<MailingRecipient> recipients;
     int ticked = 0;
@@ -130,9 +134,9 @@ void ParallelSendsTest::everyContactTakenAtMostOnce()
     int judgedCount = 0;
     QStringList balances;
     QObject::connect(&run, &MailingRun::statusChanged, &run, [&](int row, MailingRun::Status status) {
-        finalStatus[row] = status == MailingRun::Status::Sent      ? QLatin1Char('S')
-                         : status == MailingRun::Status::Refused ? QLatin1Char('R')
-                                                                 : QLatin1Char('P');
+        finalStatus[row] = status == MailingRun::Status::Sent ? QLatin1Char('S')
+            : status == MailingRun::Status::Refused           ? QLatin1Char('R')
+                                                              : QLatin1Char('P');
     });
     QObject::connect(&run, &MailingRun::sendStarting, &run, [&](int row, const QString& phone) {
         QCOMPARE(phone, phoneOf(row));
@@ -220,7 +224,8 @@ void ParallelSendsTest::everyContactTakenAtMostOnce()
 void ParallelSendsTest::connectionsShareOneCookieJar()
 {
     LoopbackPeer peer([](LoopbackPeer&, int fd, int index) {
-        LoopbackPeer::sendAll(fd, LoopbackPeer::okAnswer("100.00", index == 0 ? "Set-Cookie: sid=abc; Path=/\r\n" : ""));
+        LoopbackPeer::sendAll(fd,
+                              LoopbackPeer::okAnswer("100.00", index == 0 ? "Set-Cookie: sid=abc; Path=/\r\n" : ""));
         return false;  // a connection of its own for every request
     });
     const std::shared_ptr<GatewayCookies> jar = makeGatewayCookies();
@@ -247,10 +252,12 @@ void ParallelSendsTest::connectionsFromSettingsFile_reachTheWindowsRun()
     constexpr int contacts = 12;
     QByteArray group;
     for (int i = 0; i < contacts; ++i)
-        group += "[" + QByteArray::number(i + 1) + "]\r\nTelefon=" + phoneOf(i).toLatin1() + "\r\nFio=X\r\nChecked=1\r\n";
+        group +=
+            "[" + QByteArray::number(i + 1) + "]\r\nTelefon=" + phoneOf(i).toLatin1() + "\r\nFio=X\r\nChecked=1\r\n";
     folder.writeGroup(QStringLiteral("Group"), group);
-    folder.write(QStringLiteral("Settings.ini"), "[Settings]\r\nServer=127.0.0.1\r\nPort=" + QByteArray::number(sim.port())
-                                                     + "\r\nKey=demo\r\nConnections=4\r\n");
+    folder.write(QStringLiteral("Settings.ini"),
+                 "[Settings]\r\nServer=127.0.0.1\r\nPort=" + QByteArray::number(sim.port())
+                     + "\r\nKey=demo\r\nConnections=4\r\n");
     FakeUi fake;
     ProgramWindows windows(folder.path());
     MainWindow* main = windows.main();
