@@ -65,7 +65,7 @@ public:
     ~MailingRun() override;
 
     // Where the requests go (the build-time gateway unless changed). Only while no run
-    // is under way; the client made for the new address starts without cookies.
+    // is under way; the clients made for the new address start without cookies.
     void setGatewayAddress(const GatewayAddress& address);
     void setKey(const QString& key) { m_key = key; }
     // Used from the next request on.
@@ -80,10 +80,10 @@ public:
     void setMessageSource(std::function<MailingMessage()> source) { m_messageSource = std::move(source); }
 
     // The whole run, over the rows in list order; returns when it has ended (after
-    // finished). Events are handled once per row and while each request is under way.
+    // finished). Events are handled once per row and while requests are under way.
     // A call during a run does nothing and gives an empty verdict.
     MailingVerdict run(const QList<MailingRecipient>& recipients);
-    // The rows not reached yet are passed over; the contact under way is finished and
+    // The rows not reached yet are passed over; the contacts under way are finished and
     // judged. The progress goes to its maximum at once.
     void stop();
 
