@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -251,6 +252,17 @@ FinalAnswer readFinalAnswer(beast::flat_buffer& buffer, More&& more, Seen&& seen
 
 }  // namespace
 
+class GatewayCookies {
+public:
+    GatewayCookies() { jar.moveToThread(nullptr); }  // used from the clients' threads, under the lock
+
+    std::mutex lock;
+    CookieJar jar;
+    bool any = false;  // whether the jar holds a cookie
+};
+
+std::shared_ptr<GatewayCookies> makeGatewayCookies() { return std::make_shared<GatewayCookies>(); }
+
 GatewayAnswer readGatewayAnswer(const QByteArray& bytes)
 {
     // The bytes arrive the way the socket gives them: at most one read's room at a time.
@@ -296,16 +308,16 @@ struct GatewayClient::Impl {
     bool closedByPeer = false;
     std::size_t answerBytes = 0;
     beast::flat_buffer buffer{kBufferLimit};
-    CookieJar cookies;
-    bool haveCookies = false;
+    std::shared_ptr<GatewayCookies> cookies;
 
     std::string target;   // reused between requests
     std::string request;  // reused between requests
     std::string hostHeader;
     std::string origin;  // "http://host:port", the absolute form's prefix and the cookies' URL
 
-    explicit Impl(GatewayAddress address)
+    Impl(GatewayAddress address, std::shared_ptr<GatewayCookies> jar)
         : gateway(std::move(address))
+        , cookies(jar ? std::move(jar) : makeGatewayCookies())
     {
         hostHeader = gateway.host;
         if (gateway.port != 80)
@@ -432,8 +444,8 @@ struct GatewayClient::Impl {
             request += credentials.toBase64().toStdString();
             request += "\r\n";
         }
-        if (haveCookies) {
-            const QList<QNetworkCookie> held = cookies.cookiesForUrl(cookieUrl());
+        if (const std::lock_guard<std::mutex> guard(cookies->lock); cookies->any) {
+            const QList<QNetworkCookie> held = cookies->jar.cookiesForUrl(cookieUrl());
             QByteArray line;
             for (const QNetworkCookie& cookie : held) {
                 const QByteArray raw = cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
@@ -468,8 +480,10 @@ struct GatewayClient::Impl {
                 got += QNetworkCookie::parseCookies(QByteArray(value.data(), qsizetype(value.size())));
             }
         }
-        if (!got.isEmpty())
-            haveCookies = cookies.keep(got, cookieUrl());
+        if (!got.isEmpty()) {
+            const std::lock_guard<std::mutex> guard(cookies->lock);
+            cookies->any = cookies->jar.keep(got, cookieUrl());
+        }
     }
 
     // Arms the stream's timer: the time-out, or the request's deadline if that comes first.
@@ -565,8 +579,8 @@ struct GatewayClient::Impl {
     }
 };
 
-GatewayClient::GatewayClient(GatewayAddress gateway)
-    : d(std::make_unique<Impl>(std::move(gateway)))
+GatewayClient::GatewayClient(GatewayAddress gateway, std::shared_ptr<GatewayCookies> cookies)
+    : d(std::make_unique<Impl>(std::move(gateway), std::move(cookies)))
 {}
 
 GatewayClient::~GatewayClient() = default;

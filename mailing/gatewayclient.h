@@ -50,6 +50,11 @@ struct GatewayAnswer {
 // Content-Length, chunks or the end of the bytes. Throws GatewayError.
 GatewayAnswer readGatewayAnswer(const QByteArray& bytes);
 
+// The gateway's cookies, kept in memory. Clients that share one (each may work on a
+// thread of its own) send back what any of them was given.
+class GatewayCookies;
+std::shared_ptr<GatewayCookies> makeGatewayCookies();
+
 // The HTTP client of the mailing: one persistent connection, cookies in memory, the
 // proxy settings given by the settings loading. Blocking; use it from one thread.
 //
@@ -65,7 +70,9 @@ GatewayAnswer readGatewayAnswer(const QByteArray& bytes);
 // most 50 cookies and 4 KB of Cookie line, the oldest dropped first.
 class GatewayClient {
 public:
-    explicit GatewayClient(GatewayAddress gateway = GatewayAddress::standard());
+    // Without `cookies` the client keeps a jar of its own.
+    explicit GatewayClient(GatewayAddress gateway = GatewayAddress::standard(),
+                           std::shared_ptr<GatewayCookies> cookies = {});
     ~GatewayClient();
     GatewayClient(const GatewayClient&) = delete;
     GatewayClient& operator=(const GatewayClient&) = delete;

@@ -4,10 +4,16 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <future>
+#include <mutex>
 #include <optional>
 
 QString mailingFieldsWarning(const QString& sender, const QString& text, bool translit)
@@ -55,41 +61,99 @@ QString MailingVerdict::message() const
         .arg(noAnswer);
 }
 
+// One connection to the gateway: a client on a thread of its own.
+struct MailingRun::Lane {
+    QThread thread;
+    QObject* worker = nullptr;  // lives on the thread; runs the requests
+    // Made, used and destroyed on the thread only.
+    std::unique_ptr<GatewayClient> client;
+
+    Lane(const GatewayAddress& address, const std::shared_ptr<GatewayCookies>& cookies)
+    {
+        worker = new QObject;
+        worker->moveToThread(&thread);
+        QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
+        thread.setObjectName(QStringLiteral("gateway"));
+        thread.start();
+        QMetaObject::invokeMethod(
+            worker, [this, address, cookies] { client = std::make_unique<GatewayClient>(address, cookies); },
+            Qt::QueuedConnection);
+    }
+
+    ~Lane()
+    {
+        // The client goes on the thread that used it; a request under way ends first.
+        QMetaObject::invokeMethod(
+            worker, [this] { client.reset(); }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    }
+
+    void setAddress(const GatewayAddress& address, const std::shared_ptr<GatewayCookies>& cookies)
+    {
+        QMetaObject::invokeMethod(
+            worker, [this, address, cookies] { client = std::make_unique<GatewayClient>(address, cookies); },
+            Qt::BlockingQueuedConnection);
+    }
+};
+
+// Where the connections' threads leave their results for the run's thread.
+struct MailingRun::Inbox {
+    struct Done {
+        int lane = 0;
+        bool balance = false;
+        int row = 0;
+        GatewayAnswer answer;
+        std::exception_ptr error;
+    };
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::deque<Done> done;
+    QEventLoop* loop = nullptr;  // touched on the run's thread only
+};
+
 MailingRun::MailingRun(QObject* parent)
     : QObject(parent)
+    , m_cookies(makeGatewayCookies())
 {
-    m_worker = new QObject;
-    m_worker->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    m_thread.setObjectName(QStringLiteral("gateway"));
-    m_thread.start();
-    QMetaObject::invokeMethod(
-        m_worker, [this] { m_client = std::make_unique<GatewayClient>(GatewayAddress::standard()); },
-        Qt::QueuedConnection);
+    m_lanes.push_back(std::make_unique<Lane>(m_address, m_cookies));
 }
 
-MailingRun::~MailingRun()
-{
-    // The client goes on the thread that used it; a request under way ends first.
-    QMetaObject::invokeMethod(
-        m_worker, [this] { m_client.reset(); }, Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
-}
+MailingRun::~MailingRun() = default;
 
 void MailingRun::setGatewayAddress(const GatewayAddress& address)
 {
     if (m_inRun)
         return;
-    QMetaObject::invokeMethod(
-        m_worker, [this, address] { m_client = std::make_unique<GatewayClient>(address); },
-        Qt::BlockingQueuedConnection);
+    m_address = address;
+    m_cookies = makeGatewayCookies();
+    for (const auto& lane : m_lanes)
+        lane->setAddress(m_address, m_cookies);
+}
+
+void MailingRun::setConnections(int connections) { m_connections = std::clamp(connections, 1, kMaxConnections); }
+
+void MailingRun::keepLanes(int count)
+{
+    while (int(m_lanes.size()) > count)
+        m_lanes.pop_back();
+    while (int(m_lanes.size()) < count)
+        m_lanes.push_back(std::make_unique<Lane>(m_address, m_cookies));
 }
 
 void MailingRun::setProgress(int value)
 {
     m_progress = value;
     Q_EMIT progressChanged(m_progress, m_progressMaximum);
+}
+
+void MailingRun::count(MailingVerdict& verdict, Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Sent: ++verdict.sent; break;
+    case Outcome::Refused: ++verdict.refused; break;
+    case Outcome::NoAnswer: ++verdict.noAnswer; break;
+    }
 }
 
 MailingVerdict MailingRun::run(const QList<MailingRecipient>& recipients)
@@ -104,27 +168,30 @@ MailingVerdict MailingRun::run(const QList<MailingRecipient>& recipients)
     m_processed = 0;
     m_progressMaximum = int(recipients.size());
     setProgress(0);
+    const int connections = m_connections;
+    keepLanes(connections);
 
     MailingVerdict verdict;
-    for (const MailingRecipient& r : recipients) {
-        // The run's one point per row where its caller reacts to the user.
-        QCoreApplication::processEvents();
-        if (!m_running) {
-            if (r.ticked)
-                ++verdict.notProcessed;
-            continue;
-        }
-        if (!r.ticked)
-            continue;
-        try {
-            switch (SendToContact(r.row, r.phone)) {
-            case Outcome::Sent: ++verdict.sent; break;
-            case Outcome::Refused: ++verdict.refused; break;
-            case Outcome::NoAnswer: ++verdict.noAnswer; break;
+    if (connections > 1) {
+        runParallel(recipients, verdict);
+    } else {
+        for (const MailingRecipient& r : recipients) {
+            // The run's one point per row where its caller reacts to the user.
+            QCoreApplication::processEvents();
+            if (!m_running) {
+                if (r.ticked)
+                    ++verdict.notProcessed;
+                continue;
             }
-        } catch (const std::exception&) {
-            // No request went out or it failed: the row stays Processing, the run goes on.
-            ++verdict.noAnswer;
+            if (!r.ticked)
+                continue;
+            try {
+                count(verdict, SendToContact(r.row, r.phone));
+            } catch (const std::exception&) {
+                // No request went out or it failed: the row stays Processing, the run goes on.
+                judgeUnanswered(r.row);
+                count(verdict, Outcome::NoAnswer);
+            }
         }
     }
     verdict.stopped = m_stopped;
@@ -136,6 +203,174 @@ MailingVerdict MailingRun::run(const QList<MailingRecipient>& recipients)
     return verdict;
 }
 
+void MailingRun::runParallel(const QList<MailingRecipient>& recipients, MailingVerdict& verdict)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kBalanceInterval = std::chrono::seconds(1);
+
+    const auto inbox = std::make_shared<Inbox>();
+    QEventLoop loop;
+    inbox->loop = &loop;
+    QTimer balanceTimer;
+    balanceTimer.setSingleShot(true);
+    balanceTimer.setTimerType(Qt::PreciseTimer);
+    connect(&balanceTimer, &QTimer::timeout, &loop, &QEventLoop::quit);
+
+    std::vector<int> idle;  // connections without a request, the first one last
+    for (int lane = int(m_lanes.size()) - 1; lane >= 0; --lane)
+        idle.push_back(lane);
+    qsizetype next = 0;  // the next row to look at
+    int sending = 0;     // sends under way
+    bool balanceBusy = false;
+    bool balanceWanted = false;  // a send was answered after the last balance request began
+    // A send ended after the last balance request began: the balance after the last send
+    // is asked then, so that the panel ends with what the gateway holds even when that
+    // send's answer was lost after it was taken.
+    bool finalWanted = false;
+    std::optional<Clock::time_point> lastBalance;
+    const QString key = m_key;
+
+    for (;;) {
+        std::deque<Inbox::Done> came;
+        {
+            const std::lock_guard<std::mutex> guard(inbox->lock);
+            came.swap(inbox->done);
+        }
+        for (Inbox::Done& done : came) {
+            idle.push_back(done.lane);
+            if (done.balance) {
+                balanceBusy = false;
+                if (!done.error)
+                    Q_EMIT balanceChanged(done.answer.text);
+                continue;
+            }
+            --sending;
+            finalWanted = true;
+            if (done.error) {
+                judgeUnanswered(done.row);
+                count(verdict, Outcome::NoAnswer);
+                continue;
+            }
+            takeSendAnswer(done.answer.body);
+            balanceWanted = true;
+            count(verdict, judgeContact(done.row, done.answer));
+        }
+
+        while (next < recipients.size() && !recipients[next].ticked)
+            ++next;
+        const bool sendsLeft = m_running && next < recipients.size();
+        // The balance goes first onto a free connection, so that sends can't starve it.
+        const Clock::time_point now = Clock::now();
+        std::optional<Clock::time_point> balanceDue;
+        const bool lastSendDone = sending == 0 && !sendsLeft;
+        if ((balanceWanted || (lastSendDone && finalWanted)) && !balanceBusy) {
+            const Clock::time_point due = lastSendDone || !lastBalance ? now : *lastBalance + kBalanceInterval;
+            if (due > now) {
+                balanceDue = due;
+            } else if (!idle.empty()) {
+                const int lane = idle.back();
+                idle.pop_back();
+                balanceBusy = true;
+                balanceWanted = false;
+                finalWanted = false;
+                lastBalance = now;
+                post(lane, true, 0, inbox, [key](GatewayClient& client) { return client.RequestBalance(key); });
+            }
+        }
+        while (!idle.empty() && m_running && next < recipients.size()) {
+            const MailingRecipient& r = recipients[next++];
+            if (!r.ticked)
+                continue;
+            MailingMessage message;
+            try {
+                message = startContact(r.row);
+            } catch (const std::exception&) {
+                judgeUnanswered(r.row);
+                count(verdict, Outcome::NoAnswer);
+                continue;
+            }
+            const int lane = idle.back();
+            idle.pop_back();
+            ++sending;
+            Q_EMIT sendStarting(r.row, r.phone);
+            post(lane, false, r.row, inbox, [key, message, phone = r.phone](GatewayClient& client) {
+                return client.SendMessage(key, message.sender, phone, message.message.content, message.message.type);
+            });
+        }
+        if (sending == 0 && !balanceBusy && !balanceWanted && !finalWanted && !(m_running && next < recipients.size()))
+            break;
+
+        // Paints, clicks and the stop go on until an answer comes or the balance is due.
+        {
+            const std::lock_guard<std::mutex> guard(inbox->lock);
+            if (!inbox->done.empty())
+                continue;
+        }
+        if (balanceDue) {
+            balanceTimer.start(int(std::chrono::ceil<std::chrono::milliseconds>(*balanceDue - now).count()));
+        }
+        loop.exec();
+        balanceTimer.stop();
+        // The loop returns at once while the application quits; the requests under way
+        // still end and are judged.
+        std::unique_lock<std::mutex> lock(inbox->lock);
+        const auto answered = [&] { return !inbox->done.empty(); };
+        if (balanceDue)
+            inbox->arrived.wait_until(lock, *balanceDue, answered);
+        else
+            inbox->arrived.wait(lock, answered);
+    }
+    inbox->loop = nullptr;
+
+    // The ticked rows a stop left.
+    for (; next < recipients.size(); ++next) {
+        if (recipients[next].ticked)
+            ++verdict.notProcessed;
+    }
+}
+
+void MailingRun::post(int lane, bool balance, int row, const std::shared_ptr<Inbox>& inbox,
+                      std::function<GatewayAnswer(GatewayClient&)> job)
+{
+    Lane* on = m_lanes[std::size_t(lane)].get();
+    const ProxySettings proxy = m_proxy;
+    QMetaObject::invokeMethod(
+        on->worker,
+        [this, on, lane, balance, row, inbox, proxy, job = std::move(job)] {
+            Inbox::Done done{lane, balance, row, {}, {}};
+            try {
+                if (on->client->proxy() != proxy)
+                    on->client->setProxy(proxy);
+                done.answer = job(*on->client);
+            } catch (...) {
+                done.error = std::current_exception();
+            }
+            {
+                const std::lock_guard<std::mutex> guard(inbox->lock);
+                inbox->done.push_back(std::move(done));
+            }
+            inbox->arrived.notify_one();
+            // The run outlives every request it handed out: it waits for all of them.
+            QMetaObject::invokeMethod(
+                this,
+                [inbox] {
+                    if (!inbox->loop)
+                        return;
+                    bool waiting = false;
+                    {
+                        const std::lock_guard<std::mutex> guard(inbox->lock);
+                        waiting = !inbox->done.empty();
+                    }
+                    // A wake for a result the run has taken already would end its next
+                    // wait too early.
+                    if (waiting)
+                        inbox->loop->quit();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
 void MailingRun::stop()
 {
     if (!m_inRun)
@@ -145,15 +380,50 @@ void MailingRun::stop()
     setProgress(m_progressMaximum);
 }
 
-MailingRun::Outcome MailingRun::SendToContact(int row, const QString& phone)
+MailingMessage MailingRun::startContact(int row)
 {
     Q_EMIT statusChanged(row, Status::Processing);
+    return m_messageSource ? m_messageSource() : MailingMessage{};
+}
 
-    const MailingMessage message = m_messageSource ? m_messageSource() : MailingMessage{};
+void MailingRun::takeSendAnswer(const QByteArray& body)
+{
+    // The same answer again (the usual case) is not reported again.
+    if (body != m_sendBody) {
+        m_sendBody = body;
+        Q_EMIT sendAnswerChanged(m_sendBody);
+    }
+}
+
+MailingRun::Outcome MailingRun::judgeContact(int row, const GatewayAnswer& answer)
+{
+    const SendVerdict verdict = JudgeSendAnswer(answer.text);
+    if (verdict == SendVerdict::NoAnswer) {
+        // the row stays Processing
+        Q_EMIT contactJudged(row, Outcome::NoAnswer, answer.body);
+        return Outcome::NoAnswer;
+    }
+    const Outcome outcome = verdict == SendVerdict::Sent ? Outcome::Sent : Outcome::Refused;
+    Q_EMIT statusChanged(row, outcome == Outcome::Sent ? Status::Sent : Status::Refused);
+    // After a stop the progress is full already; the count of contacts judged stays
+    // true when the progress cannot move any more.
+    setProgress(std::min(m_progress + 1, m_progressMaximum));
+    ++m_processed;
+    Q_EMIT processedChanged(m_processed);
+    Q_EMIT contactJudged(row, outcome, answer.body);
+    return outcome;
+}
+
+void MailingRun::judgeUnanswered(int row) { Q_EMIT contactJudged(row, Outcome::NoAnswer, QByteArray()); }
+
+MailingRun::Outcome MailingRun::SendToContact(int row, const QString& phone)
+{
+    const MailingMessage message = startContact(row);
     const QString key = m_key;
     // The balance request follows the send request on the worker at once, whatever the
     // answer: one trip to the worker and back per contact instead of two.
     std::optional<GatewayAnswer> balance;
+    Q_EMIT sendStarting(row, phone);
     const GatewayAnswer answer = request([&](GatewayClient& client) {
         GatewayAnswer sent =
             client.SendMessage(key, message.sender, phone, message.message.content, message.message.type);
@@ -165,24 +435,10 @@ MailingRun::Outcome MailingRun::SendToContact(int row, const QString& phone)
         return sent;
     });
 
-    // The same answer again (the usual case) is not reported again.
-    if (answer.body != m_sendBody) {
-        m_sendBody = answer.body;
-        Q_EMIT sendAnswerChanged(m_sendBody);
-    }
+    takeSendAnswer(answer.body);
     if (balance)
         Q_EMIT balanceChanged(balance->text);
-
-    const SendVerdict verdict = JudgeSendAnswer(answer.text);
-    if (verdict == SendVerdict::NoAnswer)
-        return Outcome::NoAnswer;  // the row stays Processing
-    Q_EMIT statusChanged(row, verdict == SendVerdict::Sent ? Status::Sent : Status::Refused);
-    // After a stop the progress is full already; the count of contacts judged stays
-    // true when the progress cannot move any more.
-    setProgress(std::min(m_progress + 1, m_progressMaximum));
-    ++m_processed;
-    Q_EMIT processedChanged(m_processed);
-    return verdict == SendVerdict::Sent ? Outcome::Sent : Outcome::Refused;
+    return judgeContact(row, answer);
 }
 
 void MailingRun::RefreshBalance()
@@ -209,13 +465,14 @@ GatewayAnswer MailingRun::request(std::function<GatewayAnswer(GatewayClient&)> j
     const ProxySettings proxy = m_proxy;
     QEventLoop loop;
     result->loop = &loop;
+    Lane* first = m_lanes.front().get();
     QMetaObject::invokeMethod(
-        m_worker,
-        [this, result, proxy, job = std::move(job)] {
+        first->worker,
+        [this, first, result, proxy, job = std::move(job)] {
             try {
-                if (m_client->proxy() != proxy)
-                    m_client->setProxy(proxy);
-                result->answer = job(*m_client);
+                if (first->client->proxy() != proxy)
+                    first->client->setProxy(proxy);
+                result->answer = job(*first->client);
             } catch (...) {
                 result->error = std::current_exception();
             }

@@ -7,10 +7,10 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QThread>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // One row of the contact list as a run sees it. A run gets every row, ticked or not:
 // it passes over each, and counts the ticked ones it never reached after a stop.
@@ -44,12 +44,17 @@ struct MailingVerdict {
 // the message cannot carry is named before anything is sent.
 QString mailingFieldsWarning(const QString& sender, const QString& text, bool translit);
 
-// The mailing run: sends a message to every ticked contact in turn, one after another,
-// and reports each step through its signals. It owns the program's one gateway client,
-// which lives on a worker thread of its own: while a request is under way the caller's
-// thread goes on handling its events (paints, clicks, the stop), and the run waits for
-// the answer before it goes on, so the steps keep their order. The client and its
-// cookies last from one run to the next.
+// The mailing run: sends a message to every ticked contact and reports each step through
+// its signals. It owns the program's gateway clients, each on a worker thread of its own:
+// while requests are under way the caller's thread goes on handling its events (paints,
+// clicks, the stop). The clients and their one cookie jar last from one run to the next.
+//
+// With one connection (the default) the contacts go one after another, each send
+// followed by a balance request, and the run waits for both before the next row. With
+// more, up to that many sends are under way at once, each on a connection of its own,
+// and the rows are judged as their answers come; the balance is asked by one request at
+// a time, at most one a second, and once more after the last send. A stop lets the sends
+// under way finish and be judged and starts no other. A send is never asked twice.
 class MailingRun : public QObject {
     Q_OBJECT
 public:
@@ -60,21 +65,25 @@ public:
     ~MailingRun() override;
 
     // Where the requests go (the build-time gateway unless changed). Only while no run
-    // is under way; the client made for the new address starts without cookies.
+    // is under way; the clients made for the new address start without cookies.
     void setGatewayAddress(const GatewayAddress& address);
     void setKey(const QString& key) { m_key = key; }
     // Used from the next request on.
     void setProxy(const ProxySettings& proxy) { m_proxy = proxy; }
+    // Sends under way at once, from the next run on; kept within 1 to kMaxConnections.
+    void setConnections(int connections);
+    int connections() const { return m_connections; }
+    static constexpr int kMaxConnections = 16;
     // Asked once for each contact, just before its send request, so that an edit made
     // during a run reaches the contacts after it. May throw: that contact then gets no
     // request and counts as without answer.
     void setMessageSource(std::function<MailingMessage()> source) { m_messageSource = std::move(source); }
 
     // The whole run, over the rows in list order; returns when it has ended (after
-    // finished). Events are handled once per row and while each request is under way.
+    // finished). Events are handled once per row and while requests are under way.
     // A call during a run does nothing and gives an empty verdict.
     MailingVerdict run(const QList<MailingRecipient>& recipients);
-    // The rows not reached yet are passed over; the contact under way is finished and
+    // The rows not reached yet are passed over; the contacts under way are finished and
     // judged. The progress goes to its maximum at once.
     void stop();
 
@@ -102,17 +111,46 @@ Q_SIGNALS:
     void balanceChanged(const QString& balance);
     // The latest send answer as received; only when it differs from the one before.
     void sendAnswerChanged(const QByteArray& body);
+    // Right before a contact's send request is handed to a client: before any byte of it
+    // can reach the gateway.
+    void sendStarting(int row, const QString& phone);
+    // Once for each contact as it is judged; `answer` is the send answer as received,
+    // empty when there was none (the request failed or never went out).
+    void contactJudged(int row, MailingRun::Outcome outcome, const QByteArray& answer);
     void finished(const MailingVerdict& verdict);
 
 private:
-    // Runs a request on the worker thread with the proxy settings as they are now, and
-    // waits for it while this thread goes on handling its events. Rethrows the
+    struct Lane;
+    struct Inbox;
+
+    // Runs a request on the first connection's thread with the proxy settings as they are
+    // now, and waits for it while this thread goes on handling its events. Rethrows the
     // request's error.
     GatewayAnswer request(std::function<GatewayAnswer(GatewayClient&)> job);
+    // Hands a request to a connection's thread; its result arrives in the inbox.
+    void post(int lane, bool balance, int row, const std::shared_ptr<Inbox>& inbox,
+              std::function<GatewayAnswer(GatewayClient&)> job);
+    // So many connections, each with its client on its thread; the first is kept.
+    void keepLanes(int count);
     void setProgress(int value);
+
+    // The steps of one contact, shared by both ways of running. The status Processing
+    // and the message it gets (may throw).
+    MailingMessage startContact(int row);
+    // The send answer as received.
+    void takeSendAnswer(const QByteArray& body);
+    // The verdict on an answer: status, progress, count.
+    Outcome judgeContact(int row, const GatewayAnswer& answer);
+    // A contact whose request failed or never went out: it stays Processing.
+    void judgeUnanswered(int row);
+    static void count(MailingVerdict& verdict, Outcome outcome);
+
+    // The run over several connections.
+    void runParallel(const QList<MailingRecipient>& recipients, MailingVerdict& verdict);
 
     QString m_key;
     ProxySettings m_proxy;
+    int m_connections = 1;
     std::function<MailingMessage()> m_messageSource;
 
     bool m_running = false;  // cleared by stop() and at the end of a run
@@ -123,8 +161,7 @@ private:
     int m_processed = 0;    // contacts judged sent or refused in this run
     QByteArray m_sendBody;  // the latest send answer, as received
 
-    QThread m_thread;
-    QObject* m_worker = nullptr;  // lives on m_thread; runs the requests
-    // Made, used and destroyed on the worker thread only.
-    std::unique_ptr<GatewayClient> m_client;
+    GatewayAddress m_address = GatewayAddress::standard();
+    std::shared_ptr<GatewayCookies> m_cookies;  // shared by every connection's client
+    std::vector<std::unique_ptr<Lane>> m_lanes;
 };

@@ -18,13 +18,18 @@ public:
     void setGatewayKey(const QString& key) { m_gatewayKey = key; }
     const ProxySettings& proxy() const { return m_proxy; }
     void setProxy(const ProxySettings& proxy) { m_proxy = proxy; }
+    // Sends a mailing keeps under way at once, 1 to 16 (Connections; 1 unless set).
+    int connections() const { return m_connections; }
+    void setConnections(int connections) { m_connections = connections; }
 
-    // Gateway key and proxy from Settings.ini; a key the file lacks leaves its value as
-    // it is. Throws FileError when the file exists but can't be read.
+    // Gateway key, proxy and connections from Settings.ini; a key the file lacks leaves
+    // its value as it is, except Connections, which is 1 then. Throws FileError when the
+    // file exists but can't be read.
     void load();
 
 private:
     QString m_path;
     QString m_gatewayKey;
     ProxySettings m_proxy;
+    int m_connections = 1;
 };

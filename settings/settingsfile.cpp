@@ -4,6 +4,8 @@
 
 #include "settings/secrets.h"
 
+#include <algorithm>
+
 namespace settingsfile {
 namespace {
 
@@ -13,6 +15,7 @@ const QByteArray kPort = QByteArrayLiteral("Port");
 const QByteArray kLogin = QByteArrayLiteral("Login");
 const QByteArray kPassword = QByteArrayLiteral("Password");
 const QByteArray kKey = QByteArrayLiteral("Key");
+const QByteArray kConnections = QByteArrayLiteral("Connections");
 
 std::optional<QString> readSecret(const IniDocument& doc, const QByteArray& key)
 {
@@ -42,7 +45,18 @@ std::optional<QString> readText(const IniDocument& doc, const QByteArray& key)
 
 void load(const QString& path, QString& gatewayKey, ProxySettings& proxy)
 {
+    int connections = 1;
+    load(path, gatewayKey, proxy, connections);
+}
+
+void load(const QString& path, QString& gatewayKey, ProxySettings& proxy, int& connections)
+{
     const IniDocument doc = inifile::read(path);
+    // Unlike the others, a missing value is no reason to keep the one in memory: a hand
+    // that removes the line goes back to one connection.
+    const auto value = doc.value(kSection, kConnections);
+    const std::optional<qint32> number = value ? iniToInt(*value) : std::nullopt;
+    connections = std::clamp(number.value_or(1), 1, kMaxConnections);
     if (auto key = readSecret(doc, kKey))
         gatewayKey = *key;
     if (auto server = readText(doc, kServer))

@@ -7,14 +7,20 @@
 
 #include <optional>
 
-// Settings.ini: section [Settings] with Server, Port, Login, Password and Key.
-// Password and Key are kept in protected form (settings/secrets.h).
+// Settings.ini: section [Settings] with Server, Port, Login, Password and Key, and
+// Connections, which only a hand edits. Password and Key are kept in protected form
+// (settings/secrets.h).
 namespace settingsfile {
 
 // The settings loading: gateway key and proxy settings from the file. A key missing
 // from the file (or a Port that doesn't convert) leaves its value as it is; a missing
 // file changes nothing. Throws FileError when the file exists but can't be read.
 void load(const QString& path, QString& gatewayKey, ProxySettings& proxy);
+// The same, and the number of connections a mailing may send over at once, from
+// Connections: 1 to kMaxConnections; a value that is missing, empty, not a number (as
+// Port reads numbers), 0 or negative gives 1, a larger one kMaxConnections.
+void load(const QString& path, QString& gatewayKey, ProxySettings& proxy, int& connections);
+constexpr int kMaxConnections = 16;
 
 // A secret as the file holds it, next to the text the dialog shows for it.
 struct StoredSecret {

@@ -219,6 +219,7 @@ void MailingDialog::takeSettings()
 {
     m_run->setKey(m_settings.gatewayKey());
     m_run->setProxy(m_settings.proxy());
+    m_run->setConnections(m_settings.connections());
 }
 
 void MailingDialog::startClick()

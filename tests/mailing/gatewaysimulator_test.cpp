@@ -138,6 +138,36 @@ private Q_SLOTS:
         QCOMPARE(sim.printed().count("connection "), 2 * contacts);
     }
 
+    // The faults a mailing over several connections is tried against: a connection
+    // beyond the limit is closed unanswered; every N-th send is taken and then left
+    // without an answer; each says so in the log.
+    void faultOptions_failTheRequestAndSaySo()
+    {
+        GatewaySimulator limited({"--max-connections", "1"});
+        QVERIFY(limited.port() != 0);
+        GatewayClient first(GatewayAddress{"127.0.0.1", limited.port()});
+        GatewayClient second(GatewayAddress{"127.0.0.1", limited.port()});
+        QCOMPARE(first.RequestBalance("demo").text, QStringLiteral("1000.00"));  // its connection stays open
+        QVERIFY_THROWS_EXCEPTION(GatewayError, second.SendMessage("demo", "Shop", "+7901", "x", 1));
+        QCOMPARE(JudgeSendAnswer(first.SendMessage("demo", "Shop", "+7902", "x", 1).text), SendVerdict::Sent);
+        QTRY_VERIFY(limited.printed().contains("turned away 2\n"));
+        QCOMPARE(limited.messages(), QStringList{"message recipient=+7902 sender=Shop type=1 text=x"});
+
+        GatewaySimulator dropping({"--drop-after-send", "2", "--refuse-every", "3"});
+        QVERIFY(dropping.port() != 0);
+        GatewayClient client(GatewayAddress{"127.0.0.1", dropping.port()});
+        QCOMPARE(JudgeSendAnswer(client.SendMessage("demo", "Shop", "+7901", "x", 1).text), SendVerdict::Sent);
+        QVERIFY_THROWS_EXCEPTION(GatewayError, client.SendMessage("demo", "Shop", "+7902", "x", 1));
+        QCOMPARE(JudgeSendAnswer(client.SendMessage("demo", "Shop", "+7903", "x", 1).text), SendVerdict::Refused);
+        QCOMPARE(client.RequestBalance("demo").text, QStringLiteral("998.00"));  // both taken are paid for
+        QTRY_VERIFY(dropping.printed().contains("refused recipient=+7903\n"));
+        QCOMPARE(dropping.printed(),
+                 QByteArray("message recipient=+7901 sender=Shop type=1 text=x\n"
+                            "message recipient=+7902 sender=Shop type=1 text=x\n"
+                            "unanswered recipient=+7902\n"
+                            "refused recipient=+7903\n"));
+    }
+
     // As web servers do: an HTTP/1.1 answer says it keeps the connection; one to an
     // HTTP/1.0 request that asks nothing closes it.
     void simulatorSaysKeepAlive_data()

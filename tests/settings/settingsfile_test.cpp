@@ -194,6 +194,36 @@ private Q_SLOTS:
         QCOMPARE(proxy.port, expected);
     }
 
+    void connections_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("missing") << QByteArray("Server=x") << 1;
+        QTest::newRow("empty") << QByteArray("Connections=") << 1;
+        QTest::newRow("not a number") << QByteArray("Connections=eight") << 1;
+        QTest::newRow("trailing text") << QByteArray("Connections=8 x") << 1;
+        QTest::newRow("beyond 32 bits") << QByteArray("Connections=99999999999") << 1;
+        QTest::newRow("zero") << QByteArray("Connections=0") << 1;
+        QTest::newRow("negative") << QByteArray("Connections=-4") << 1;
+        QTest::newRow("one") << QByteArray("Connections=1") << 1;
+        QTest::newRow("eight, blanks around") << QByteArray("connections=  8  ") << 8;
+        QTest::newRow("sixteen") << QByteArray("Connections=16") << 16;
+        QTest::newRow("seventeen") << QByteArray("Connections=17") << 16;
+        QTest::newRow("hexadecimal") << QByteArray("Connections=0x7fffffff") << 16;
+    }
+    void connections()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(int, expected);
+        ProgramFolder folder;
+        folder.write(QStringLiteral("Settings.ini"), "[Settings]\r\n" + line + "\r\n");
+        QString key;
+        ProxySettings proxy;
+        int connections = 5;  // what an earlier loading gave
+        settingsfile::load(settingsPath(folder), key, proxy, connections);
+        QCOMPARE(connections, expected);
+    }
+
     void namesMatchWithoutLetterCase()
     {
         ProgramFolder folder;

@@ -3,6 +3,10 @@
 // its start button inside its own modal loop; mailing-client: the same contacts through
 // the mailing run alone, without windows. The difference is the windows' own work per
 // contact.
+//
+// mailing-latency-c1 and -c8: 400 contacts through the mailing run against a simulator
+// that takes 50 ms over every request, as a gateway on the internet does, with one
+// connection and with eight.
 #include "settings/programsettings.h"
 #include "tests/support/programdialogs.h"
 #include "tools/bench/bench.h"
@@ -103,6 +107,45 @@ void run()
     bench::report("mailing-client", kContacts, runMs[kRuns / 2]);
 }
 
+void runLatency()
+{
+    constexpr int kLatencyContacts = 400;
+    constexpr int kLatencyRuns = 3;
+    QTemporaryDir dir;
+    GatewaySimulator simulator({QStringLiteral("--delay-ms"), QStringLiteral("50")},
+                               dir.filePath(QStringLiteral("gateway.log")));
+    if (simulator.port() == 0) {
+        std::fprintf(stderr, "bench mailing-latency: the gateway simulator did not start\n");
+        return;
+    }
+    MailingRun mailingRun;
+    mailingRun.setKey(QStringLiteral("demo"));
+    mailingRun.setGatewayAddress(GatewayAddress{"127.0.0.1", simulator.port()});
+    const MailingMessage message{QStringLiteral("Bench"), PrepareMessage(QStringLiteral("Привет!"), false, false)};
+    mailingRun.setMessageSource([&] { return message; });
+    QList<MailingRecipient> recipients;
+    for (int i = 0; i < kLatencyContacts; ++i)
+        recipients.append({i, QStringLiteral("79") + QString::number(200000000 + i), true});
+
+    std::vector<double> oneMs;
+    std::vector<double> eightMs;
+    for (int run = 0; run < kLatencyRuns; ++run) {
+        for (const int connections : {1, 8}) {
+            mailingRun.setConnections(connections);
+            MailingVerdict verdict;
+            const double ms = bench::medianMs(1, nullptr, [&] { verdict = mailingRun.run(recipients); });
+            if (verdict.sent != kLatencyContacts)
+                std::fprintf(stderr, "bench mailing-latency: %d of %d sent\n", verdict.sent, kLatencyContacts);
+            (connections == 1 ? oneMs : eightMs).push_back(ms);
+        }
+    }
+    std::sort(oneMs.begin(), oneMs.end());
+    std::sort(eightMs.begin(), eightMs.end());
+    bench::report("mailing-latency-c1", kLatencyContacts, oneMs[kLatencyRuns / 2]);
+    bench::report("mailing-latency-c8", kLatencyContacts, eightMs[kLatencyRuns / 2]);
+}
+
 const bench::Register r("mailing", 50, run);
+const bench::Register latency("mailing-latency", 51, runLatency);
 
 }  // namespace

@@ -3,6 +3,7 @@
 //   lunopochta-gateway [--port N] [--key K] [--refuse-every N] [--delay-ms N]
 //                      [--garbage] [--close-every N] [--hold-send K]
 //                      [--close-after-answer] [--log-connections]
+//                      [--max-connections K] [--drop-after-send N]
 //
 // Listens on 127.0.0.1 (port 0 picks a free one; the first line of output names it),
 // serves /send_mobile.php and /getbalance.php, also in the absolute form a proxy gets,
@@ -15,6 +16,14 @@
 // HTTP/1.1 answers say "Connection: keep-alive", as web servers do. --close-after-answer
 // closes each connection right after its first answer all the same, without a word, as
 // some proxies do. --log-connections prints "connection N" for every connection taken.
+//
+// Faults of a real gateway, for the tests of a mailing over several connections:
+// --refuse-every N answers every N-th send with a refusal and prints "refused
+// recipient=..."; --max-connections K closes a connection at once, unanswered, while K
+// others are open, and prints "turned away N"; --drop-after-send N takes every N-th send
+// (prints its message line as for any other) and then closes the connection without
+// answering, printing "unanswered recipient=...". Every connection is served on a thread
+// of its own, each request after the --delay-ms, so many are served at once.
 
 #include "contacts/codepage.h"
 
@@ -54,6 +63,8 @@ struct Options {
     long holdSend = 0;  // 0: no send is held
     bool closeAfterAnswer = false;
     bool logConnections = false;
+    long maxConnections = 0;  // 0: no limit
+    long dropAfterSend = 0;
 };
 
 // What every connection shares.
@@ -63,6 +74,7 @@ struct Gateway {
     long long balanceCents = 100000;
     long sends = 0;
     long requests = 0;
+    long open = 0;  // connections being served
 };
 
 const char kSent[] = "Сообщение успешно отправлено";
@@ -157,6 +169,8 @@ Reply answer(Gateway& gw, const std::string& rawTarget)
             ++gw.sends;
             reply.hold = gw.sends == gw.options.holdSend;
             if (gw.options.refuseEvery > 0 && gw.sends % gw.options.refuseEvery == 0) {
+                std::printf("refused recipient=%s\n", oneLine(recipient).constData());
+                std::fflush(stdout);
                 reply.body = "Ошибка: сообщение отклонено оператором";
             } else {
                 gw.balanceCents -= 100;
@@ -164,8 +178,12 @@ Reply answer(Gateway& gw, const std::string& rawTarget)
                 std::printf("message recipient=%s sender=%s type=%s text=%s\n", oneLine(recipient).constData(),
                             oneLine(valueText(value("Sender"))).constData(), type.constData(),
                             oneLine(contentText(value("Content"), type)).constData());
-                std::fflush(stdout);
                 reply.body = kSent;
+                if (gw.options.dropAfterSend > 0 && gw.sends % gw.options.dropAfterSend == 0) {
+                    std::printf("unanswered recipient=%s\n", oneLine(recipient).constData());
+                    reply.close = true;
+                }
+                std::fflush(stdout);
             }
         }
     } else {
@@ -213,6 +231,8 @@ void serve(Gateway& gw, tcp::socket socket)
     }
     socket.shutdown(tcp::socket::shutdown_both, ec);
     socket.close(ec);
+    const std::lock_guard<std::mutex> guard(gw.lock);
+    --gw.open;
 }
 
 long number(const char* text, const char* option)
@@ -263,11 +283,15 @@ int main(int argc, char* argv[])
             gw.options.closeAfterAnswer = true;
         } else if (std::strcmp(arg, "--log-connections") == 0) {
             gw.options.logConnections = true;
+        } else if (std::strcmp(arg, "--max-connections") == 0) {
+            gw.options.maxConnections = number(next(), arg);
+        } else if (std::strcmp(arg, "--drop-after-send") == 0) {
+            gw.options.dropAfterSend = number(next(), arg);
         } else {
             std::fprintf(stderr,
                          "usage: lunopochta-gateway [--port N] [--key K] [--refuse-every N] [--delay-ms N]"
                          " [--garbage] [--close-every N] [--hold-send K] [--close-after-answer]"
-                         " [--log-connections]\n");
+                         " [--log-connections] [--max-connections K] [--drop-after-send N]\n");
             return 2;
         }
     }
@@ -283,6 +307,17 @@ int main(int argc, char* argv[])
             if (gw.options.logConnections) {
                 std::printf("connection %ld\n", connections);
                 std::fflush(stdout);
+            }
+            {
+                const std::lock_guard<std::mutex> guard(gw.lock);
+                if (gw.options.maxConnections > 0 && gw.open >= gw.options.maxConnections) {
+                    std::printf("turned away %ld\n", connections);
+                    std::fflush(stdout);
+                    beast::error_code ignored;
+                    socket.close(ignored);
+                    continue;
+                }
+                ++gw.open;
             }
             std::thread(serve, std::ref(gw), std::move(socket)).detach();
         }
