@@ -72,8 +72,10 @@ bool isHostName(std::string_view host)
 
 GatewayAddress GatewayAddress::standard()
 {
-    // The build checks the URL and writes it out as fromUrl() reads it.
-    static const GatewayAddress address = *fromUrl(LUNOPOCHTA_GATEWAY_URL);
+    // The build checks the URL and writes it out as fromUrl() reads it; should the two
+    // ever disagree, the requests go nowhere rather than somewhere unmeant.
+    static const GatewayAddress address =
+        fromUrl(LUNOPOCHTA_GATEWAY_URL).value_or(GatewayAddress("sms-gateway.invalid", 80));
     return address;
 }
 
