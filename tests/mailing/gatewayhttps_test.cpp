@@ -98,6 +98,36 @@ private Q_SLOTS:
         QCOMPARE(sim.printed().count("connection "), 1);
     }
 
+    // A gateway that ends the TLS connection after every answer: each request that is
+    // answered took a new connection, and none is written twice. Whether a request meets
+    // the connection just closing is up to timing; it then fails, and its message is not
+    // sent, by this request or any later one.
+    void closingAfterEachAnswer_noRequestWrittenTwice()
+    {
+        GatewaySimulator sim(tlsOptions(m_certs->localhost()) + QStringList{"--close-after-answer"});
+        QVERIFY(sim.port() != 0);
+        GatewayClient client(localhost(sim.port()));
+
+        constexpr int contacts = 20;
+        QList<bool> sent;
+        for (int i = 1; i <= contacts; ++i) {
+            try {
+                sent << (JudgeSendAnswer(client.SendMessage("demo", "Shop", "+79" + QString::number(i), "x", 1).text)
+                         == SendVerdict::Sent);
+            } catch (const GatewayError&) {
+                sent << false;
+            }
+            try {
+                client.RequestBalance("demo");
+            } catch (const GatewayError&) {}
+        }
+        QVERIFY(sent.contains(true));
+        QTRY_COMPARE(sim.messages().size(), int(sent.count(true)));
+        for (int i = 1; i <= contacts; ++i)
+            QCOMPARE(sim.printed().count("message recipient=+79" + QByteArray::number(i) + " sender"),
+                     sent[i - 1] ? 1 : 0);
+    }
+
     // Refused before a request is written: the simulator takes the connection and sees
     // no request. A server that speaks no TLS is no reason to fall back to plain HTTP.
     void badCertificate_failsWithNothingSent_data()
