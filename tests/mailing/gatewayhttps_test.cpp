@@ -98,6 +98,32 @@ private Q_SLOTS:
         QCOMPARE(sim.printed().count("connection "), 1);
     }
 
+    // The host name goes with the handshake (SNI), so that a server of many names shows
+    // the right certificate; an address is no name and is not sent as one. The
+    // certificate names both.
+    void serverName_sentForHostNotForAddress_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QByteArray>("logged");
+
+        QTest::newRow("host name") << "localhost" << QByteArray("tls server-name=localhost\n");
+        QTest::newRow("address") << "127.0.0.1" << QByteArray("tls server-name=\n");
+    }
+    void serverName_sentForHostNotForAddress()
+    {
+        QFETCH(QString, host);
+        QFETCH(QByteArray, logged);
+        GatewaySimulator sim(tlsOptions(m_certs->localhost()) + QStringList{"--log-requests"});
+        QVERIFY(sim.port() != 0);
+        GatewayAddress address(host.toStdString(), sim.port(), true);
+        address.testCaFile = m_certs->caFile().toStdString();
+        GatewayClient client(address);
+
+        QCOMPARE(client.RequestBalance("demo").text, QStringLiteral("1000.00"));
+        QTRY_VERIFY(sim.printed().contains("request GET"));
+        QVERIFY2(sim.printed().startsWith(logged), sim.printed().constData());
+    }
+
     // A gateway that ends the TLS connection after every answer: each request that is
     // answered took a new connection, and none is written twice. Whether a request meets
     // the connection just closing is up to timing; it then fails, and its message is not

@@ -22,7 +22,9 @@
 // gets plain HTTP as before. Reached as a proxy, it answers "CONNECT host:port" with 200
 // and serves the tunnel itself, as the gateway it stands for (TLS inside when it has a
 // certificate). --log-requests prints "request METHOD TARGET" for every request, and
-// " proxy-authorization=VALUE" after it when the request carries that header.
+// " proxy-authorization=VALUE" after it when the request carries that header; and
+// "tls server-name=NAME" for every TLS connection, the host name the client asked for
+// (empty when it named none).
 
 #include "contacts/codepage.h"
 
@@ -279,6 +281,12 @@ void serveTls(Gateway& gw, tcp::socket& socket, beast::flat_buffer& buffer)
     buffer.consume(buffer.size());
     if (ec)
         return;  // the client refused the certificate, or spoke no TLS after all
+    if (gw.options.logRequests) {
+        const char* name = SSL_get_servername(stream.native_handle(), TLSEXT_NAMETYPE_host_name);
+        std::lock_guard<std::mutex> guard(gw.lock);
+        std::printf("tls server-name=%s\n", name ? name : "");
+        std::fflush(stdout);
+    }
     serveRequests(gw, stream, buffer);
     SSL_shutdown(stream.native_handle());  // TLS's closing message, not waiting for the client's
 }
