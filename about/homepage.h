@@ -2,5 +2,6 @@
 
 #include <QString>
 
-// The gateway's web server (plain HTTP, port 80): the About window's home page lies on it.
-inline QString homePageBase() { return QStringLiteral("http://") + QString::fromUtf8(LUNOPOCHTA_GATEWAY_HOST); }
+// The gateway's web server, its base URL as the build gives it (scheme://host[:port]):
+// the About window's home page lies on it.
+inline QString homePageBase() { return QString::fromUtf8(LUNOPOCHTA_GATEWAY_URL); }

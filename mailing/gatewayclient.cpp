@@ -13,17 +13,26 @@
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/error.hpp>
+#include <boost/asio/ssl/host_name_verification.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/read_size.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/field.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
+
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -37,7 +46,81 @@ namespace beast = boost::beast;
 namespace http = boost::beast::http;
 using tcp = net::ip::tcp;
 
-GatewayAddress GatewayAddress::standard() { return GatewayAddress{LUNOPOCHTA_GATEWAY_HOST, 80}; }
+namespace {
+
+std::string lowerCase(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+bool isAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// A host name or an IPv4 address: letters, digits, dots and hyphens, a letter or digit at
+// either end.
+bool isHostName(std::string_view host)
+{
+    if (host.empty() || host.size() > 253 || !isAlnum(host.front()) || !isAlnum(host.back()))
+        return false;
+    return std::all_of(host.begin(), host.end(), [](char c) { return isAlnum(c) || c == '.' || c == '-'; });
+}
+
+}  // namespace
+
+GatewayAddress GatewayAddress::standard()
+{
+    // The build checks the URL and writes it out as fromUrl() reads it; should the two
+    // ever disagree, the requests go nowhere rather than somewhere unmeant.
+    static const GatewayAddress address =
+        fromUrl(LUNOPOCHTA_GATEWAY_URL).value_or(GatewayAddress("sms-gateway.invalid", 80));
+    return address;
+}
+
+std::optional<GatewayAddress> GatewayAddress::fromUrl(std::string_view url)
+{
+    const std::size_t separator = url.find("://");
+    if (separator == std::string_view::npos)
+        return std::nullopt;
+    GatewayAddress address;
+    const std::string scheme = lowerCase(url.substr(0, separator));
+    if (scheme == "https") {
+        address.https = true;
+        address.port = 443;
+    } else if (scheme != "http") {
+        return std::nullopt;
+    }
+    std::string_view rest = url.substr(separator + 3);
+    if (!rest.empty() && rest.back() == '/')
+        rest.remove_suffix(1);
+    const std::size_t colon = rest.find(':');
+    const std::string_view host = rest.substr(0, colon);
+    if (!isHostName(host))
+        return std::nullopt;
+    if (colon != std::string_view::npos) {
+        const std::string_view digits = rest.substr(colon + 1);
+        if (digits.empty() || digits.size() > 5
+            || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        const int port = std::stoi(std::string(digits));
+        if (port < 1 || port > 65535)
+            return std::nullopt;
+        address.port = static_cast<unsigned short>(port);
+    }
+    address.host = lowerCase(host);
+    return address;
+}
+
+std::string GatewayAddress::baseUrl() const
+{
+    std::string url = (https ? "https://" : "http://") + host;
+    if (port != (https ? 443 : 80))
+        url += ':' + std::to_string(port);
+    return url;
+}
 
 QByteArray ValueEncode(const QByteArray& bytes)
 {
@@ -137,8 +220,8 @@ using AnswerParser = http::response_parser<http::string_body>;
 
 // Reads one answer (header and body) into the parser from what the buffer holds,
 // calling more() for further bytes; more() returns false at the end of the stream.
-template <class More>
-void readOneAnswer(beast::flat_buffer& buffer, AnswerParser& parser, More&& more)
+template <class Parser, class More>
+void readOneAnswer(beast::flat_buffer& buffer, Parser& parser, More&& more)
 {
     while (!parser.is_done()) {
         if (buffer.size() != 0) {
@@ -301,7 +384,14 @@ struct GatewayClient::Impl {
     ProxyKeeps proxyKeeps = ProxyKeeps::Unknown;
 
     net::io_context io{1};
+    // Plain HTTP goes on `stream`; HTTPS on `tls`, whose lowest layer carries a proxy's
+    // CONNECT in clear before the handshake. tlsUp: the handshake is done.
+    using TlsStream = beast::ssl_stream<beast::tcp_stream>;
+    std::optional<net::ssl::context> tlsContext;
+    std::string tlsSetupError;  // the CA store could not be read: every request fails
     std::optional<beast::tcp_stream> stream;
+    std::optional<TlsStream> tls;
+    bool tlsUp = false;
     // Of the request under way: whether its connection had carried an answer before,
     // whether the peer closed or reset it, and how many answer bytes came.
     bool reused = false;
@@ -313,18 +403,38 @@ struct GatewayClient::Impl {
     std::string target;   // reused between requests
     std::string request;  // reused between requests
     std::string hostHeader;
-    std::string origin;  // "http://host:port", the absolute form's prefix and the cookies' URL
+    std::string origin;     // "http://host:port", the absolute form's prefix and the cookies' URL
+    std::string authority;  // "host:port", what a proxy's tunnel is asked for
 
     Impl(GatewayAddress address, std::shared_ptr<GatewayCookies> jar)
         : gateway(std::move(address))
         , cookies(jar ? std::move(jar) : makeGatewayCookies())
     {
         hostHeader = gateway.host;
-        if (gateway.port != 80)
+        if (gateway.port != (gateway.https ? 443 : 80))
             hostHeader += ':' + std::to_string(gateway.port);
-        origin = "http://" + gateway.host + ':' + std::to_string(gateway.port);
+        authority = gateway.host + ':' + std::to_string(gateway.port);
+        origin = (gateway.https ? "https://" : "http://") + authority;
         target.reserve(512);
         request.reserve(1024);
+        if (gateway.https)
+            setUpTls();
+    }
+
+    // TLS 1.2 or newer; the server's certificate must chain to the system's CA store (a
+    // test's own CA instead, when it gives one) and name the gateway's host.
+    void setUpTls()
+    {
+        tlsContext.emplace(net::ssl::context::tls_client);
+        SSL_CTX_set_min_proto_version(tlsContext->native_handle(), TLS1_2_VERSION);
+        tlsContext->set_verify_mode(net::ssl::verify_peer);
+        beast::error_code ec;
+        if (gateway.testCaFile.empty())
+            tlsContext->set_default_verify_paths(ec);
+        else
+            tlsContext->load_verify_file(gateway.testCaFile, ec);
+        if (ec)
+            tlsSetupError = "cannot read the trusted certificates: " + ec.message();
     }
 
     [[noreturn]] void fail(const std::string& what)
@@ -333,14 +443,20 @@ struct GatewayClient::Impl {
         throw GatewayError(what);
     }
 
+    bool connected() const { return stream || tls; }
+    beast::tcp_stream& tcpStream() { return tls ? tls->next_layer() : *stream; }
+
+    // Without TLS's closing message: the connection is dropped, not ended in turn.
     void disconnect()
     {
-        if (stream) {
+        if (connected()) {
             beast::error_code ignored;
-            stream->socket().shutdown(tcp::socket::shutdown_both, ignored);
-            stream->socket().close(ignored);
+            tcpStream().socket().shutdown(tcp::socket::shutdown_both, ignored);
+            tcpStream().socket().close(ignored);
+            tls.reset();
             stream.reset();
         }
+        tlsUp = false;
         buffer.clear();
     }
 
@@ -358,28 +474,33 @@ struct GatewayClient::Impl {
     // cannot carry the next request.
     Held heldConnection()
     {
-        if (!stream || !stream->socket().is_open())
+        if (!connected() || !tcpStream().socket().is_open())
             return Held::None;
         if (buffer.size() != 0)
             return Held::Unusable;  // bytes beyond the last answer
+        if (tlsUp && SSL_has_pending(tls->native_handle()))
+            return Held::Unusable;  // TLS records beyond the last answer, a closing one among them
         char probe;
-        const ssize_t n = ::recv(stream->socket().native_handle(), &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+        const ssize_t n = ::recv(tcpStream().socket().native_handle(), &probe, 1, MSG_PEEK | MSG_DONTWAIT);
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return Held::Open;
         return n > 0 ? Held::Unusable : Held::ClosedByPeer;
     }
 
     bool viaProxy() const { return !proxy.host.isEmpty(); }
+    // The proxy itself takes the requests and passes them on (plain HTTP). An HTTPS
+    // tunnel is the gateway's own connection: it lives and ends as the gateway keeps it.
+    bool proxyForwards() const { return viaProxy() && !gateway.https; }
 
     // Puts the request under way onto the held connection if it may go there, else onto
     // a new one.
     void takeConnection(bool isSend)
     {
         const Held held = heldConnection();
-        if (held == Held::ClosedByPeer && viaProxy())
+        if (held == Held::ClosedByPeer && proxyForwards())
             proxyKeeps = ProxyKeeps::No;  // closed after an answer without saying so
         reused = held == Held::Open
-            && (!viaProxy() || proxyKeeps == ProxyKeeps::Yes || (!isSend && proxyKeeps == ProxyKeeps::Unknown));
+            && (!proxyForwards() || proxyKeeps == ProxyKeeps::Yes || (!isSend && proxyKeeps == ProxyKeeps::Unknown));
         if (!reused) {
             disconnect();
             connect();
@@ -388,6 +509,8 @@ struct GatewayClient::Impl {
 
     void connect()
     {
+        if (!tlsSetupError.empty())
+            throw GatewayError(tlsSetupError);
         std::string host = gateway.host;
         int port = gateway.port;
         if (!proxy.host.isEmpty()) {
@@ -409,23 +532,88 @@ struct GatewayClient::Impl {
         if (ec)
             fail("cannot resolve " + host + ": " + ec.message());
 
-        stream.emplace(io);
+        if (gateway.https)
+            tls.emplace(io, *tlsContext);
+        else
+            stream.emplace(io);
         expiresAfter(connectTimeout);
-        stream->async_connect(endpoints, [&](beast::error_code e, const tcp::endpoint&) { ec = e; });
+        tcpStream().async_connect(endpoints, [&](beast::error_code e, const tcp::endpoint&) { ec = e; });
         runPending();
         if (ec == beast::error::timeout && pastDue())
             fail("no whole answer within the deadline");
         if (ec)
             fail("cannot connect to " + host + ':' + std::to_string(port) + ": " + ec.message());
-        stream->socket().set_option(tcp::no_delay(true), ec);
+        tcpStream().socket().set_option(tcp::no_delay(true), ec);
         buffer.clear();
+        if (!gateway.https)
+            return;
+        try {
+            if (viaProxy())
+                openTunnel();
+            handshake();
+        } catch (const GatewayError&) {
+            disconnect();
+            throw;
+        }
+    }
+
+    // "Basic " and Base64 of user:password, for the proxy alone.
+    std::string proxyCredentials() const
+    {
+        const QByteArray credentials = codepage::fromUnicode(proxy.user) + ':' + codepage::fromUnicode(proxy.password);
+        return "Basic " + credentials.toBase64().toStdString();
+    }
+
+    // HTTPS through a proxy: the proxy is asked for a tunnel to the gateway, with the
+    // proxy's credentials; everything after its yes is between the program and the
+    // gateway. Any answer but 2xx (a 407 among them) fails the request with nothing sent.
+    void openTunnel()
+    {
+        std::string connectRequest = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n";
+        if (!proxy.user.isEmpty())
+            connectRequest += "Proxy-Authorization: " + proxyCredentials() + "\r\n";
+        connectRequest += "\r\n";
+        write(connectRequest);
+
+        http::response_parser<http::empty_body> parser;
+        parser.header_limit(kHeaderLimit);
+        parser.skip(true);  // a tunnel's yes has no body, whatever its fields say
+        readOneAnswer(buffer, parser, [this] { return readMore(); });
+        const unsigned status = parser.get().result_int();
+        if (status < 200 || status > 299)
+            fail("the proxy refused the tunnel with status " + std::to_string(status));
+        if (buffer.size() != 0)
+            fail("the proxy sent more than its answer to the tunnel");  // the gateway speaks second
+    }
+
+    void handshake()
+    {
+        SSL* ssl = tls->native_handle();
+        beast::error_code ec;
+        net::ip::make_address(gateway.host, ec);
+        if (ec && !SSL_set_tlsext_host_name(ssl, gateway.host.c_str()))  // no name to give for an address
+            fail("cannot name the gateway's host for TLS");
+        tls->set_verify_callback(net::ssl::host_name_verification(gateway.host));
+        ec = {};
+        expiresAfter(readTimeout);
+        tls->async_handshake(net::ssl::stream_base::client, [&](beast::error_code e) { ec = e; });
+        runPending();
+        if (ec == beast::error::timeout)
+            fail(pastDue() ? "no whole answer within the deadline" : "no TLS handshake within the read time-out");
+        if (ec) {
+            const long verdict = SSL_get_verify_result(ssl);
+            if (verdict != X509_V_OK)
+                fail(std::string("the gateway's certificate is refused: ") + X509_verify_cert_error_string(verdict));
+            fail("the TLS handshake failed: " + ec.message());
+        }
+        tlsUp = true;
     }
 
     void buildRequest()
     {
         request.clear();
         request += "GET ";
-        if (!proxy.host.isEmpty())
+        if (proxyForwards())
             request += origin;
         request += target;
         request +=
@@ -437,11 +625,9 @@ struct GatewayClient::Impl {
             "\r\n"
             "Accept: text/html, */*\r\n"
             "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n";
-        if (!proxy.host.isEmpty() && !proxy.user.isEmpty()) {
-            const QByteArray credentials =
-                codepage::fromUnicode(proxy.user) + ':' + codepage::fromUnicode(proxy.password);
-            request += "Proxy-Authorization: Basic ";
-            request += credentials.toBase64().toStdString();
+        if (proxyForwards() && !proxy.user.isEmpty()) {
+            request += "Proxy-Authorization: ";
+            request += proxyCredentials();
             request += "\r\n";
         }
         if (const std::lock_guard<std::mutex> guard(cookies->lock); cookies->any) {
@@ -489,16 +675,23 @@ struct GatewayClient::Impl {
     // Arms the stream's timer: the time-out, or the request's deadline if that comes first.
     void expiresAfter(std::chrono::milliseconds timeout)
     {
-        stream->expires_at(std::min(std::chrono::steady_clock::now() + timeout, due));
+        tcpStream().expires_at(std::min(std::chrono::steady_clock::now() + timeout, due));
     }
 
     bool pastDue() const { return std::chrono::steady_clock::now() >= due; }
 
-    void send()
+    void send() { write(request); }
+
+    // Writes bytes onto the connection: through TLS once it is up.
+    void write(const std::string& bytes)
     {
         beast::error_code ec;
         expiresAfter(readTimeout);
-        net::async_write(*stream, net::buffer(request), [&](beast::error_code e, std::size_t) { ec = e; });
+        const auto done = [&](beast::error_code e, std::size_t) { ec = e; };
+        if (tlsUp)
+            net::async_write(*tls, net::buffer(bytes), done);
+        else
+            net::async_write(tcpStream(), net::buffer(bytes), done);
         runPending();
         if (ec == beast::error::timeout && pastDue())
             fail("no whole answer within the deadline");
@@ -516,15 +709,24 @@ struct GatewayClient::Impl {
         beast::error_code ec;
         std::size_t got = 0;
         expiresAfter(readTimeout);
-        stream->async_read_some(buffer.prepare(size), [&](beast::error_code e, std::size_t n) {
+        const auto done = [&](beast::error_code e, std::size_t n) {
             ec = e;
             got = n;
-        });
+        };
+        if (tlsUp)
+            tls->async_read_some(buffer.prepare(size), done);
+        else
+            tcpStream().async_read_some(buffer.prepare(size), done);
         runPending();
         buffer.commit(got);
         answerBytes += got;
-        if (ec == net::error::eof || ec == net::error::connection_reset)
+        if (ec == net::error::eof || ec == net::error::connection_reset || ec == net::ssl::error::stream_truncated)
             closedByPeer = true;
+        // A TLS connection that ends without TLS's closing message may have been cut by
+        // someone on the way: an answer framed by the end of the connection is not
+        // trusted then, and that ending fails like a broken connection.
+        if (ec == net::ssl::error::stream_truncated)
+            fail("the connection was cut without TLS's closing message");
         if (ec == net::error::eof)
             return false;
         if (ec == beast::error::timeout)
@@ -542,9 +744,9 @@ struct GatewayClient::Impl {
         send();
         FinalAnswer got = readFinalAnswer(
             buffer, [this] { return readMore(); }, [this](const AnswerParser& parser) { keepCookies(parser); });
-        if (reused && viaProxy())
+        if (reused && proxyForwards())
             proxyKeeps = ProxyKeeps::Yes;  // it kept the connection across an answer
-        if (got.closes || (viaProxy() && proxyKeeps == ProxyKeeps::No))
+        if (got.closes || (proxyForwards() && proxyKeeps == ProxyKeeps::No))
             disconnect();
         return std::move(got.answer);
     }
@@ -562,7 +764,7 @@ struct GatewayClient::Impl {
             // an answer: the proxy doesn't keep connections. A send may have gone on
             // to the gateway all the same and is not repeated; a balance request is
             // asked once more on a new connection.
-            if (!viaProxy() || !reused || !closedByPeer || answerBytes != 0)
+            if (!proxyForwards() || !reused || !closedByPeer || answerBytes != 0)
                 throw;
             proxyKeeps = ProxyKeeps::No;
             if (isSend)

@@ -7,16 +7,37 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 
-// Where the gateway's web server is: plain HTTP. The program uses the build-time host on
-// port 80; tests point the client at a local simulator.
+// Where the gateway's web server is: plain HTTP, or HTTPS (TLS 1.2 or newer, the server's
+// certificate checked against the system's CA store and the host name). The program uses
+// the build-time base URL; tests point the client at a local simulator.
 struct GatewayAddress {
+    GatewayAddress() = default;
+    GatewayAddress(std::string host, unsigned short port, bool https = false)
+        : host(std::move(host))
+        , port(port)
+        , https(https)
+    {}
+
     std::string host;
     unsigned short port = 80;
+    bool https = false;
+    // For tests only: trust this CA file (PEM) instead of the system's store. The program
+    // never sets it.
+    std::string testCaFile;
 
-    static GatewayAddress standard();  // LUNOPOCHTA_GATEWAY_HOST, port 80
+    static GatewayAddress standard();  // LUNOPOCHTA_GATEWAY_URL
+    // "http://host[:port]" or "https://host[:port]", at most a closing slash after it; the
+    // scheme and the host in any case. Nothing for anything else: a path, a user, an
+    // empty host or port, a port out of 1-65535, a character outside a host name.
+    static std::optional<GatewayAddress> fromUrl(std::string_view url);
+    // scheme://host, and :port unless it is the scheme's own.
+    std::string baseUrl() const;
 };
 
 // A request that got no usable answer: no connection, a refused status, a redirect,
@@ -64,6 +85,12 @@ std::shared_ptr<GatewayCookies> makeGatewayCookies();
 // before any answer byte is asked once more on a new connection, and from then on
 // every request of that proxy gets a connection of its own; a send is never repeated.
 // A changed proxy is judged afresh.
+//
+// HTTPS goes through a proxy in a tunnel: "CONNECT host:port" with the proxy's
+// credentials, then TLS with the gateway inside it and requests in origin form, the
+// proxy's credentials never among them. A tunnel is the gateway's connection and is kept
+// as a direct one is. A certificate that fails (unknown CA, another name, out of date)
+// fails the request before a byte of it is written; there is no falling back to HTTP.
 //
 // Limits, so that no peer can hold or swell a request: an answer's header at most 64 KB
 // and its body at most 4 MB; at most 10 "100 Continue" answers before the real one; at

@@ -23,8 +23,7 @@ void AboutTest::clicks_data()
 {
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("url");  // empty: no action
-    QTest::newRow("home page") << QStringLiteral("Label6")
-                               << QStringLiteral("http://" LUNOPOCHTA_GATEWAY_HOST "/rudavez.php");
+    QTest::newRow("home page") << QStringLiteral("Label6") << QStringLiteral(LUNOPOCHTA_GATEWAY_URL "/rudavez.php");
     QTest::newRow("e-mail") << QStringLiteral("Label9") << QStringLiteral("mailto:help@lunasms.ru");
     for (const char* plain : {"Label7", "Label8", "Label10", "Label11", "Label1", "Label2", "Label3"})
         QTest::newRow(plain) << QString::fromLatin1(plain) << QString();
@@ -86,7 +85,7 @@ void AboutTest::opensAgainWithSameContent()
                                QStringLiteral("Лунопочта"),
                                QStringLiteral("Разработчики Лунопочты"),
                                QStringLiteral("© 2026 Лунопочта"),
-                               QStringLiteral("http://" LUNOPOCHTA_GATEWAY_HOST),
+                               QStringLiteral(LUNOPOCHTA_GATEWAY_URL),
                                QStringLiteral("Home Page  - "),
                                QStringLiteral("EmailSupport -"),
                                QStringLiteral("help@lunasms.ru"),

@@ -77,12 +77,57 @@ private Q_SLOTS:
         QCOMPARE(int(JudgeSendAnswer(decoded)), verdict);
     }
 
-    void standardAddressIsPlainHttpOnPort80()
+    // The build's URL as the client reads it: scheme, host, port, and written out again.
+    void standardAddress_isTheBuildsUrl()
     {
         const GatewayAddress standard = GatewayAddress::standard();
-        QCOMPARE(QString::fromStdString(standard.host), QStringLiteral(LUNOPOCHTA_GATEWAY_HOST));
         QVERIFY(!standard.host.empty());
-        QCOMPARE(standard.port, 80);
+        QVERIFY(standard.testCaFile.empty());  // the program trusts the system's store alone
+        QCOMPARE(QString::fromStdString(standard.baseUrl()), QStringLiteral(LUNOPOCHTA_GATEWAY_URL));
+    }
+
+    void addressFromUrl_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("https");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("base");  // baseUrl()
+
+        QTest::newRow("http") << "http://sms-gateway.invalid" << true << false << "sms-gateway.invalid" << 80
+                              << "http://sms-gateway.invalid";
+        QTest::newRow("https") << "https://sms.example.ru" << true << true << "sms.example.ru" << 443
+                               << "https://sms.example.ru";
+        QTest::newRow("own port written out")
+            << "https://localhost:8443/" << true << true << "localhost" << 8443 << "https://localhost:8443";
+        QTest::newRow("scheme's port left out")
+            << "HTTP://SMS.Example.RU:80" << true << false << "sms.example.ru" << 80 << "http://sms.example.ru";
+        QTest::newRow("https on 80") << "https://127.0.0.1:80" << true << true << "127.0.0.1" << 80
+                                     << "https://127.0.0.1:80";
+        QTest::newRow("highest port") << "http://h:65535" << true << false << "h" << 65535 << "http://h:65535";
+        for (const char* bad :
+             {"ftp://host", "host", "http://", "https://:443", "http://host:", "http://host:0", "http://host:65536",
+              "http://host:99999999999", "http://host:+80", "http://host/path", "http://user@host", "http://ho st",
+              "http://host\n.ru", "http://-host", "http://host.", "http://[::1]", "http://host//", "http://хост.рф"})
+            QTest::newRow(bad) << QString::fromUtf8(bad) << false << false << "" << 0 << "";
+    }
+    void addressFromUrl()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, valid);
+        QFETCH(bool, https);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(QString, base);
+        const std::optional<GatewayAddress> address = GatewayAddress::fromUrl(url.toStdString());
+        QCOMPARE(address.has_value(), valid);
+        if (!valid)
+            return;
+        QCOMPARE(address->https, https);
+        QCOMPARE(QString::fromStdString(address->host), host);
+        QCOMPARE(int(address->port), port);
+        QCOMPARE(QString::fromStdString(address->baseUrl()), base);
     }
 };
 

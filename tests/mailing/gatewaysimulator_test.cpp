@@ -4,7 +4,7 @@
 #include "tests/support/gatewaysimulator.h"
 #include "contacts/codepage.h"
 #include "mailing/gatewayclient.h"
-#include "tests/support/ports.h"
+#include "tests/support/tinyproxy.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,40 +20,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// The socket inodes listening on 127.0.0.1:port, from the kernel's table.
-QList<QByteArray> listeningInodes(unsigned short port)
-{
-    QFile table(QStringLiteral("/proc/net/tcp"));
-    QList<QByteArray> inodes;
-    if (!table.open(QIODevice::ReadOnly))
-        return inodes;
-    const QByteArray local = "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
-    for (const QByteArray& line : table.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode
-        if (fields.size() > 9 && fields[1] == local && fields[3] == "0A")
-            inodes << fields[9];
-    }
-    return inodes;
-}
-
-// Whether the process itself listens on 127.0.0.1:port (and not some other program that
-// took the port meanwhile).
-bool listensOn(qint64 pid, unsigned short port)
-{
-    const QList<QByteArray> inodes = listeningInodes(port);
-    if (inodes.isEmpty())
-        return false;
-    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
-    for (const QString& fd : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot)) {
-        const QString target = QFile::symLinkTarget(fds + QLatin1Char('/') + fd);
-        for (const QByteArray& inode : inodes)
-            if (target.endsWith(QStringLiteral("socket:[%1]").arg(QString::fromLatin1(inode))))
-                return true;
-    }
-    return false;
-}
 
 QByteArray latin(const QString& text) { return ValueEncode(codepage::fromUnicode(text)); }
 
@@ -256,8 +222,7 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(bool, admitted);
 
-        const QString tinyproxy = QStandardPaths::findExecutable("tinyproxy", {"/usr/bin", "/usr/sbin"});
-        if (tinyproxy.isEmpty()) {
+        if (Tinyproxy::program().isEmpty()) {
             if (qgetenv("CI") == "true")
                 QFAIL("tinyproxy is not installed (scripts/install-packages installs it)");
             QSKIP("tinyproxy is not installed");
@@ -268,34 +233,9 @@ private Q_SLOTS:
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        QProcess proxy;
-        proxy.setProcessChannelMode(QProcess::MergedChannels);
-        const auto stop = qScopeGuard([&] {
-            proxy.terminate();
-            if (!proxy.waitForFinished(3000))
-                proxy.kill();
-        });
-        // tinyproxy takes no port 0: a free port is looked up, and another program may
-        // take it before tinyproxy does. Then tinyproxy gives up, and so does this attempt.
-        unsigned short proxyPort = 0;
-        for (int attempt = 0; attempt < 20 && proxyPort == 0; ++attempt) {
-            const unsigned short port = freePort();
-            QFile conf(dir.filePath("tinyproxy.conf"));
-            QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            conf.write("Port " + QByteArray::number(port) +
-                       "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\nAllow 127.0.0.1\n"
-                       "BasicAuth lunouser s3cretpass\nLogLevel Warning\n");
-            conf.close();
-            proxy.start(tinyproxy, {"-d", "-c", conf.fileName()});
-            QVERIFY(proxy.waitForStarted(30000));
-            const qint64 pid = proxy.processId();
-            QVERIFY(QTest::qWaitFor([&] { return listensOn(pid, port) || proxy.state() != QProcess::Running; }, 60000));
-            if (proxy.state() == QProcess::Running)
-                proxyPort = port;
-            else
-                proxy.waitForFinished(30000);
-        }
-        QVERIFY2(proxyPort != 0, proxy.readAll().constData());
+        Tinyproxy proxy(dir.path());
+        QVERIFY2(proxy.port() != 0, proxy.error().constData());
+        const unsigned short proxyPort = proxy.port();
 
         GatewayClient client({"127.0.0.1", sim.port()});
         client.setProxy({QStringLiteral("127.0.0.1"), proxyPort, user, password});

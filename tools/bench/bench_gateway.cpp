@@ -2,10 +2,13 @@
 // loopback, by our client and, for comparison, by one curl process over one connection.
 // gateway-proxy: the same requests by our client through the gateway simulator reached
 // as a proxy, as the demo reaches it; it keeps connections open.
+// gateway-https: the requests of `gateway` over HTTPS to the same nginx, on one kept-alive
+// TLS connection, with a certificate made for the run.
 
 #include "contacts/codepage.h"
 #include "mailing/gatewayclient.h"
 #include "tests/support/ports.h"
+#include "tests/support/testcertificates.h"
 #include "tools/bench/bench.h"
 
 #include <QCoreApplication>
@@ -22,9 +25,13 @@ namespace {
 constexpr int kContacts = 2000;
 constexpr int kRuns = 5;
 
-QByteArray nginxConfig(const QString& dir, unsigned short port)
+// With a certificate the server speaks HTTPS.
+QByteArray nginxConfig(const QString& dir, unsigned short port, const TestCertificates::Pair& tls = {})
 {
     const QByteArray d = dir.toUtf8();
+    const QByteArray listen = tls.cert.isEmpty() ? QByteArray(";\n")
+                                                 : " ssl;\n    ssl_protocols TLSv1.2 TLSv1.3;\n    ssl_certificate "
+            + tls.cert.toUtf8() + ";\n    ssl_certificate_key " + tls.key.toUtf8() + ";\n";
     return "worker_processes 1;\n"
            "master_process off;\n"
            "pid " + d + "/nginx.pid;\n"
@@ -37,7 +44,7 @@ QByteArray nginxConfig(const QString& dir, unsigned short port)
            "  keepalive_requests 1000000;\n"
            "  default_type text/html;\n"
            "  server {\n"
-           "    listen 127.0.0.1:" + QByteArray::number(port) + ";\n"
+           "    listen 127.0.0.1:" + QByteArray::number(port) + listen +
            "    location = /send_mobile.php { return 200 \"Сообщение успешно отправлено\"; }\n"
            "    location = /getbalance.php { return 200 \"1000.00\"; }\n"
            "  }\n"
@@ -143,7 +150,51 @@ void runProxy()
     simulator.waitForFinished(5000);
 }
 
+void runHttps()
+{
+    const QString nginx = QStandardPaths::findExecutable("nginx", {"/usr/sbin", "/usr/bin"});
+    if (nginx.isEmpty()) {
+        std::printf("bench gateway-https skipped: nginx is not installed\n");
+        return;
+    }
+    QTemporaryDir dir;
+    const TestCertificates certificates(dir.path());
+    if (!certificates.error().isEmpty()) {
+        std::fprintf(stderr, "bench gateway-https: %s\n", qPrintable(certificates.error()));
+        return;
+    }
+    const unsigned short port = freePort();
+    QFile conf(dir.filePath("nginx.conf"));
+    if (!conf.open(QIODevice::WriteOnly))
+        return;
+    conf.write(nginxConfig(dir.path(), port, certificates.localhost()));
+    conf.close();
+
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(nginx, {"-p", dir.path(), "-c", conf.fileName(), "-g", "daemon off;"});
+    if (!server.waitForStarted(5000))
+        return;
+    bench::waitListening(port);
+
+    GatewayAddress address("localhost", port, true);
+    address.testCaFile = certificates.caFile().toStdString();
+    bool allSent = true;
+    const double ms = bench::medianMs(kRuns, nullptr, [&] {
+        GatewayClient client(address);
+        allSent = mailing(client) && allSent;
+    });
+    if (!allSent)
+        std::printf("bench gateway-https: some answers were not judged as sent\n");
+    bench::report("gateway-https", kContacts, ms);
+
+    server.terminate();
+    if (!server.waitForFinished(5000))
+        server.kill();
+}
+
 static bench::Register r("gateway", 40, run);
+static bench::Register rh("gateway-https", 42, runHttps);
 static bench::Register rp("gateway-proxy", 41, runProxy);
 
 }  // namespace

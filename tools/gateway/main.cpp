@@ -4,6 +4,7 @@
 //                      [--garbage] [--close-every N] [--hold-send K]
 //                      [--close-after-answer] [--log-connections]
 //                      [--max-connections K] [--drop-after-send N]
+//                      [--tls-cert FILE --tls-key FILE] [--log-requests]
 //
 // Listens on 127.0.0.1 (port 0 picks a free one; the first line of output names it),
 // serves /send_mobile.php and /getbalance.php, also in the absolute form a proxy gets,
@@ -24,6 +25,14 @@
 // (prints its message line as for any other) and then closes the connection without
 // answering, printing "unanswered recipient=...". Every connection is served on a thread
 // of its own, each request after the --delay-ms, so many are served at once.
+// --tls-cert and --tls-key (PEM files, the certificate chain and its key) make it serve
+// HTTPS: a connection that opens with a TLS handshake gets TLS, one that opens in clear
+// gets plain HTTP as before. Reached as a proxy, it answers "CONNECT host:port" with 200
+// and serves the tunnel itself, as the gateway it stands for (TLS inside when it has a
+// certificate). --log-requests prints "request METHOD TARGET" for every request, and
+// " proxy-authorization=VALUE" after it when the request carries that header; and
+// "tls server-name=NAME" for every TLS connection, the host name the client asked for
+// (empty when it named none).
 
 #include "contacts/codepage.h"
 
@@ -31,6 +40,10 @@
 #include <QString>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/detect_ssl.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/read.hpp>
@@ -43,8 +56,10 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 namespace net = boost::asio;
 namespace beast = boost::beast;
@@ -65,6 +80,9 @@ struct Options {
     bool logConnections = false;
     long maxConnections = 0;  // 0: no limit
     long dropAfterSend = 0;
+    std::string tlsCert;  // with tlsKey: serve HTTPS too
+    std::string tlsKey;
+    bool logRequests = false;
 };
 
 // What every connection shares.
@@ -75,6 +93,7 @@ struct Gateway {
     long sends = 0;
     long requests = 0;
     long open = 0;  // connections being served
+    std::optional<net::ssl::context> tls;
 };
 
 const char kSent[] = "Сообщение успешно отправлено";
@@ -195,16 +214,46 @@ Reply answer(Gateway& gw, const std::string& rawTarget)
     return reply;
 }
 
-void serve(Gateway& gw, tcp::socket socket)
+// What became of a connection's requests: it ended, or it is a tunnel now.
+enum class Served { Ended, Tunnel };
+
+void logRequest(Gateway& gw, const http::request<http::empty_body>& request)
+{
+    if (!gw.options.logRequests)
+        return;
+    std::string line = "request " + std::string(request.method_string()) + ' ' + std::string(request.target());
+    const auto authorization = request.find(http::field::proxy_authorization);
+    if (authorization != request.end())
+        line += " proxy-authorization=" + std::string(authorization->value());
+    std::lock_guard<std::mutex> guard(gw.lock);
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// A proxy's yes to a tunnel. The simulator is the gateway at the tunnel's other end, so
+// whatever host the tunnel names, it serves the tunnel itself.
+bool openTunnel(tcp::socket& socket)
 {
     beast::error_code ec;
-    socket.set_option(tcp::no_delay(true), ec);
-    beast::flat_buffer buffer;
+    net::write(socket, net::buffer(std::string_view("HTTP/1.1 200 Connection established\r\n\r\n")), ec);
+    return !ec;
+}
+
+template <class Stream>
+Served serveRequests(Gateway& gw, Stream& stream, beast::flat_buffer& buffer)
+{
+    beast::error_code ec;
     for (;;) {
         http::request<http::empty_body> request;
-        http::read(socket, buffer, request, ec);
+        http::read(stream, buffer, request, ec);
         if (ec)
             break;
+        logRequest(gw, request);
+        if (request.method() == http::verb::connect) {
+            if constexpr (std::is_same_v<Stream, tcp::socket>)
+                return openTunnel(stream) ? Served::Tunnel : Served::Ended;
+            break;  // no tunnel inside a tunnel
+        }
         const Reply reply = answer(gw, std::string(request.target()));
         if (reply.close)
             break;
@@ -225,14 +274,80 @@ void serve(Gateway& gw, tcp::socket socket)
             response.set(http::field::connection, "keep-alive");
         response.body() = reply.body;
         response.prepare_payload();
-        http::write(socket, response, ec);
+        http::write(stream, response, ec);
         if (ec || !response.keep_alive() || gw.options.closeAfterAnswer)
+            break;
+    }
+    return Served::Ended;
+}
+
+// Whether the connection opens with a TLS handshake (the bytes looked at stay in buffer).
+bool opensWithTls(Gateway& gw, tcp::socket& socket, beast::flat_buffer& buffer)
+{
+    if (!gw.tls)
+        return false;
+    beast::error_code ec;
+    return beast::detect_ssl(socket, buffer, ec) && !ec;
+}
+
+void serveTls(Gateway& gw, tcp::socket& socket, beast::flat_buffer& buffer)
+{
+    net::ssl::stream<tcp::socket&> stream(socket, *gw.tls);
+    beast::error_code ec;
+    stream.handshake(net::ssl::stream_base::server, buffer.data(), ec);  // the bytes looked at go first
+    buffer.consume(buffer.size());
+    if (ec)
+        return;  // the client refused the certificate, or spoke no TLS after all
+    if (gw.options.logRequests) {
+        const char* name = SSL_get_servername(stream.native_handle(), TLSEXT_NAMETYPE_host_name);
+        std::lock_guard<std::mutex> guard(gw.lock);
+        std::printf("tls server-name=%s\n", name ? name : "");
+        std::fflush(stdout);
+    }
+    serveRequests(gw, stream, buffer);
+    SSL_shutdown(stream.native_handle());  // TLS's closing message, not waiting for the client's
+}
+
+void serve(Gateway& gw, tcp::socket socket)
+{
+    beast::error_code ec;
+    socket.set_option(tcp::no_delay(true), ec);
+    beast::flat_buffer buffer;
+    for (;;) {
+        if (opensWithTls(gw, socket, buffer)) {
+            serveTls(gw, socket, buffer);
+            break;
+        }
+        if (serveRequests(gw, socket, buffer) != Served::Tunnel)
             break;
     }
     socket.shutdown(tcp::socket::shutdown_both, ec);
     socket.close(ec);
     const std::lock_guard<std::mutex> guard(gw.lock);
     --gw.open;
+}
+
+// The server's side of TLS: the certificate chain and its key, TLS 1.2 or newer.
+bool setUpTls(Gateway& gw)
+{
+    if (gw.options.tlsCert.empty() != gw.options.tlsKey.empty()) {
+        std::fprintf(stderr, "lunopochta-gateway: --tls-cert and --tls-key go together\n");
+        return false;
+    }
+    if (gw.options.tlsCert.empty())
+        return true;
+    gw.tls.emplace(net::ssl::context::tls_server);
+    SSL_CTX_set_min_proto_version(gw.tls->native_handle(), TLS1_2_VERSION);
+    beast::error_code ec;
+    gw.tls->use_certificate_chain_file(gw.options.tlsCert, ec);
+    if (!ec)
+        gw.tls->use_private_key_file(gw.options.tlsKey, net::ssl::context::pem, ec);
+    if (ec) {
+        std::fprintf(stderr, "lunopochta-gateway: cannot use %s and %s: %s\n", gw.options.tlsCert.c_str(),
+                     gw.options.tlsKey.c_str(), ec.message().c_str());
+        return false;
+    }
+    return true;
 }
 
 long number(const char* text, const char* option)
@@ -287,14 +402,23 @@ int main(int argc, char* argv[])
             gw.options.maxConnections = number(next(), arg);
         } else if (std::strcmp(arg, "--drop-after-send") == 0) {
             gw.options.dropAfterSend = number(next(), arg);
+        } else if (std::strcmp(arg, "--tls-cert") == 0) {
+            gw.options.tlsCert = next();
+        } else if (std::strcmp(arg, "--tls-key") == 0) {
+            gw.options.tlsKey = next();
+        } else if (std::strcmp(arg, "--log-requests") == 0) {
+            gw.options.logRequests = true;
         } else {
             std::fprintf(stderr,
                          "usage: lunopochta-gateway [--port N] [--key K] [--refuse-every N] [--delay-ms N]"
                          " [--garbage] [--close-every N] [--hold-send K] [--close-after-answer]"
-                         " [--log-connections] [--max-connections K] [--drop-after-send N]\n");
+                         " [--log-connections] [--max-connections K] [--drop-after-send N]"
+                         " [--tls-cert FILE --tls-key FILE] [--log-requests]\n");
             return 2;
         }
     }
+    if (!setUpTls(gw))
+        return 2;
 
     try {
         net::io_context io{1};
