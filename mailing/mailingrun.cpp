@@ -125,6 +125,7 @@ MailingVerdict MailingRun::run(const QList<MailingRecipient>& recipients)
         } catch (const std::exception&) {
             // No request went out or it failed: the row stays Processing, the run goes on.
             ++verdict.noAnswer;
+            Q_EMIT contactJudged(r.row, Outcome::NoAnswer, {});
         }
     }
     verdict.stopped = m_stopped;
@@ -154,6 +155,7 @@ MailingRun::Outcome MailingRun::SendToContact(int row, const QString& phone)
     // The balance request follows the send request on the worker at once, whatever the
     // answer: one trip to the worker and back per contact instead of two.
     std::optional<GatewayAnswer> balance;
+    Q_EMIT sendStarting(row, phone);
     const GatewayAnswer answer = request([&](GatewayClient& client) {
         GatewayAnswer sent =
             client.SendMessage(key, message.sender, phone, message.message.content, message.message.type);
@@ -174,6 +176,10 @@ MailingRun::Outcome MailingRun::SendToContact(int row, const QString& phone)
         Q_EMIT balanceChanged(balance->text);
 
     const SendVerdict verdict = JudgeSendAnswer(answer.text);
+    const Outcome outcome = verdict == SendVerdict::Sent      ? Outcome::Sent
+                            : verdict == SendVerdict::Refused ? Outcome::Refused
+                                                              : Outcome::NoAnswer;
+    Q_EMIT contactJudged(row, outcome, answer.body);
     if (verdict == SendVerdict::NoAnswer)
         return Outcome::NoAnswer;  // the row stays Processing
     Q_EMIT statusChanged(row, verdict == SendVerdict::Sent ? Status::Sent : Status::Refused);

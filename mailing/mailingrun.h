@@ -18,6 +18,7 @@ struct MailingRecipient {
     int row = 0;
     QString phone;
     bool ticked = false;
+    QString name;  // for the run's report
 };
 
 // What one contact gets: the sender and the prepared message.
@@ -103,6 +104,12 @@ Q_SIGNALS:
     // The latest send answer as received; only when it differs from the one before.
     void sendAnswerChanged(const QByteArray& body);
     void finished(const MailingVerdict& verdict);
+    // Right before a send request is handed to the client, before any byte of it can
+    // reach the gateway.
+    void sendStarting(int row, const QString& phone);
+    // Once for each contact judged, as it is judged: the send answer as received, empty
+    // when none came (no request went out, or it failed).
+    void contactJudged(int row, MailingRun::Outcome outcome, const QByteArray& answer);
 
 private:
     // Runs a request on the worker thread with the proxy settings as they are now, and
