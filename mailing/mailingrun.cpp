@@ -176,9 +176,9 @@ MailingRun::Outcome MailingRun::SendToContact(int row, const QString& phone)
         Q_EMIT balanceChanged(balance->text);
 
     const SendVerdict verdict = JudgeSendAnswer(answer.text);
-    const Outcome outcome = verdict == SendVerdict::Sent      ? Outcome::Sent
-                            : verdict == SendVerdict::Refused ? Outcome::Refused
-                                                              : Outcome::NoAnswer;
+    Outcome outcome = Outcome::NoAnswer;
+    if (verdict != SendVerdict::NoAnswer)
+        outcome = verdict == SendVerdict::Sent ? Outcome::Sent : Outcome::Refused;
     Q_EMIT contactJudged(row, outcome, answer.body);
     if (verdict == SendVerdict::NoAnswer)
         return Outcome::NoAnswer;  // the row stays Processing

@@ -8,19 +8,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <algorithm>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <algorithm>
 
 namespace {
 
 constexpr int kFormat = 1;
 
-QByteArray jsonLine(const QJsonObject& object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
-}
+QByteArray jsonLine(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n'; }
 
 QString outcomeName(JournalOutcome outcome)
 {
@@ -219,8 +216,7 @@ std::unique_ptr<UnfinishedJournal> UnfinishedJournal::find(const QString& folder
         std::optional<QByteArray> bytes;
         try {
             bytes = regularfile::read(path);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         std::optional<RunJournalState> state = bytes ? parseJournal(*bytes) : std::nullopt;
         if (!state || state->ended || state->group != group)
             continue;

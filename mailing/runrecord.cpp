@@ -91,8 +91,9 @@ QString leftOutSentence(int leftOut)
 {
     if (leftOut == 0)
         return {};
-    return QStringLiteral("\nКонтакты без ответа (%1) не войдут: сообщение могло до них дойти, "
-                          "и второй раз его никто не получит.")
+    return QStringLiteral(
+               "\nКонтакты без ответа (%1) не войдут: сообщение могло до них дойти, "
+               "и второй раз его никто не получит.")
         .arg(leftOut);
 }
 
@@ -116,7 +117,7 @@ QString repeatQuestion(const RepeatPlan& plan)
 {
     return QStringLiteral("Отправить то же сообщение ещё раз только контактам с ошибкой или не обработанным (%1)?")
                .arg(plan.contacts.size())
-           + leftOutSentence(plan.leftOut);
+        + leftOutSentence(plan.leftOut);
 }
 
 ResumeCheck checkResume(const RunJournalState& state, const QList<JournalContact>& groupNow)
@@ -141,23 +142,25 @@ ResumeCheck checkResume(const RunJournalState& state, const QList<JournalContact
 QString resumeQuestion(const RunJournalState& state, const ResumeCheck& check)
 {
     return runName(state)
-           + QStringLiteral(" не была завершена.\nОтправитель: %1\nТекст: %2\n\n"
-                            "Продолжить её: отправить то же сообщение контактам с ошибкой или не обработанным (%3)?")
-                 .arg(state.message.sender, shortText(state.message.text))
-                 .arg(check.plan.contacts.size())
-           + leftOutSentence(check.plan.leftOut);
+        + QStringLiteral(
+              " не была завершена.\nОтправитель: %1\nТекст: %2\n\n"
+              "Продолжить её: отправить то же сообщение контактам с ошибкой или не обработанным (%3)?")
+              .arg(state.message.sender, shortText(state.message.text))
+              .arg(check.plan.contacts.size())
+        + leftOutSentence(check.plan.leftOut);
 }
 
 QString cannotResumeText(const RunJournalState& state, const ResumeCheck& check)
 {
     return runName(state)
-           + QStringLiteral(" не была завершена, и продолжить её нельзя: контакты группы изменились (%1). "
-                            "Больше она предлагаться не будет.")
-                 .arg(check.mismatch);
+        + QStringLiteral(
+              " не была завершена, и продолжить её нельзя: контакты группы изменились (%1). "
+              "Больше она предлагаться не будет.")
+              .arg(check.mismatch);
 }
 
 QString nothingToResumeText(const RunJournalState& state, const ResumeCheck& check)
 {
     return runName(state) + QStringLiteral(" не была завершена, но отправлять больше некому.")
-           + leftOutSentence(check.plan.leftOut);
+        + leftOutSentence(check.plan.leftOut);
 }

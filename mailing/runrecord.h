@@ -43,9 +43,9 @@ private:
     std::optional<RunReport> m_report;
     std::optional<RunJournal> m_journal;
     RunJournalState m_state;
-    QHash<int, QString> m_names;         // by row
-    RunMessage m_asked;                  // the message of the send about to start
-    QHash<int, RunMessage> m_messages;   // the message each started send carries
+    QHash<int, QString> m_names;        // by row
+    RunMessage m_asked;                 // the message of the send about to start
+    QHash<int, RunMessage> m_messages;  // the message each started send carries
     bool m_finished = false;
 };
 

@@ -4,12 +4,12 @@
 #include "mailing/smssize.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace csvreport {
 
@@ -28,7 +28,7 @@ QString field(const QString& text)
         }
     }
     const bool quote = f.contains(QLatin1Char(';')) || f.contains(QLatin1Char('"')) || f.contains(QLatin1Char('\n'))
-                       || f.contains(QLatin1Char('\r'));
+        || f.contains(QLatin1Char('\r'));
     if (!quote)
         return f;
     f.replace(QLatin1Char('"'), QLatin1String("\"\""));
@@ -207,8 +207,8 @@ RunReport::RunReport(const QString& folder, const QString& group, const RunMessa
     m_file.append(head.toUtf8());
 }
 
-void RunReport::contact(const QDateTime& time, int row, const QString& phone, const QString& name,
-                        ReportStatus status, const QString& answer, const RunMessage& message)
+void RunReport::contact(const QDateTime& time, int row, const QString& phone, const QString& name, ReportStatus status,
+                        const QString& answer, const RunMessage& message)
 {
     const SmsSize size = smsSize(message.text, message.translit);
     m_file.append(csvreport::line({time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), QString::number(row + 1),

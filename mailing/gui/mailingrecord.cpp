@@ -83,8 +83,9 @@ std::optional<QList<MailingRecipient>> MailingDialog::unfinishedRun()
     if (!journal->close()) {
         // Left open, the journal would offer again what the new run sends.
         if (yes)
-            ui::warning(parentWidget(), QStringLiteral("Рассылку нельзя продолжить: не удаётся записать файл \"%1\".")
-                                            .arg(QDir::toNativeSeparators(journal->path())));
+            ui::warning(parentWidget(),
+                        QStringLiteral("Рассылку нельзя продолжить: не удаётся записать файл \"%1\".")
+                            .arg(QDir::toNativeSeparators(journal->path())));
         return std::nullopt;
     }
     if (!yes)

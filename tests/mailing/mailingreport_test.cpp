@@ -125,7 +125,8 @@ void MailingReportTest::refusals_finalMessageOffersRepeat_toRefusedAlone()
     QStringList recipients;
     for (const QString& line : p.sim.messages())
         recipients.append(line.section(QLatin1Char(' '), 1, 1));
-    QCOMPARE(recipients, (QStringList{"recipient=" + phoneOf(0), "recipient=" + phoneOf(3), "recipient=" + phoneOf(1)}));
+    QCOMPARE(recipients,
+             (QStringList{"recipient=" + phoneOf(0), "recipient=" + phoneOf(3), "recipient=" + phoneOf(1)}));
     QCOMPARE(p.reports().size(), 2);
     QVERIFY(!p.form->isVisible());
     QVERIFY(!p.form->inRun());
@@ -164,14 +165,14 @@ void MailingReportTest::unfinishedRun_askedOnOpening_data()
         "Текст: Line one\nline two\n\nПродолжить её: отправить то же сообщение контактам с ошибкой или не "
         "обработанным (2)?\nКонтакты без ответа (1) не войдут: сообщение могло до них дойти, и второй раз его "
         "никто не получит.");
-    QTest::newRow("continued") << journalOf(run, contacts4) << true << question
-                               << QStringList{phoneOf(2), phoneOf(3)};
+    QTest::newRow("continued") << journalOf(run, contacts4) << true << question << QStringList{phoneOf(2), phoneOf(3)};
     QTest::newRow("declined") << journalOf(run, contacts4) << false << question << QStringList{};
     QTest::newRow("contacts changed")
         << journalOf({{0, phoneOf(0)}, {3, QStringLiteral("79990000000")}}, "") << true
-        << QStringLiteral("Рассылка группы \"Друзья\", начатая 17.12.2026 14:05:09, не была завершена, и продолжить "
-                          "её нельзя: контакты группы изменились (в строке 4 теперь номер %1, а в рассылке был "
-                          "79990000000). Больше она предлагаться не будет.")
+        << QStringLiteral(
+               "Рассылка группы \"Друзья\", начатая 17.12.2026 14:05:09, не была завершена, и продолжить "
+               "её нельзя: контакты группы изменились (в строке 4 теперь номер %1, а в рассылке был "
+               "79990000000). Больше она предлагаться не будет.")
                .arg(phoneOf(3))
         << QStringList{};
 }

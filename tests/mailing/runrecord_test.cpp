@@ -2,8 +2,8 @@
 // repeat for the contacts left unsent, and a run killed midway and continued: nobody
 // gets the message twice, and every ticked contact either got it or is listed as not
 // sent.
-#include "mailing/mailingrun.h"
 #include "mailing/runrecord.h"
+#include "mailing/mailingrun.h"
 #include "tests/support/gatewaysimulator.h"
 #include "tests/support/programfolder.h"
 
@@ -43,7 +43,8 @@ QList<QPair<QString, QString>> reportLines(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
-    const qsizetype head = lines.indexOf(QStringLiteral("Время;Строка;Телефон;Имя;Статус;Ответ шлюза;Тип сообщения;Частей"));
+    const qsizetype head =
+        lines.indexOf(QStringLiteral("Время;Строка;Телефон;Имя;Статус;Ответ шлюза;Тип сообщения;Частей"));
     QList<QPair<QString, QString>> out;
     for (qsizetype i = head + 1; head >= 0 && i < lines.size(); ++i) {
         if (!lines[i].isEmpty())
@@ -59,7 +60,9 @@ struct RecordedRun {
     {
         run.setKey(QStringLiteral("demo"));
         run.setProxy(ProxySettings{QStringLiteral("127.0.0.1"), port, {}, {}});
-        run.setMessageSource([] { return MailingMessage{kMessage.sender, PrepareMessage(kMessage.text, false, false)}; });
+        run.setMessageSource([] {
+            return MailingMessage{kMessage.sender, PrepareMessage(kMessage.text, false, false)};
+        });
     }
 
     // One run on these recipients; its record, finished.
@@ -107,8 +110,7 @@ void RunRecordTest::faults_repeatSendsNobodyTwice_data()
     QTest::newRow("dropped connections") << QStringList{"--close-every", "3"} << QStringList{s, n, s, n, s, n};
     // A balance request that loses its connection is asked once more, which moves the
     // count of requests on.
-    QTest::newRow("both") << QStringList{"--refuse-every", "2", "--close-every", "4"}
-                          << QStringList{s, r, s, n, r, s};
+    QTest::newRow("both") << QStringList{"--refuse-every", "2", "--close-every", "4"} << QStringList{s, r, s, n, r, s};
 }
 
 void RunRecordTest::faults_repeatSendsNobodyTwice()
@@ -201,8 +203,9 @@ void RunRecordTest::killedMidway_continuedFromJournal()
     std::unique_ptr<UnfinishedJournal> journal = UnfinishedJournal::find(reports, kGroup);
     QVERIFY(journal);
     const QString report = reports + journal->state().report;
-    QCOMPARE(reportLines(report), (QList<QPair<QString, QString>>{{phoneOf(0), QStringLiteral("Отправлено")},
-                                                                  {phoneOf(1), QStringLiteral("Отправлено")}}));
+    QCOMPARE(reportLines(report),
+             (QList<QPair<QString, QString>>{{phoneOf(0), QStringLiteral("Отправлено")},
+                                             {phoneOf(1), QStringLiteral("Отправлено")}}));
     QCOMPARE(journal->state().message.sender, kMessage.sender);
     QCOMPARE(journal->state().message.text, kMessage.text);
 

@@ -1,9 +1,9 @@
 // The report and the journal of a mailing run on their own: the CSV fields, the report's
 // file, the journal read back, the contacts a repeat may send to, and the finding of a
 // run the program did not see to its end.
+#include "mailing/runreport.h"
 #include "mailing/runjournal.h"
 #include "mailing/runrecord.h"
-#include "mailing/runreport.h"
 #include "tests/support/programfolder.h"
 
 #include <QFile>
@@ -104,16 +104,17 @@ void RunReportTest::reportFile_headerAndContactLines()
     QVERIFY(report.failureText().isEmpty());
     QFile file(report.path());
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray expected = "\xEF\xBB\xBF"
-                                "Группа;Клиенты\r\n"
-                                "Отправитель;Shop\r\n"
-                                "Текст сообщения;\"Привет;\r\n\"\"все\"\"\"\r\n"
-                                "Flash;да\r\n"
-                                "Translit;нет\r\n"
-                                "Время;Строка;Телефон;Имя;Статус;Ответ шлюза;Тип сообщения;Частей\r\n"
-                                "2026-12-17 14:05:09;1;'+79001;'=Иван;Отправлено;Сообщение успешно отправлено;"
-                                "Flash, Unicode;1\r\n"
-                                "2026-12-17 14:05:09;5;79005;;Ошибка;Ошибка: номер не тот !;Латиница;2\r\n";
+    const QByteArray expected =
+        "\xEF\xBB\xBF"
+        "Группа;Клиенты\r\n"
+        "Отправитель;Shop\r\n"
+        "Текст сообщения;\"Привет;\r\n\"\"все\"\"\"\r\n"
+        "Flash;да\r\n"
+        "Translit;нет\r\n"
+        "Время;Строка;Телефон;Имя;Статус;Ответ шлюза;Тип сообщения;Частей\r\n"
+        "2026-12-17 14:05:09;1;'+79001;'=Иван;Отправлено;Сообщение успешно отправлено;"
+        "Flash, Unicode;1\r\n"
+        "2026-12-17 14:05:09;5;79005;;Ошибка;Ошибка: номер не тот !;Латиница;2\r\n";
     QCOMPARE(file.readAll(), expected);
 }
 
@@ -140,9 +141,10 @@ void RunReportTest::reportFolderIsAFile_failureNamesPathAndReason()
     RunReport report(reports, QStringLiteral("Клиенты"), kMessage, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
     report.contact(QDateTime::currentDateTime(), 0, QStringLiteral("1"), {}, ReportStatus::Sent, {}, kMessage);
 
-    QCOMPARE(report.failureText(), QStringLiteral("Отчёт о рассылке не записан: не удаётся создать файл \"%1\". "
-                                                  "Это не папка.")
-                                       .arg(reports + QStringLiteral("2026-01-02 03-04-05 Клиенты.csv")));
+    QCOMPARE(report.failureText(),
+             QStringLiteral("Отчёт о рассылке не записан: не удаётся создать файл \"%1\". "
+                            "Это не папка.")
+                 .arg(reports + QStringLiteral("2026-01-02 03-04-05 Клиенты.csv")));
 }
 
 void RunReportTest::journal_readBack_data()
@@ -154,35 +156,31 @@ void RunReportTest::journal_readBack_data()
     QTest::addColumn<int>("leftOut");
 
     QTest::newRow("nothing sent yet") << journalText({}) << true << false << QList<int>{0, 2, 3, 5} << 0;
-    QTest::newRow("killed during the second request")
-        << journalText({R"({"send":0,"phone":"79001"})"
-                        "\n",
-                        R"({"verdict":0,"outcome":"sent"})"
-                        "\n",
-                        R"({"send":2,"phone":"79003"})"
-                        "\n"})
-        << true << false << QList<int>{3, 5} << 1;
-    QTest::newRow("refused and no answer")
-        << journalText({"{\"send\":0}\n", "{\"verdict\":0,\"outcome\":\"refused\"}\n", "{\"send\":2}\n",
-                        "{\"verdict\":2,\"outcome\":\"noanswer\"}\n", "{\"send\":3}\n",
-                        "{\"verdict\":3,\"outcome\":\"sent\"}\n"})
-        << true << false << QList<int>{0, 5} << 1;
+    QTest::newRow("killed during the second request") << journalText({R"({"send":0,"phone":"79001"})"
+                                                                      "\n",
+                                                                      R"({"verdict":0,"outcome":"sent"})"
+                                                                      "\n",
+                                                                      R"({"send":2,"phone":"79003"})"
+                                                                      "\n"})
+                                                      << true << false << QList<int>{3, 5} << 1;
+    QTest::newRow("refused and no answer") << journalText(
+        {"{\"send\":0}\n", "{\"verdict\":0,\"outcome\":\"refused\"}\n", "{\"send\":2}\n",
+         "{\"verdict\":2,\"outcome\":\"noanswer\"}\n", "{\"send\":3}\n", "{\"verdict\":3,\"outcome\":\"sent\"}\n"})
+                                           << true << false << QList<int>{0, 5} << 1;
     // The verdict being written when the program ended is as good as none.
-    QTest::newRow("last line cut short")
-        << journalText({"{\"send\":0}\n", "{\"verdict\":0,\"outcome\":\"se"}) << true << false << QList<int>{2, 3, 5}
-        << 1;
+    QTest::newRow("last line cut short") << journalText({"{\"send\":0}\n", "{\"verdict\":0,\"outcome\":\"se"}) << true
+                                         << false << QList<int>{2, 3, 5} << 1;
     QTest::newRow("rows not of the run passed over")
-        << journalText({"{\"send\":1}\n", "{\"verdict\":7,\"outcome\":\"sent\"}\n", "{\"send\":-1}\n"}) << true
-        << false << QList<int>{0, 2, 3, 5} << 0;
-    QTest::newRow("ended") << journalText({"{\"send\":0}\n", "{\"verdict\":0,\"outcome\":\"sent\"}\n",
-                                           "{\"end\":\"finished\"}\n"})
+        << journalText({"{\"send\":1}\n", "{\"verdict\":7,\"outcome\":\"sent\"}\n", "{\"send\":-1}\n"}) << true << false
+        << QList<int>{0, 2, 3, 5} << 0;
+    QTest::newRow("ended") << journalText(
+        {"{\"send\":0}\n", "{\"verdict\":0,\"outcome\":\"sent\"}\n", "{\"end\":\"finished\"}\n"})
                            << true << true << QList<int>{2, 3, 5} << 0;
-    QTest::newRow("contacts line cut short") << journalText({}).left(journalText({}).size() - 5) << false << false
-                                             << QList<int>{} << 0;
+    QTest::newRow("contacts line cut short")
+        << journalText({}).left(journalText({}).size() - 5) << false << false << QList<int>{} << 0;
     QTest::newRow("empty") << QByteArray() << false << false << QList<int>{} << 0;
     QTest::newRow("a row twice in the contacts")
-        << QByteArray("{\"journal\":1}\n{\"contacts\":[[1,\"a\"],[1,\"b\"]]}\n") << false << false << QList<int>{}
-        << 0;
+        << QByteArray("{\"journal\":1}\n{\"contacts\":[[1,\"a\"],[1,\"b\"]]}\n") << false << false << QList<int>{} << 0;
 }
 
 void RunReportTest::journal_readBack()
@@ -236,9 +234,9 @@ void RunReportTest::unfinishedJournal_underWayOrNotAFile_passedOver()
     const QString reports = folder.path() + QStringLiteral("Reports/");
     QDir().mkpath(reports);
     // A FIFO bearing a journal's name would block a reader for good.
-    QCOMPARE(::mkfifo(QFile::encodeName(reports + QStringLiteral("2026-12-19 00-00-00 Друзья.journal")).constData(),
-                      0600),
-             0);
+    QCOMPARE(
+        ::mkfifo(QFile::encodeName(reports + QStringLiteral("2026-12-19 00-00-00 Друзья.journal")).constData(), 0600),
+        0);
     RunJournalState run;
     run.group = QStringLiteral("Друзья");
     run.message = kMessage;
