@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 
@@ -57,6 +58,21 @@ bool rowOf(const QJsonValue& value, int& row)
     return true;
 }
 
+// Whether the system went down after the file was last written: its last lines may
+// then never have reached the disk. In doubt, yes.
+bool writtenBeforeBoot(int fd)
+{
+    struct stat info {};
+    QFile stat(QStringLiteral("/proc/stat"));
+    if (::fstat(fd, &info) != 0 || !stat.open(QIODevice::ReadOnly))
+        return true;
+    for (const QByteArray& line : stat.readAll().split('\n')) {
+        if (line.startsWith("btime "))
+            return qint64(info.st_mtime) < line.mid(6).trimmed().toLongLong();
+    }
+    return true;
+}
+
 // Whether the file's last line is the end line, read from its tail alone: the journals
 // of finished runs pile up, and each opening of the dialog looks at every one.
 bool endsFinished(int fd)
@@ -79,7 +95,7 @@ bool endsFinished(int fd)
 
 }  // namespace
 
-std::optional<RunJournalState> parseJournal(const QByteArray& bytes)
+std::optional<RunJournalState> parseJournal(const QByteArray& bytes, bool tailMayBeLost)
 {
     const QList<QByteArray> lines = bytes.split('\n');
     // The last piece is whole only when the text ends with a line feed (it is then empty).
@@ -110,18 +126,27 @@ std::optional<RunJournalState> parseJournal(const QByteArray& bytes)
         state.contacts.append(c);
     }
 
+    int ahead = 0;
     for (qsizetype i = 2; i + 1 < lines.size(); ++i) {
         const std::optional<QJsonObject> o = objectOf(lines[i]);
         if (!o)
             continue;
         int row = 0;
-        if (o->contains(QStringLiteral("end"))) {
+        if (rowOf(o->value(QStringLiteral("ahead")), row)) {
+            ahead = std::max(ahead, row);
+        } else if (o->contains(QStringLiteral("end"))) {
             state.ended = true;
         } else if (rowOf(o->value(QStringLiteral("send")), row) && rows.contains(row)) {
             state.started.insert(row);
         } else if (rowOf(o->value(QStringLiteral("verdict")), row) && rows.contains(row)) {
             if (const auto outcome = outcomeOf(o->value(QStringLiteral("outcome")).toString()))
                 state.verdicts.insert(row, *outcome);
+        }
+    }
+    if (tailMayBeLost) {
+        for (qsizetype i = 0; i < std::min<qsizetype>(ahead, state.contacts.size()); ++i) {
+            if (!state.verdicts.contains(state.contacts[i].row))
+                state.started.insert(state.contacts[i].row);
         }
     }
     return state;
@@ -162,8 +187,10 @@ RunJournal::RunJournal(const QString& path, const RunJournalState& run)
                      {QStringLiteral("start"), run.start.toString(Qt::ISODate)},
                      {QStringLiteral("report"), run.report}};
     QJsonArray contacts;
-    for (const JournalContact& c : run.contacts)
+    for (const JournalContact& c : run.contacts) {
+        m_index.insert(c.row, int(m_index.size()));
         contacts.append(QJsonArray{c.row, c.phone});
+    }
     write(jsonLine(head) + jsonLine(QJsonObject{{QStringLiteral("contacts"), contacts}}), LineFile::Sync::Now);
 }
 
@@ -171,7 +198,26 @@ RunJournal::~RunJournal() = default;
 
 void RunJournal::sendStarting(int row, const QString& phone)
 {
-    write(jsonLine(QJsonObject{{QStringLiteral("send"), row}, {QStringLiteral("phone"), phone}}), LineFile::Sync::Now);
+    const int at = m_index.value(row, -1);
+    if (at < 0 || at >= m_ahead) {
+        // The next window: as many contacts as the run got through in about a second
+        // so far, so that the disk is waited for about once a second, and a power cut
+        // leaves about a second of contacts in doubt.
+        int window = 1;
+        if (m_sinceAhead.isValid()) {
+            const qint64 ms = std::max<qint64>(1, m_sinceAhead.elapsed());
+            window = int(std::clamp<qint64>(m_sendsSinceAhead * 1000 / ms, 1, 1000));
+        }
+        m_ahead = std::max(at, 0) + window;
+        write(jsonLine(QJsonObject{{QStringLiteral("ahead"), m_ahead}}), LineFile::Sync::Now);
+        m_sinceAhead.start();
+        m_sendsSinceAhead = 0;
+    }
+    ++m_sendsSinceAhead;
+    // A row outside the run's list is no contact a window covers: its line goes to the
+    // disk at once.
+    write(jsonLine(QJsonObject{{QStringLiteral("send"), row}, {QStringLiteral("phone"), phone}}),
+          at < 0 ? LineFile::Sync::Now : LineFile::Sync::Soon);
 }
 
 void RunJournal::judged(int row, JournalOutcome outcome)
@@ -217,7 +263,7 @@ std::unique_ptr<UnfinishedJournal> UnfinishedJournal::find(const QString& folder
         try {
             bytes = regularfile::read(path);
         } catch (const std::exception&) {}
-        std::optional<RunJournalState> state = bytes ? parseJournal(*bytes) : std::nullopt;
+        std::optional<RunJournalState> state = bytes ? parseJournal(*bytes, writtenBeforeBoot(fd)) : std::nullopt;
         if (!state || state->ended || state->group != group)
             continue;
         journal->m_state = std::move(*state);

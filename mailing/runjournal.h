@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -19,9 +20,14 @@
 // did not see to its end (a crash, a power cut, the system closing it): the next opening
 // of the mailing dialog on that group offers to continue it.
 //
-// One JSON object per line, in UTF-8. The line before a send request is on the disk
-// before the request leaves: whatever happens next, a contact whose request may have
-// reached the gateway is known as such. The other lines are synced as the report is.
+// One JSON object per line, in UTF-8, synced as the report is (at most once a second).
+// Before a send request leaves, the disk holds a line that says which contacts may get a
+// request from then on: the contacts up to some position of the run's list, about a
+// second's worth at the pace of the run so far. A crash of the program alone loses no
+// line, and the journal says exactly which sends began. When the system itself went down
+// since the journal was last written (a power cut), its last second may be lost: every
+// contact of that last window without a verdict then counts as one whose send began, so
+// that nobody gets the message twice.
 // While a run writes its journal it holds a lock on it, so that another copy of the
 // program never takes a run under way for an unfinished one.
 
@@ -47,8 +53,10 @@ struct RunJournalState {
 
 // The journal's text read back. nullopt when its first two lines (what the run was) are
 // not whole: the run then sent nothing. A later line that is not whole (the one being
-// written when the program ended) is passed over.
-std::optional<RunJournalState> parseJournal(const QByteArray& bytes);
+// written when the program ended) is passed over. With `tailMayBeLost` (the system went
+// down after the journal was last written), the contacts that a request may have been
+// started for count as started unless they have a verdict.
+std::optional<RunJournalState> parseJournal(const QByteArray& bytes, bool tailMayBeLost = false);
 
 // The contacts a new run may send the same message to, by the rule that nobody gets it
 // twice: those refused and those never reached. Those whose send request began without
@@ -80,6 +88,10 @@ private:
 
     LineFile m_file;
     bool m_removed = false;
+    QHash<int, int> m_index;  // a row's position in the run's list of contacts
+    int m_ahead = 0;          // contacts before this position may get a request
+    QElapsedTimer m_sinceAhead;
+    int m_sendsSinceAhead = 0;
 };
 
 // A journal without its last line, for a group: taken (locked) while the program asks

@@ -71,8 +71,9 @@ bool LineFile::create(const QString& path)
 
 bool LineFile::openForAppend(const QString& path)
 {
-    // Never waits on a FIFO that bears the name.
-    return open(path, O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+    // Never waits on a FIFO that bears the name. Readable too: a journal's last line is
+    // looked at through the same handle.
+    return open(path, O_RDWR | O_APPEND | O_NONBLOCK | O_CLOEXEC);
 }
 
 bool LineFile::open(const QString& path, int flags)

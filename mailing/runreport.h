@@ -47,8 +47,7 @@ public:
 
     // Creates the file, which must not exist yet. False (with failure()) when it can't be.
     bool create(const QString& path);
-    // Adds to the end of a file that exists (its last line is whole or is dropped by
-    // its reader).
+    // Adds to the end of a file that exists; the handle reads as well.
     bool openForAppend(const QString& path);
     bool append(const QByteArray& bytes, Sync sync = Sync::Soon);
     // Syncs what is not on the disk yet, and closes. Safe to call twice.

@@ -150,48 +150,60 @@ void RunReportTest::reportFolderIsAFile_failureNamesPathAndReason()
 void RunReportTest::journal_readBack_data()
 {
     QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("tailLost");  // the system went down after the last write
     QTest::addColumn<bool>("readable");
     QTest::addColumn<bool>("ended");
     QTest::addColumn<QList<int>>("plan");  // rows a repeat sends to
     QTest::addColumn<int>("leftOut");
 
-    QTest::newRow("nothing sent yet") << journalText({}) << true << false << QList<int>{0, 2, 3, 5} << 0;
+    QTest::newRow("nothing sent yet") << journalText({}) << false << true << false << QList<int>{0, 2, 3, 5} << 0;
     QTest::newRow("killed during the second request") << journalText({R"({"send":0,"phone":"79001"})"
                                                                       "\n",
                                                                       R"({"verdict":0,"outcome":"sent"})"
                                                                       "\n",
                                                                       R"({"send":2,"phone":"79003"})"
                                                                       "\n"})
-                                                      << true << false << QList<int>{3, 5} << 1;
+                                                      << false << true << false << QList<int>{3, 5} << 1;
     QTest::newRow("refused and no answer") << journalText(
         {"{\"send\":0}\n", "{\"verdict\":0,\"outcome\":\"refused\"}\n", "{\"send\":2}\n",
          "{\"verdict\":2,\"outcome\":\"noanswer\"}\n", "{\"send\":3}\n", "{\"verdict\":3,\"outcome\":\"sent\"}\n"})
-                                           << true << false << QList<int>{0, 5} << 1;
+                                           << false << true << false << QList<int>{0, 5} << 1;
     // The verdict being written when the program ended is as good as none.
-    QTest::newRow("last line cut short") << journalText({"{\"send\":0}\n", "{\"verdict\":0,\"outcome\":\"se"}) << true
-                                         << false << QList<int>{2, 3, 5} << 1;
+    QTest::newRow("last line cut short") << journalText({"{\"send\":0}\n", "{\"verdict\":0,\"outcome\":\"se"}) << false
+                                         << true << false << QList<int>{2, 3, 5} << 1;
     QTest::newRow("rows not of the run passed over")
-        << journalText({"{\"send\":1}\n", "{\"verdict\":7,\"outcome\":\"sent\"}\n", "{\"send\":-1}\n"}) << true << false
-        << QList<int>{0, 2, 3, 5} << 0;
+        << journalText({"{\"send\":1}\n", "{\"verdict\":7,\"outcome\":\"sent\"}\n", "{\"send\":-1}\n"}) << false << true
+        << false << QList<int>{0, 2, 3, 5} << 0;
     QTest::newRow("ended") << journalText(
         {"{\"send\":0}\n", "{\"verdict\":0,\"outcome\":\"sent\"}\n", "{\"end\":\"finished\"}\n"})
-                           << true << true << QList<int>{2, 3, 5} << 0;
+                           << false << true << true << QList<int>{2, 3, 5} << 0;
+    // Sends may begin for the contacts before position 3 (rows 0, 2, 3) from the line
+    // on. Same boot: the journal is whole, and only row 2's send began. After a power
+    // cut its last lines may be lost: row 3 may have been sent as well.
+    const QByteArray ahead =
+        journalText({"{\"ahead\":3}\n", "{\"send\":0}\n", "{\"verdict\":0,\"outcome\":\"sent\"}\n", "{\"send\":2}\n"});
+    QTest::newRow("window, same boot") << ahead << false << true << false << QList<int>{3, 5} << 1;
+    QTest::newRow("window, power cut") << ahead << true << true << false << QList<int>{5} << 2;
+    QTest::newRow("power cut before any window")
+        << journalText({}) << true << true << false << QList<int>{0, 2, 3, 5} << 0;
     QTest::newRow("contacts line cut short")
-        << journalText({}).left(journalText({}).size() - 5) << false << false << QList<int>{} << 0;
-    QTest::newRow("empty") << QByteArray() << false << false << QList<int>{} << 0;
+        << journalText({}).left(journalText({}).size() - 5) << false << false << false << QList<int>{} << 0;
+    QTest::newRow("empty") << QByteArray() << false << false << false << QList<int>{} << 0;
     QTest::newRow("a row twice in the contacts")
-        << QByteArray("{\"journal\":1}\n{\"contacts\":[[1,\"a\"],[1,\"b\"]]}\n") << false << false << QList<int>{} << 0;
+        << QByteArray("{\"journal\":1}\n{\"contacts\":[[1,\"a\"],[1,\"b\"]]}\n") << false << false << false
+        << QList<int>{} << 0;
 }
 
 void RunReportTest::journal_readBack()
 {
     QFETCH(QByteArray, text);
+    QFETCH(bool, tailLost);
     QFETCH(bool, readable);
     QFETCH(bool, ended);
     QFETCH(QList<int>, plan);
     QFETCH(int, leftOut);
 
-    const std::optional<RunJournalState> state = parseJournal(text);
+    const std::optional<RunJournalState> state = parseJournal(text, tailLost);
     QCOMPARE(state.has_value(), readable);
     if (!state)
         return;
@@ -248,6 +260,10 @@ void RunReportTest::unfinishedJournal_underWayOrNotAFile_passedOver()
         underWay.sendStarting(0, QStringLiteral("79001"));
         QVERIFY(!UnfinishedJournal::find(reports, QStringLiteral("Друзья")));
     }
+    // The window of contacts that may get a request comes before the first send line.
+    const QList<QByteArray> lines =
+        folder.read(QStringLiteral("Reports/2026-12-18 00-00-00 Друзья.journal")).split('\n');
+    QCOMPARE(lines.mid(2), (QList<QByteArray>{"{\"ahead\":1}", "{\"phone\":\"79001\",\"send\":0}", ""}));
     // Once its writer is gone without an end line, it is a run to continue.
     std::unique_ptr<UnfinishedJournal> found = UnfinishedJournal::find(reports, QStringLiteral("Друзья"));
     QVERIFY(found);
