@@ -16,6 +16,7 @@ RunRecord::RunRecord(MailingRun& run, const QString& folder, const QString& grou
         if (!r.ticked)
             continue;
         m_state.contacts.append({r.row, r.phone});
+        m_phones.insert(r.row, r.phone);
         m_names.insert(r.row, r.name);
     }
     if (!folder.isEmpty()) {
@@ -58,13 +59,8 @@ void RunRecord::reportLine(int row, ReportStatus status, const QString& answer)
 {
     if (!m_report)
         return;
-    QString phone;
-    for (const JournalContact& c : m_state.contacts) {
-        if (c.row == row)
-            phone = c.phone;
-    }
-    m_report->contact(QDateTime::currentDateTime(), row, phone, m_names.value(row), status, answer,
-                      m_messages.value(row, m_state.message));
+    m_report->contact(QDateTime::currentDateTime(), row, m_phones.value(row), m_names.value(row), status, answer,
+                      m_messages.contains(row) ? m_messages.take(row) : m_state.message);
 }
 
 void RunRecord::finish()

@@ -43,6 +43,7 @@ private:
     std::optional<RunReport> m_report;
     std::optional<RunJournal> m_journal;
     RunJournalState m_state;
+    QHash<int, QString> m_phones;       // by row
     QHash<int, QString> m_names;        // by row
     RunMessage m_asked;                 // the message of the send about to start
     QHash<int, RunMessage> m_messages;  // the message each started send carries
