@@ -128,6 +128,14 @@ void MailingReportTest::refusals_finalMessageOffersRepeat_toRefusedAlone()
     QCOMPARE(recipients,
              (QStringList{"recipient=" + phoneOf(0), "recipient=" + phoneOf(3), "recipient=" + phoneOf(1)}));
     QCOMPARE(p.reports().size(), 2);
+    // Each judged contact with its name, the gateway's answer, the type and parts it got.
+    QByteArray both;
+    for (const QString& name : p.reports())
+        both += p.folder.read(QStringLiteral("Reports/") + name);
+    const QString refused =
+        QStringLiteral(";2;%1;Контакт 2;Ошибка;Ошибка: сообщение отклонено оператором;Латиница;1\r\n").arg(phoneOf(1));
+    QCOMPARE(QString::fromUtf8(both).count(refused), 1);
+    QCOMPARE(QString::fromUtf8(both).count(QStringLiteral(";4;%1;Контакт 4;Отправлено;").arg(phoneOf(3))), 1);
     QVERIFY(!p.form->isVisible());
     QVERIFY(!p.form->inRun());
 }
