@@ -18,6 +18,7 @@ struct MailingRecipient {
     int row = 0;
     QString phone;
     bool ticked = false;
+    QString name;  // for the run's report
 };
 
 // What one contact gets: the sender and the prepared message.

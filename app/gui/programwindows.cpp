@@ -25,6 +25,7 @@ ProgramWindows::ProgramWindows(const QString& programFolder)
     f->startupLoading();
     auto* addContact = new AddContactDialog(f, *m_book);
     auto* mailing = new MailingDialog(f, *m_book, *m_settings, f->Base);
+    mailing->setReportsFolder(programFolder + QStringLiteral("Reports/"));
     auto* addGroup = new AddGroupDialog(f, *m_book);
     auto* settings = new SettingsDialog(f, *m_settings);
     auto* editContact = new EditContactDialog(f, *m_book);

@@ -4,6 +4,7 @@
 #include "contacts/codepage.h"
 #include "contacts/contactbook.h"
 #include "mailing/gui/smssizelabel.h"
+#include "mailing/runrecord.h"
 #include "settings/programsettings.h"
 #include "widgets/repaintpacer.h"
 #include "widgets/uiseam.h"
@@ -18,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <optional>
 
@@ -137,6 +139,8 @@ MailingDialog::MailingDialog(QWidget* parent, ContactBook& book, const ProgramSe
     m_run->setMessageSource([this] {
         // Read again for each contact: an edit during a run reaches the contacts after it.
         const PreparedMessage message = memoMessage();
+        if (m_record)
+            m_record->messageAsked(memoFields());
         return MailingMessage{from->text(), message};
     });
     connect(m_run, &MailingRun::statusChanged, this, &MailingDialog::showStatus);
@@ -186,9 +190,16 @@ void MailingDialog::openMailing()
         ui::warning(parentWidget(), QStringLiteral("Для создания рассылки необходимо выбрать хотя бы 1 контакт!"));
         return;
     }
+    const std::optional<QList<MailingRecipient>> resumed = unfinishedRun();
     progress->setValue(0);
     setPanel(0, QStringLiteral("Отправлено: 0"));
     smsSizeLabel->refresh();
+    // A run continued from its journal starts as the dialog shows.
+    if (resumed)
+        QTimer::singleShot(0, this, [this, recipients = *resumed] {
+            if (isVisible() && !m_inRun && fieldsReady())
+                runRecorded(recipients);
+        });
     ui::exec(this);
 }
 
@@ -233,7 +244,12 @@ void MailingDialog::startClick()
     QList<MailingRecipient> recipients;
     recipients.reserve(rows->count());
     for (int i = 0; i < int(rows->count()); ++i)
-        recipients.append({i, rows->contact(i).phone, rows->contact(i).checked});
+        recipients.append({i, rows->contact(i).phone, rows->contact(i).checked, rows->contact(i).fio});
+    runRecorded(recipients);
+}
+
+MailingVerdict MailingDialog::runOnce(const QList<MailingRecipient>& recipients)
+{
     takeSettings();
     start->hide();
     stop->show();
@@ -248,13 +264,7 @@ void MailingDialog::startClick()
     // The final state is painted before the message comes up over it.
     dialogPaints.reset();
     listPaints.reset();
-
-    if (verdict.success())
-        ui::information(this, verdict.message());
-    else
-        ui::warning(this, verdict.message());
-    m_inRun = false;
-    close();
+    return verdict;
 }
 
 void MailingDialog::stopClick()

@@ -3,9 +3,13 @@
 #include "mailing/gatewayclient.h"
 #include "mailing/mailingrun.h"
 #include "mailing/messagetext.h"
+#include "mailing/runreport.h"
 #include "widgets/fixeddialog.h"
 
+#include <QList>
 #include <QString>
+
+#include <optional>
 
 class QCheckBox;
 class QFrame;
@@ -18,6 +22,7 @@ class QTextEdit;
 class ContactBook;
 class ProgramSettings;
 class SmsSizeLabel;
+class RunRecord;
 
 // Рассылка SMS сообщений: the sender, the message text and the two boxes. Its start
 // button runs the mailing (MailingRun) to the ticked contacts of the contact list and
@@ -38,6 +43,10 @@ public:
 
     // Content and message type from the memo and the two boxes as they are now.
     PreparedMessage memoMessage() const;
+
+    // Where each run writes its report and its journal (Reports/ in the program folder);
+    // without one, runs write neither.
+    void setReportsFolder(const QString& folder) { m_reportsFolder = folder; }
 
     // The balance request; panel 1 shows the answer. A failed request changes nothing.
     void RefreshBalance();
@@ -81,6 +90,14 @@ private:
     void takeSettings();
     void showStatus(int row, MailingRun::Status status);
     void setPanel(int panel, const QString& text);
+    // One run, with the buttons and the paints that go with it.
+    MailingVerdict runOnce(const QList<MailingRecipient>& recipients);
+
+    // In mailingrecord.cpp: runs with their reports, the repeat for the contacts left
+    // unsent, and the continuing of a run the program did not see to its end.
+    void runRecorded(QList<MailingRecipient> recipients);
+    std::optional<QList<MailingRecipient>> unfinishedRun();
+    RunMessage memoFields() const;
 
     ContactBook& m_book;
     const ProgramSettings& m_settings;
@@ -90,4 +107,6 @@ private:
 
     MailingRun* m_run;
     bool m_inRun = false;  // from the start press until the run's last message
+    QString m_reportsFolder;
+    RunRecord* m_record = nullptr;  // the report of the run under way
 };

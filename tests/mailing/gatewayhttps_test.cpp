@@ -348,7 +348,7 @@ private Q_SLOTS:
         connect(&run, &MailingRun::balanceChanged, this, [&](const QString& balance) { gotBalances << balance; });
 
         const MailingVerdict verdict =
-            run.run({{0, "79001", true}, {1, "79002", false}, {2, "79003", true}, {3, "79004", true}});
+            run.run({{0, "79001", true, {}}, {1, "79002", false, {}}, {2, "79003", true, {}}, {3, "79004", true, {}}});
 
         QCOMPARE(got, statuses);
         QCOMPARE(gotBalances, balances);

@@ -434,6 +434,7 @@ void MailingTest::oneRefusal()
     QVERIFY(sim.port() > 0);
     Program p({true, true, true});
     p.throughProxy(sim.port());
+    p.fake.answers.enqueue(QMessageBox::No);  // no repeat for the refused contact
 
     p.runMailing(QStringLiteral("Shop"), QStringLiteral("Hello"));
 
@@ -446,8 +447,10 @@ void MailingTest::oneRefusal()
     QCOMPARE(p.form->panelText(0), QStringLiteral("Обработано: 3"));
     QCOMPARE(p.form->panelText(1), QStringLiteral("Ваш баланс: 998.00"));
     QCOMPARE(p.fake.texts(),
-             QStringList{QStringLiteral("Рассылка завершена с ошибками. Отправлено: 2, ошибок: 1, без ответа: 0.")});
-    QCOMPARE(p.fake.messages[0].icon, QMessageBox::Warning);
+             QStringList{QStringLiteral("Рассылка завершена с ошибками. Отправлено: 2, ошибок: 1, без ответа: 0.\n\n"
+                                        "Отправить то же сообщение ещё раз только контактам с ошибкой или не "
+                                        "обработанным (1)?")});
+    QCOMPARE(p.fake.messages[0].icon, QMessageBox::Question);
     QVERIFY(!p.form->isVisible());
 }
 
@@ -495,6 +498,7 @@ void MailingTest::stopDuringFirstOfTen()
     QVERIFY(sim.port() > 0);
     Program p(QList<bool>(10, true));
     p.throughProxy(sim.port());
+    p.fake.answers.enqueue(QMessageBox::No);  // no repeat for the nine left
 
     // The user presses stop while the first contact's request is under way, then start
     // again, which must not begin a second run; only then does the answer come.
@@ -520,8 +524,10 @@ void MailingTest::stopDuringFirstOfTen()
     QCOMPARE(p.form->panelText(0), QStringLiteral("Обработано: 1"));
     QCOMPARE(p.fake.texts(),
              QStringList{
-                 QStringLiteral("Рассылка остановлена. Отправлено: 1, ошибок: 0, без ответа: 0, не обработано: 9.")});
-    QCOMPARE(p.fake.messages[0].icon, QMessageBox::Warning);
+                 QStringLiteral("Рассылка остановлена. Отправлено: 1, ошибок: 0, без ответа: 0, не обработано: 9.\n\n"
+                                "Отправить то же сообщение ещё раз только контактам с ошибкой или не "
+                                "обработанным (9)?")});
+    QCOMPARE(p.fake.messages[0].icon, QMessageBox::Question);
     QVERIFY(!p.form->isVisible());
     QVERIFY(p.form->stop->isHidden());
     QTRY_COMPARE(sim.messages().size(), 1);

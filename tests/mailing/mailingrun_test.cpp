@@ -15,7 +15,7 @@ QList<MailingRecipient> recipients(const QList<bool>& ticks)
 {
     QList<MailingRecipient> list;
     for (int i = 0; i < ticks.size(); ++i)
-        list.append({i, phoneOf(i), ticks[i]});
+        list.append({i, phoneOf(i), ticks[i], {}});
     return list;
 }
 

@@ -121,7 +121,7 @@ void ParallelSendsTest::everyContactTakenAtMostOnce()
     QList<MailingRecipient> recipients;
     int ticked = 0;
     for (int row = 0; row < kRows; ++row) {
-        recipients.append({row, phoneOf(row), tickedRow(row)});
+        recipients.append({row, phoneOf(row), tickedRow(row), {}});
         ticked += tickedRow(row) ? 1 : 0;
     }
 

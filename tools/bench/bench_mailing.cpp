@@ -2,7 +2,7 @@
 // simulator, shown over the main window and painting as it goes, started by a press of
 // its start button inside its own modal loop; mailing-client: the same contacts through
 // the mailing run alone, without windows. The difference is the windows' own work per
-// contact.
+// contact. Both write a report and a journal of every run.
 //
 // mailing-latency-c1 and -c8: 400 contacts through the mailing run against a simulator
 // that takes 50 ms over every request, as a gateway on the internet does, with one
@@ -17,6 +17,7 @@
 #include "mailing/gui/mailingdialog.h"
 #include "mailing/mailingrun.h"
 #include "mailing/messagetext.h"
+#include "mailing/runrecord.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/gatewaysimulator.h"
 #include "widgets/uiseam.h"
@@ -93,8 +94,14 @@ void run()
     QList<MailingRecipient> recipients;
     recipients.reserve(kContacts);
     for (int i = 0; i < kContacts; ++i)
-        recipients.append({i, QStringLiteral("79") + QString::number(100000000 + i), true});
-    const auto runAlone = [&] { mailingRun.run(recipients); };
+        recipients.append({i, QStringLiteral("79") + QString::number(100000000 + i), true, {}});
+    // With its report and journal, as the dialog's runs have them.
+    const auto runAlone = [&] {
+        RunRecord record(mailingRun, folder + QStringLiteral("Reports/"), QStringLiteral("Bench"),
+                         RunMessage{sender, text, false, false}, recipients);
+        mailingRun.run(recipients);
+        record.finish();
+    };
     std::vector<double> dialogMs;
     std::vector<double> runMs;
     for (int run = 0; run < kRuns; ++run) {

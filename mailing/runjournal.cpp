@@ -1,0 +1,285 @@
+#include "mailing/runjournal.h"
+
+#include "contacts/regularfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+
+namespace {
+
+constexpr int kFormat = 1;
+
+QByteArray jsonLine(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n'; }
+
+QString outcomeName(JournalOutcome outcome)
+{
+    switch (outcome) {
+    case JournalOutcome::Sent: return QStringLiteral("sent");
+    case JournalOutcome::Refused: return QStringLiteral("refused");
+    case JournalOutcome::NoAnswer: return QStringLiteral("noanswer");
+    }
+    return {};
+}
+
+std::optional<JournalOutcome> outcomeOf(const QString& name)
+{
+    for (JournalOutcome o : {JournalOutcome::Sent, JournalOutcome::Refused, JournalOutcome::NoAnswer}) {
+        if (outcomeName(o) == name)
+            return o;
+    }
+    return std::nullopt;
+}
+
+// One whole line as an object; nullopt for a line cut short or not ours.
+std::optional<QJsonObject> objectOf(const QByteArray& line)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    return doc.object();
+}
+
+bool rowOf(const QJsonValue& value, int& row)
+{
+    const double d = value.toDouble(-1);
+    if (!value.isDouble() || d < 0 || d > 1e9 || d != double(int(d)))
+        return false;
+    row = int(d);
+    return true;
+}
+
+// Whether the system went down after the file was last written: its last lines may
+// then never have reached the disk. In doubt, yes.
+bool writtenBeforeBoot(int fd)
+{
+    struct stat info {};
+    QFile stat(QStringLiteral("/proc/stat"));
+    if (::fstat(fd, &info) != 0 || !stat.open(QIODevice::ReadOnly))
+        return true;
+    for (const QByteArray& line : stat.readAll().split('\n')) {
+        if (line.startsWith("btime "))
+            return qint64(info.st_mtime) < line.mid(6).trimmed().toLongLong();
+    }
+    return true;
+}
+
+// Whether the file's last line is the end line, read from its tail alone: the journals
+// of finished runs pile up, and each opening of the dialog looks at every one.
+bool endsFinished(int fd)
+{
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size <= 0)
+        return false;
+    char tail[128];
+    const off_t from = std::max<off_t>(0, size - off_t(sizeof tail));
+    const ssize_t got = ::pread(fd, tail, size_t(size - from), from);
+    if (got <= 0)
+        return false;
+    const QByteArray bytes(tail, got);
+    if (!bytes.endsWith('\n'))
+        return false;
+    const qsizetype start = bytes.lastIndexOf('\n', bytes.size() - 2) + 1;
+    const std::optional<QJsonObject> last = objectOf(bytes.mid(start));
+    return last && last->contains(QStringLiteral("end"));
+}
+
+}  // namespace
+
+std::optional<RunJournalState> parseJournal(const QByteArray& bytes, bool tailMayBeLost)
+{
+    const QList<QByteArray> lines = bytes.split('\n');
+    // The last piece is whole only when the text ends with a line feed (it is then empty).
+    if (lines.size() < 3)
+        return std::nullopt;
+    const std::optional<QJsonObject> head = objectOf(lines[0]);
+    const std::optional<QJsonObject> list = objectOf(lines[1]);
+    if (!head || !list || head->value(QStringLiteral("journal")).toInt() != kFormat
+        || !list->value(QStringLiteral("contacts")).isArray())
+        return std::nullopt;
+
+    RunJournalState state;
+    state.group = head->value(QStringLiteral("group")).toString();
+    state.message.sender = head->value(QStringLiteral("sender")).toString();
+    state.message.text = head->value(QStringLiteral("text")).toString();
+    state.message.flash = head->value(QStringLiteral("flash")).toBool();
+    state.message.translit = head->value(QStringLiteral("translit")).toBool();
+    state.start = QDateTime::fromString(head->value(QStringLiteral("start")).toString(), Qt::ISODate);
+    state.report = head->value(QStringLiteral("report")).toString();
+    QSet<int> rows;
+    for (const QJsonValue& v : list->value(QStringLiteral("contacts")).toArray()) {
+        const QJsonArray pair = v.toArray();
+        JournalContact c;
+        if (pair.size() != 2 || !rowOf(pair[0], c.row) || !pair[1].isString() || rows.contains(c.row))
+            return std::nullopt;
+        c.phone = pair[1].toString();
+        rows.insert(c.row);
+        state.contacts.append(c);
+    }
+
+    int ahead = 0;
+    for (qsizetype i = 2; i + 1 < lines.size(); ++i) {
+        const std::optional<QJsonObject> o = objectOf(lines[i]);
+        if (!o)
+            continue;
+        int row = 0;
+        if (rowOf(o->value(QStringLiteral("ahead")), row)) {
+            ahead = std::max(ahead, row);
+        } else if (o->contains(QStringLiteral("end"))) {
+            state.ended = true;
+        } else if (rowOf(o->value(QStringLiteral("send")), row) && rows.contains(row)) {
+            state.started.insert(row);
+        } else if (rowOf(o->value(QStringLiteral("verdict")), row) && rows.contains(row)) {
+            if (const auto outcome = outcomeOf(o->value(QStringLiteral("outcome")).toString()))
+                state.verdicts.insert(row, *outcome);
+        }
+    }
+    if (tailMayBeLost) {
+        for (qsizetype i = 0; i < std::min<qsizetype>(ahead, state.contacts.size()); ++i) {
+            if (!state.verdicts.contains(state.contacts[i].row))
+                state.started.insert(state.contacts[i].row);
+        }
+    }
+    return state;
+}
+
+RepeatPlan repeatPlan(const RunJournalState& state)
+{
+    RepeatPlan plan;
+    for (const JournalContact& c : state.contacts) {
+        const auto verdict = state.verdicts.constFind(c.row);
+        if (verdict == state.verdicts.cend()) {
+            if (state.started.contains(c.row))
+                ++plan.leftOut;
+            else
+                plan.contacts.append(c);
+        } else if (*verdict == JournalOutcome::Refused) {
+            plan.contacts.append(c);
+        } else if (*verdict == JournalOutcome::NoAnswer) {
+            ++plan.leftOut;
+        }
+    }
+    return plan;
+}
+
+RunJournal::RunJournal(const QString& path, const RunJournalState& run)
+{
+    if (path.isEmpty() || !m_file.create(path))
+        return;
+    // Held until the file is closed, also when the program is killed: the system lets
+    // go of it with the process.
+    ::flock(m_file.handle(), LOCK_EX | LOCK_NB);
+    QJsonObject head{{QStringLiteral("journal"), kFormat},
+                     {QStringLiteral("group"), run.group},
+                     {QStringLiteral("sender"), run.message.sender},
+                     {QStringLiteral("text"), run.message.text},
+                     {QStringLiteral("flash"), run.message.flash},
+                     {QStringLiteral("translit"), run.message.translit},
+                     {QStringLiteral("start"), run.start.toString(Qt::ISODate)},
+                     {QStringLiteral("report"), run.report}};
+    QJsonArray contacts;
+    for (const JournalContact& c : run.contacts) {
+        m_index.insert(c.row, int(m_index.size()));
+        contacts.append(QJsonArray{c.row, c.phone});
+    }
+    write(jsonLine(head) + jsonLine(QJsonObject{{QStringLiteral("contacts"), contacts}}), LineFile::Sync::Now);
+}
+
+RunJournal::~RunJournal() = default;
+
+void RunJournal::sendStarting(int row, const QString& phone)
+{
+    const int at = m_index.value(row, -1);
+    if (at < 0 || at >= m_ahead) {
+        // The next window: as many contacts as the run got through in about a second
+        // so far, so that the disk is waited for about once a second, and a power cut
+        // leaves about a second of contacts in doubt.
+        int window = 1;
+        if (m_sinceAhead.isValid()) {
+            const qint64 ms = std::max<qint64>(1, m_sinceAhead.elapsed());
+            window = int(std::clamp<qint64>(m_sendsSinceAhead * 1000 / ms, 1, 1000));
+        }
+        m_ahead = std::max(at, 0) + window;
+        write(jsonLine(QJsonObject{{QStringLiteral("ahead"), m_ahead}}), LineFile::Sync::Now);
+        m_sinceAhead.start();
+        m_sendsSinceAhead = 0;
+    }
+    ++m_sendsSinceAhead;
+    // A row outside the run's list is no contact a window covers: its line goes to the
+    // disk at once.
+    write(jsonLine(QJsonObject{{QStringLiteral("send"), row}, {QStringLiteral("phone"), phone}}),
+          at < 0 ? LineFile::Sync::Now : LineFile::Sync::Soon);
+}
+
+void RunJournal::judged(int row, JournalOutcome outcome)
+{
+    write(jsonLine(QJsonObject{{QStringLiteral("verdict"), row}, {QStringLiteral("outcome"), outcomeName(outcome)}}),
+          LineFile::Sync::Soon);
+}
+
+void RunJournal::end()
+{
+    write(jsonLine(QJsonObject{{QStringLiteral("end"), QStringLiteral("finished")}}), LineFile::Sync::Now);
+    m_file.close();
+}
+
+void RunJournal::write(const QByteArray& line, LineFile::Sync sync)
+{
+    if (m_removed || !m_file.isOpen())
+        return;
+    if (m_file.append(line, sync))
+        return;
+    // Lines missing from here on would make sent contacts look never reached.
+    m_removed = true;
+    ::unlink(QFile::encodeName(m_file.path()).constData());
+    m_file.close();
+}
+
+std::unique_ptr<UnfinishedJournal> UnfinishedJournal::find(const QString& folder, const QString& group)
+{
+    QStringList names = QDir(folder).entryList({QStringLiteral("*.journal")}, QDir::Files);
+    // Named by their start: the newest first.
+    std::sort(names.begin(), names.end(), std::greater<>());
+    for (const QString& name : names) {
+        const QString path = folder + name;
+        if (!regularfile::isRegular(path))
+            continue;
+        std::unique_ptr<UnfinishedJournal> journal(new UnfinishedJournal);
+        if (!journal->m_file.openForAppend(path))
+            continue;
+        const int fd = journal->m_file.handle();
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || endsFinished(fd))
+            continue;
+        std::optional<QByteArray> bytes;
+        try {
+            bytes = regularfile::read(path);
+        } catch (const std::exception&) {}
+        std::optional<RunJournalState> state = bytes ? parseJournal(*bytes, writtenBeforeBoot(fd)) : std::nullopt;
+        if (!state || state->ended || state->group != group)
+            continue;
+        journal->m_state = std::move(*state);
+        return journal;
+    }
+    return nullptr;
+}
+
+UnfinishedJournal::~UnfinishedJournal() = default;
+
+bool UnfinishedJournal::close()
+{
+    // A line cut short by the end of the program would swallow this one: it goes on a
+    // line of its own.
+    const bool ok = m_file.append("\n" + jsonLine(QJsonObject{{QStringLiteral("end"), QStringLiteral("closed")}}),
+                                  LineFile::Sync::Now);
+    m_file.close();
+    return ok;
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "mailing/runreport.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// The journal of a mailing run, kept beside its report ("<report name>.journal") for
+// the program itself: what the run was (group, sender, text, Flash, Translit, its
+// ticked contacts), a line before each send request and a line with each verdict, and a
+// last line when the run is over. A journal without that last line is a run the program
+// did not see to its end (a crash, a power cut, the system closing it): the next opening
+// of the mailing dialog on that group offers to continue it.
+//
+// One JSON object per line, in UTF-8, synced as the report is (at most once a second).
+// Before a send request leaves, the disk holds a line that says which contacts may get a
+// request from then on: the contacts up to some position of the run's list, about a
+// second's worth at the pace of the run so far. A crash of the program alone loses no
+// line, and the journal says exactly which sends began. When the system itself went down
+// since the journal was last written (a power cut), its last second may be lost: every
+// contact of that last window without a verdict then counts as one whose send began, so
+// that nobody gets the message twice.
+// While a run writes its journal it holds a lock on it, so that another copy of the
+// program never takes a run under way for an unfinished one.
+
+struct JournalContact {
+    int row = 0;  // position in the group's list, from 0
+    QString phone;
+    bool operator==(const JournalContact& other) const { return row == other.row && phone == other.phone; }
+};
+
+enum class JournalOutcome { Sent, Refused, NoAnswer };
+
+// What a journal says about its run.
+struct RunJournalState {
+    QString group;
+    RunMessage message;
+    QDateTime start;
+    QString report;                  // the report's file name, in the same folder
+    QList<JournalContact> contacts;  // the run's ticked contacts, in list order
+    QSet<int> started;               // rows whose send request began
+    QHash<int, JournalOutcome> verdicts;
+    bool ended = false;
+};
+
+// The journal's text read back. nullopt when its first two lines (what the run was) are
+// not whole: the run then sent nothing. A later line that is not whole (the one being
+// written when the program ended) is passed over. With `tailMayBeLost` (the system went
+// down after the journal was last written), the contacts that a request may have been
+// started for count as started unless they have a verdict.
+std::optional<RunJournalState> parseJournal(const QByteArray& bytes, bool tailMayBeLost = false);
+
+// The contacts a new run may send the same message to, by the rule that nobody gets it
+// twice: those refused and those never reached. Those whose send request began without
+// an answer that says it was refused may have got it: they are left out and counted.
+struct RepeatPlan {
+    QList<JournalContact> contacts;
+    int leftOut = 0;
+};
+RepeatPlan repeatPlan(const RunJournalState& state);
+
+// The writer. A journal that can't be written is removed at its first failure: a
+// journal with lines missing would offer to send again to contacts that got the
+// message.
+class RunJournal {
+public:
+    // Creates the file and writes what the run is; without a path, writes nothing.
+    RunJournal(const QString& path, const RunJournalState& run);
+    ~RunJournal();
+
+    void sendStarting(int row, const QString& phone);
+    void judged(int row, JournalOutcome outcome);
+    // The last line: the run is over.
+    void end();
+
+    bool failed() const { return m_file.failed(); }
+
+private:
+    void write(const QByteArray& line, LineFile::Sync sync);
+
+    LineFile m_file;
+    bool m_removed = false;
+    QHash<int, int> m_index;  // a row's position in the run's list of contacts
+    int m_ahead = 0;          // contacts before this position may get a request
+    QElapsedTimer m_sinceAhead;
+    int m_sendsSinceAhead = 0;
+};
+
+// A journal without its last line, for a group: taken (locked) while the program asks
+// what to do with it, and closed with its last line whatever the answer.
+class UnfinishedJournal {
+public:
+    // The newest unfinished journal of the group in that folder, or null. A journal that
+    // another copy of the program is writing, a journal that can't be read and one whose
+    // first lines are not whole are passed over.
+    static std::unique_ptr<UnfinishedJournal> find(const QString& folder, const QString& group);
+    ~UnfinishedJournal();
+
+    const RunJournalState& state() const { return m_state; }
+    const QString& path() const { return m_file.path(); }
+    // Its last line: the run will not be continued from it, whether it was continued
+    // as a new run, declined or could not be. False when it could not be written (the
+    // question then comes again).
+    bool close();
+
+private:
+    UnfinishedJournal() = default;
+    LineFile m_file;
+    RunJournalState m_state;
+};
+
+// The journal's path for a report's base path (without ".csv").
+inline QString journalPath(const QString& reportBase) { return reportBase + QStringLiteral(".journal"); }

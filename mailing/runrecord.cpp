@@ -1,0 +1,162 @@
+#include "mailing/runrecord.h"
+
+#include "mailing/gatewayclient.h"
+
+#include <QDir>
+
+RunRecord::RunRecord(MailingRun& run, const QString& folder, const QString& group, const RunMessage& message,
+                     const QList<MailingRecipient>& recipients, QObject* parent)
+    : QObject(parent)
+    , m_asked(message)
+{
+    m_state.group = group;
+    m_state.message = message;
+    m_state.start = QDateTime::currentDateTime();
+    for (const MailingRecipient& r : recipients) {
+        if (!r.ticked)
+            continue;
+        m_state.contacts.append({r.row, r.phone});
+        m_phones.insert(r.row, r.phone);
+        m_names.insert(r.row, r.name);
+    }
+    if (!folder.isEmpty()) {
+        m_report.emplace(folder, group, message, m_state.start);
+        m_state.report = m_report->baseName() + QStringLiteral(".csv");
+        m_journal.emplace(journalPath(folder + m_report->baseName()), m_state);
+    }
+    connect(&run, &MailingRun::sendStarting, this, &RunRecord::sendStarting);
+    connect(&run, &MailingRun::contactJudged, this, &RunRecord::contactJudged);
+}
+
+RunRecord::~RunRecord() = default;
+
+void RunRecord::sendStarting(int row, const QString& phone)
+{
+    m_state.started.insert(row);
+    m_messages.insert(row, m_asked);
+    if (m_journal)
+        m_journal->sendStarting(row, phone);
+}
+
+void RunRecord::contactJudged(int row, MailingRun::Outcome outcome, const QByteArray& answer)
+{
+    JournalOutcome judged = JournalOutcome::NoAnswer;
+    ReportStatus status = ReportStatus::NoAnswer;
+    if (outcome == MailingRun::Outcome::Sent) {
+        judged = JournalOutcome::Sent;
+        status = ReportStatus::Sent;
+    } else if (outcome == MailingRun::Outcome::Refused) {
+        judged = JournalOutcome::Refused;
+        status = ReportStatus::Refused;
+    }
+    m_state.verdicts.insert(row, judged);
+    if (m_journal)
+        m_journal->judged(row, judged);
+    reportLine(row, status, answer.isEmpty() ? QString() : decodeAnswer(answer));
+}
+
+void RunRecord::reportLine(int row, ReportStatus status, const QString& answer)
+{
+    if (!m_report)
+        return;
+    m_report->contact(QDateTime::currentDateTime(), row, m_phones.value(row), m_names.value(row), status, answer,
+                      m_messages.contains(row) ? m_messages.take(row) : m_state.message);
+}
+
+void RunRecord::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    for (const JournalContact& c : m_state.contacts) {
+        if (m_state.verdicts.contains(c.row))
+            continue;
+        // Never reached after a stop; a send that began has an answer or its lack judged.
+        reportLine(c.row, m_state.started.contains(c.row) ? ReportStatus::NoAnswer : ReportStatus::NotProcessed, {});
+    }
+    if (m_report)
+        m_report->close();
+    if (m_journal)
+        m_journal->end();
+    m_state.ended = true;
+}
+
+namespace {
+
+QString leftOutSentence(int leftOut)
+{
+    if (leftOut == 0)
+        return {};
+    return QStringLiteral(
+               "\nКонтакты без ответа (%1) не войдут: сообщение могло до них дойти, "
+               "и второй раз его никто не получит.")
+        .arg(leftOut);
+}
+
+QString runName(const RunJournalState& state)
+{
+    return QStringLiteral("Рассылка группы \"%1\", начатая %2,")
+        .arg(state.group, state.start.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+}
+
+QString shortText(const QString& text)
+{
+    constexpr qsizetype kShown = 300;
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return shown.size() <= kShown ? shown : shown.left(kShown) + QStringLiteral("…");
+}
+
+}  // namespace
+
+QString repeatQuestion(const RepeatPlan& plan)
+{
+    return QStringLiteral("Отправить то же сообщение ещё раз только контактам с ошибкой или не обработанным (%1)?")
+               .arg(plan.contacts.size())
+        + leftOutSentence(plan.leftOut);
+}
+
+ResumeCheck checkResume(const RunJournalState& state, const QList<JournalContact>& groupNow)
+{
+    ResumeCheck check;
+    check.plan = repeatPlan(state);
+    for (const JournalContact& c : check.plan.contacts) {
+        if (c.row >= groupNow.size()) {
+            check.mismatch = QStringLiteral("в группе больше нет строки %1").arg(c.row + 1);
+            break;
+        }
+        if (groupNow[c.row].phone != c.phone) {
+            check.mismatch = QStringLiteral("в строке %1 теперь номер %2, а в рассылке был %3")
+                                 .arg(c.row + 1)
+                                 .arg(groupNow[c.row].phone, c.phone);
+            break;
+        }
+    }
+    return check;
+}
+
+QString resumeQuestion(const RunJournalState& state, const ResumeCheck& check)
+{
+    return runName(state)
+        + QStringLiteral(
+              " не была завершена.\nОтправитель: %1\nТекст: %2\n\n"
+              "Продолжить её: отправить то же сообщение контактам с ошибкой или не обработанным (%3)?")
+              .arg(state.message.sender, shortText(state.message.text))
+              .arg(check.plan.contacts.size())
+        + leftOutSentence(check.plan.leftOut);
+}
+
+QString cannotResumeText(const RunJournalState& state, const ResumeCheck& check)
+{
+    return runName(state)
+        + QStringLiteral(
+              " не была завершена, и продолжить её нельзя: контакты группы изменились (%1). "
+              "Больше она предлагаться не будет.")
+              .arg(check.mismatch);
+}
+
+QString nothingToResumeText(const RunJournalState& state, const ResumeCheck& check)
+{
+    return runName(state) + QStringLiteral(" не была завершена, но отправлять больше некому.")
+        + leftOutSentence(check.plan.leftOut);
+}

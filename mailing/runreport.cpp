@@ -1,0 +1,228 @@
+#include "mailing/runreport.h"
+
+#include "contacts/systemreason.h"
+#include "mailing/smssize.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+
+namespace csvreport {
+
+QString field(const QString& text)
+{
+    QString f = text;
+    if (!f.isEmpty()) {
+        switch (f.front().unicode()) {
+        case u'=':
+        case u'+':
+        case u'-':
+        case u'@':
+        case u'\t':
+        case u'\r': f.prepend(QLatin1Char('\'')); break;
+        default: break;
+        }
+    }
+    const bool quote = f.contains(QLatin1Char(';')) || f.contains(QLatin1Char('"')) || f.contains(QLatin1Char('\n'))
+        || f.contains(QLatin1Char('\r'));
+    if (!quote)
+        return f;
+    f.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + f + QLatin1Char('"');
+}
+
+QString line(const QStringList& fields)
+{
+    QStringList quoted;
+    quoted.reserve(fields.size());
+    for (const QString& f : fields)
+        quoted.append(field(f));
+    return quoted.join(QLatin1Char(';')) + QLatin1String("\r\n");
+}
+
+QString oneLine(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    for (const char16_t c : {u'\r', u'\n', u'\u2028', u'\u2029', u'\u0085', u'\v', u'\f'})
+        text.replace(QChar(c), QLatin1Char(' '));
+    return text;
+}
+
+}  // namespace csvreport
+
+LineFile::LineFile()
+{
+    m_syncTimer.setSingleShot(true);
+    m_syncTimer.callOnTimeout([this] { sync(); });
+}
+
+LineFile::~LineFile() { close(); }
+
+bool LineFile::create(const QString& path)
+{
+    const bool made = open(path, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC);
+    m_notCreated = !made;
+    return made;
+}
+
+bool LineFile::openForAppend(const QString& path)
+{
+    // Never waits on a FIFO that bears the name. Readable too: a journal's last line is
+    // looked at through the same handle.
+    return open(path, O_RDWR | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+}
+
+bool LineFile::open(const QString& path, int flags)
+{
+    close();
+    m_path = path;
+    m_reason.reset();
+    m_error = 0;
+    do {
+        m_fd = ::open(QFile::encodeName(path).constData(), flags, 0644);
+    } while (m_fd < 0 && errno == EINTR);
+    if (m_fd < 0) {
+        fail(errno);
+        return false;
+    }
+    m_lastSync.start();
+    return true;
+}
+
+bool LineFile::append(const QByteArray& bytes, Sync when)
+{
+    if (m_fd < 0 || failed())
+        return false;
+    const char* at = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(m_fd, at, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+            return false;
+        }
+        at += written;
+        left -= written;
+    }
+    m_unsynced = true;
+    if (when == Sync::Now || m_lastSync.elapsed() >= 1000)
+        return sync();
+    // The lines of the next second wait for one sync together; a gateway that answers
+    // slowly still gets them onto the disk within about a second.
+    if (!m_syncTimer.isActive())
+        m_syncTimer.start(int(1000 - m_lastSync.elapsed()));
+    return true;
+}
+
+bool LineFile::sync()
+{
+    m_syncTimer.stop();
+    if (m_fd < 0 || failed() || !m_unsynced)
+        return !failed();
+    if (::fdatasync(m_fd) != 0) {
+        fail(errno);
+        return false;
+    }
+    m_unsynced = false;
+    m_lastSync.start();
+    return true;
+}
+
+void LineFile::close()
+{
+    if (m_fd < 0)
+        return;
+    sync();
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+void LineFile::fail(int error)
+{
+    if (!m_reason) {
+        m_error = error;
+        m_reason = systemreason::ofError(error);
+    }
+    m_syncTimer.stop();
+}
+
+QString reportStatusText(ReportStatus status)
+{
+    switch (status) {
+    case ReportStatus::Sent: return QStringLiteral("Отправлено");
+    case ReportStatus::Refused: return QStringLiteral("Ошибка");
+    case ReportStatus::NoAnswer: return QStringLiteral("Без ответа");
+    case ReportStatus::NotProcessed: return QStringLiteral("Не обработано");
+    }
+    return {};
+}
+
+QString messageTypeText(const RunMessage& message)
+{
+    const bool unicode = smsSize(message.text, message.translit).unicode;
+    if (message.flash)
+        return unicode ? QStringLiteral("Flash, Unicode") : QStringLiteral("Flash, латиница");
+    return unicode ? QStringLiteral("Unicode") : QStringLiteral("Латиница");
+}
+
+namespace {
+
+QString yesNo(bool value) { return value ? QStringLiteral("да") : QStringLiteral("нет"); }
+
+}  // namespace
+
+RunReport::RunReport(const QString& folder, const QString& group, const RunMessage& message, const QDateTime& start)
+{
+    const QString stem = start.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss ")) + group;
+    if (!QDir().mkpath(folder)) {
+        // The reason is the one the system gives for the folder.
+        m_baseName = stem;
+        m_file.create(folder + stem + QStringLiteral(".csv"));
+        return;
+    }
+    // A second run in the same second on the same group, or a report copied in, keeps
+    // its file: the new one takes the next free name, for its journal as well.
+    for (int n = 1;; ++n) {
+        m_baseName = n == 1 ? stem : stem + QStringLiteral(" (%1)").arg(n);
+        const QString base = folder + m_baseName;
+        if (QFileInfo::exists(base + QStringLiteral(".journal")))
+            continue;
+        if (m_file.create(base + QStringLiteral(".csv")) || m_file.error() != EEXIST || n >= 1000)
+            break;
+    }
+    QString head = QStringLiteral("\uFEFF");
+    head += csvreport::line({QStringLiteral("Группа"), group});
+    head += csvreport::line({QStringLiteral("Отправитель"), message.sender});
+    head += csvreport::line({QStringLiteral("Текст сообщения"), message.text});
+    head += csvreport::line({QStringLiteral("Flash"), yesNo(message.flash)});
+    head += csvreport::line({QStringLiteral("Translit"), yesNo(message.translit)});
+    head += csvreport::line({QStringLiteral("Время"), QStringLiteral("Строка"), QStringLiteral("Телефон"),
+                             QStringLiteral("Имя"), QStringLiteral("Статус"), QStringLiteral("Ответ шлюза"),
+                             QStringLiteral("Тип сообщения"), QStringLiteral("Частей")});
+    m_file.append(head.toUtf8());
+}
+
+void RunReport::contact(const QDateTime& time, int row, const QString& phone, const QString& name, ReportStatus status,
+                        const QString& answer, const RunMessage& message)
+{
+    const SmsSize size = smsSize(message.text, message.translit);
+    m_file.append(csvreport::line({time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), QString::number(row + 1),
+                                   phone, name, reportStatusText(status), csvreport::oneLine(answer),
+                                   messageTypeText(message), QString::number(size.parts)})
+                      .toUtf8());
+}
+
+QString RunReport::failureText() const
+{
+    if (!m_file.failed())
+        return {};
+    return QStringLiteral("Отчёт о рассылке не записан: не удаётся %1 файл \"%2\". %3")
+        .arg(m_file.notCreated() ? QStringLiteral("создать") : QStringLiteral("записать"),
+             QDir::toNativeSeparators(m_file.path()), m_file.reason());
+}

@@ -1,0 +1,229 @@
+// The mailing dialog with reports: the final message that offers the repeat, a report
+// that can't be written, and the question that continues a run the program did not see
+// to its end.
+#include "app/gui/mainwindow.h"
+#include "app/gui/programwindows.h"
+#include "contacts/codepage.h"
+#include "mailing/gui/mailingdialog.h"
+#include "mailing/runjournal.h"
+#include "settings/programsettings.h"
+#include "tests/support/fakeui.h"
+#include "tests/support/gatewaysimulator.h"
+#include "tests/support/programdialogs.h"
+#include "tests/support/programfolder.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+QString phoneOf(int row) { return QStringLiteral("7900100%1").arg(row, 4, 10, QLatin1Char('0')); }
+
+// A program folder with group "Друзья" of these ticks, its windows, and the simulator.
+struct Program {
+    Program(const QList<bool>& ticks, const QStringList& options = {})
+        : sim(options)
+    {
+        QByteArray ini;
+        for (int i = 0; i < ticks.size(); ++i) {
+            ini += "[" + QByteArray::number(i + 1) + "]\r\nTelefon=" + phoneOf(i).toLatin1()
+                + "\r\nFio=" + codepage::fromUnicode(QStringLiteral("Контакт %1").arg(i + 1))
+                + "\r\nChecked=" + (ticks[i] ? "1" : "0") + "\r\n";
+        }
+        folder.writeGroup(QStringLiteral("Друзья"), ini);
+    }
+
+    void open()
+    {
+        windows = std::make_unique<ProgramWindows>(folder.path());
+        form = dialogOf<MailingDialog>(windows->main(), "TForm3");
+        windows->settings().setGatewayKey(QStringLiteral("demo"));
+        windows->settings().setProxy(ProxySettings{QStringLiteral("127.0.0.1"), sim.port(), {}, {}});
+    }
+
+    // Opens the mailing; with a sender, types the fields and presses start, else lets the
+    // dialog's own loop run (a continued run starts by itself) until it closes.
+    void mailing(const QString& sender = {}, const QString& text = {})
+    {
+        fake.onDialog = [&](QDialog*) {
+            if (sender.isEmpty()) {
+                QTimer::singleShot(0, form, [this] {
+                    if (!form->inRun())
+                        form->close();
+                });
+                return form->exec();
+            }
+            form->from->setText(sender);
+            form->TEXT->setPlainText(text);
+            form->startClick();
+            return 0;
+        };
+        windows->main()->bulkClick();
+    }
+
+    QStringList reports() const
+    {
+        return QDir(folder.path() + QStringLiteral("Reports")).entryList({QStringLiteral("*.csv")}, QDir::Files);
+    }
+
+    FakeUi fake;
+    ProgramFolder folder;
+    GatewaySimulator sim;
+    std::unique_ptr<ProgramWindows> windows;
+    MailingDialog* form = nullptr;
+};
+
+QByteArray journalOf(const QList<QPair<int, QString>>& contacts, const QByteArray& lines)
+{
+    QByteArray text = R"({"journal":1,"group":"Друзья","sender":"Lena","text":"Line one\r\nline two",)"
+                      R"("flash":true,"translit":false,"start":"2026-12-17T14:05:09","report":"r.csv"})"
+                      "\n{\"contacts\":[";
+    for (const auto& [row, phone] : contacts)
+        text += "[" + QByteArray::number(row) + ",\"" + phone.toLatin1() + "\"],";
+    text.chop(1);
+    return text + "]}\n" + lines;
+}
+
+}  // namespace
+
+class MailingReportTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void refusals_finalMessageOffersRepeat_toRefusedAlone();
+    void reportNotWritable_runGoesOn_messageSaysWhy();
+    void unfinishedRun_askedOnOpening_data();
+    void unfinishedRun_askedOnOpening();
+};
+
+void MailingReportTest::refusals_finalMessageOffersRepeat_toRefusedAlone()
+{
+    Program p({true, true, false, true, true}, {"--refuse-every", "2"});
+    QVERIFY(p.sim.port() > 0);
+    p.open();
+    p.fake.answers.enqueue(QMessageBox::Yes);
+    p.fake.answers.enqueue(QMessageBox::No);
+
+    p.mailing(QStringLiteral("Shop"), QStringLiteral("Hello"));
+
+    // Rows 1 and 4 refused; the repeat sends to them alone, and 4 is refused again.
+    QCOMPARE(p.fake.texts(),
+             (QStringList{QStringLiteral("Рассылка завершена с ошибками. Отправлено: 2, ошибок: 2, без ответа: 0.\n\n"
+                                         "Отправить то же сообщение ещё раз только контактам с ошибкой или не "
+                                         "обработанным (2)?"),
+                          QStringLiteral("Рассылка завершена с ошибками. Отправлено: 1, ошибок: 1, без ответа: 0.\n\n"
+                                         "Отправить то же сообщение ещё раз только контактам с ошибкой или не "
+                                         "обработанным (1)?")}));
+    QCOMPARE(p.fake.messages[0].icon, QMessageBox::Question);
+    QTRY_COMPARE(p.sim.messages().size(), 3);
+    QStringList recipients;
+    for (const QString& line : p.sim.messages())
+        recipients.append(line.section(QLatin1Char(' '), 1, 1));
+    QCOMPARE(recipients,
+             (QStringList{"recipient=" + phoneOf(0), "recipient=" + phoneOf(3), "recipient=" + phoneOf(1)}));
+    QCOMPARE(p.reports().size(), 2);
+    // Each judged contact with its name, the gateway's answer, the type and parts it got.
+    QByteArray both;
+    for (const QString& name : p.reports())
+        both += p.folder.read(QStringLiteral("Reports/") + name);
+    const QString refused =
+        QStringLiteral(";2;%1;Контакт 2;Ошибка;Ошибка: сообщение отклонено оператором;Латиница;1\r\n").arg(phoneOf(1));
+    QCOMPARE(QString::fromUtf8(both).count(refused), 1);
+    QCOMPARE(QString::fromUtf8(both).count(QStringLiteral(";4;%1;Контакт 4;Отправлено;").arg(phoneOf(3))), 1);
+    QVERIFY(!p.form->isVisible());
+    QVERIFY(!p.form->inRun());
+}
+
+void MailingReportTest::reportNotWritable_runGoesOn_messageSaysWhy()
+{
+    Program p({true, true});
+    QVERIFY(p.sim.port() > 0);
+    p.folder.write(QStringLiteral("Reports"), "a file where the folder should be");
+    p.open();
+
+    p.mailing(QStringLiteral("Shop"), QStringLiteral("Hello"));
+
+    QTRY_COMPARE(p.sim.messages().size(), 2);
+    QCOMPARE(p.fake.messages.size(), 1);
+    QCOMPARE(p.fake.messages[0].icon, QMessageBox::Warning);
+    QVERIFY2(p.fake.lastText().startsWith(QStringLiteral("Рассылка успешно завершена !\n\nОтчёт о рассылке не "
+                                                         "записан: не удаётся создать файл \"%1Reports/")
+                                              .arg(p.folder.path())),
+             qPrintable(p.fake.lastText()));
+    QVERIFY(p.fake.lastText().endsWith(QStringLiteral("Это не папка.")));
+}
+
+void MailingReportTest::unfinishedRun_askedOnOpening_data()
+{
+    QTest::addColumn<QByteArray>("journal");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("firstMessage");
+    QTest::addColumn<QStringList>("sentTo");
+
+    const QByteArray contacts4 = "{\"send\":0}\n{\"verdict\":0,\"outcome\":\"sent\"}\n{\"send\":1}\n";
+    const QList<QPair<int, QString>> run{{0, phoneOf(0)}, {1, phoneOf(1)}, {2, phoneOf(2)}, {3, phoneOf(3)}};
+    const QString question = QStringLiteral(
+        "Рассылка группы \"Друзья\", начатая 17.12.2026 14:05:09, не была завершена.\nОтправитель: Lena\n"
+        "Текст: Line one\nline two\n\nПродолжить её: отправить то же сообщение контактам с ошибкой или не "
+        "обработанным (2)?\nКонтакты без ответа (1) не войдут: сообщение могло до них дойти, и второй раз его "
+        "никто не получит.");
+    QTest::newRow("continued") << journalOf(run, contacts4) << true << question << QStringList{phoneOf(2), phoneOf(3)};
+    QTest::newRow("declined") << journalOf(run, contacts4) << false << question << QStringList{};
+    QTest::newRow("contacts changed")
+        << journalOf({{0, phoneOf(0)}, {3, QStringLiteral("79990000000")}}, "") << true
+        << QStringLiteral(
+               "Рассылка группы \"Друзья\", начатая 17.12.2026 14:05:09, не была завершена, и продолжить "
+               "её нельзя: контакты группы изменились (в строке 4 теперь номер %1, а в рассылке был "
+               "79990000000). Больше она предлагаться не будет.")
+               .arg(phoneOf(3))
+        << QStringList{};
+}
+
+void MailingReportTest::unfinishedRun_askedOnOpening()
+{
+    QFETCH(QByteArray, journal);
+    QFETCH(bool, answer);
+    QFETCH(QString, firstMessage);
+    QFETCH(QStringList, sentTo);
+
+    Program p({true, false, false, false});
+    QVERIFY(p.sim.port() > 0);
+    p.folder.write(QStringLiteral("Reports/2026-12-17 14-05-09 Друзья.journal"), journal);
+    p.open();
+    p.fake.answers.enqueue(answer ? QMessageBox::Yes : QMessageBox::No);
+
+    p.mailing();
+
+    QVERIFY(!p.fake.messages.isEmpty());
+    QCOMPARE(p.fake.messages[0].text, firstMessage);
+    if (!sentTo.isEmpty()) {
+        // With the sender, text and boxes the run had, to its contacts left.
+        QCOMPARE(p.fake.lastText(), QStringLiteral("Рассылка успешно завершена !"));
+        QCOMPARE(p.form->from->text(), QStringLiteral("Lena"));
+        QCOMPARE(p.form->TEXT->toPlainText(), QStringLiteral("Line one\nline two"));
+        QVERIFY(p.form->FlashSMS->isChecked());
+        QCOMPARE(p.reports().size(), 1);
+    } else {
+        QCOMPARE(p.fake.messages.size(), 1);
+        QVERIFY(p.reports().isEmpty());
+    }
+    QTRY_COMPARE(p.sim.messages().size(), sentTo.size());
+    for (int i = 0; i < sentTo.size(); ++i) {
+        QCOMPARE(p.sim.messages()[i],
+                 QStringLiteral("message recipient=%1 sender=Lena type=3 text=Line one\\r\\nline two").arg(sentTo[i]));
+    }
+
+    // Whatever the answer, the question is not asked again.
+    const qsizetype before = p.fake.messages.size();
+    p.mailing();
+    QCOMPARE(p.fake.messages.size(), before);
+}
+
+QTEST_MAIN(MailingReportTest)
+#include "mailingreport_test.moc"
