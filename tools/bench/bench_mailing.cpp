@@ -6,7 +6,7 @@
 //
 // mailing-latency-c1 and -c8: 400 contacts through the mailing run against a simulator
 // that takes 50 ms over every request, as a gateway on the internet does, with one
-// connection and with eight.
+// connection and with eight, each run with its report and journal.
 #include "settings/programsettings.h"
 #include "tests/support/programdialogs.h"
 #include "tools/bench/bench.h"
@@ -132,7 +132,8 @@ void runLatency()
     mailingRun.setMessageSource([&] { return message; });
     QList<MailingRecipient> recipients;
     for (int i = 0; i < kLatencyContacts; ++i)
-        recipients.append({i, QStringLiteral("79") + QString::number(200000000 + i), true});
+        recipients.append({i, QStringLiteral("79") + QString::number(200000000 + i), true, {}});
+    const QString reports = dir.path() + QStringLiteral("/Reports/");
 
     std::vector<double> oneMs;
     std::vector<double> eightMs;
@@ -140,7 +141,13 @@ void runLatency()
         for (const int connections : {1, 8}) {
             mailingRun.setConnections(connections);
             MailingVerdict verdict;
-            const double ms = bench::medianMs(1, nullptr, [&] { verdict = mailingRun.run(recipients); });
+            // With its report and journal, as every run has them.
+            const double ms = bench::medianMs(1, nullptr, [&] {
+                RunRecord record(mailingRun, reports, QStringLiteral("Bench"),
+                                 RunMessage{message.sender, QStringLiteral("Привет!"), false, false}, recipients);
+                verdict = mailingRun.run(recipients);
+                record.finish();
+            });
             if (verdict.sent != kLatencyContacts)
                 std::fprintf(stderr, "bench mailing-latency: %d of %d sent\n", verdict.sent, kLatencyContacts);
             (connections == 1 ? oneMs : eightMs).push_back(ms);
