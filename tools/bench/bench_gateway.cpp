@@ -51,6 +51,41 @@ QByteArray nginxConfig(const QString& dir, unsigned short port, const TestCertif
            "}\n";
 }
 
+// nginx on a free loopback port with the configuration above, for as long as it lives.
+class Nginx {
+public:
+    Nginx(const QString& dir, const TestCertificates::Pair& tls)
+        : m_port(freePort())
+    {
+        const QString nginx = QStandardPaths::findExecutable("nginx", {"/usr/sbin", "/usr/bin"});
+        if (nginx.isEmpty()) {
+            std::printf("bench gateway skipped: nginx is not installed\n");
+            return;
+        }
+        QFile conf(dir + QStringLiteral("/nginx.conf"));
+        if (!conf.open(QIODevice::WriteOnly))
+            return;
+        conf.write(nginxConfig(dir, m_port, tls));
+        conf.close();
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_server.start(nginx, {"-p", dir, "-c", conf.fileName(), "-g", "daemon off;"});
+        m_started = m_server.waitForStarted(5000) && bench::waitListening(m_port);
+    }
+    ~Nginx()
+    {
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000))
+            m_server.kill();
+    }
+    bool started() const { return m_started; }
+    unsigned short port() const { return m_port; }
+
+private:
+    unsigned short m_port;
+    QProcess m_server;
+    bool m_started = false;
+};
+
 // A mailing's requests for every contact; false if a send was not judged as sent.
 bool mailing(GatewayClient& client)
 {
@@ -67,25 +102,11 @@ bool mailing(GatewayClient& client)
 
 void run()
 {
-    const QString nginx = QStandardPaths::findExecutable("nginx", {"/usr/sbin", "/usr/bin"});
-    if (nginx.isEmpty()) {
-        std::printf("bench gateway skipped: nginx is not installed\n");
-        return;
-    }
     QTemporaryDir dir;
-    const unsigned short port = freePort();
-    QFile conf(dir.filePath("nginx.conf"));
-    if (!conf.open(QIODevice::WriteOnly))
+    const Nginx server(dir.path(), {});
+    if (!server.started())
         return;
-    conf.write(nginxConfig(dir.path(), port));
-    conf.close();
-
-    QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(nginx, {"-p", dir.path(), "-c", conf.fileName(), "-g", "daemon off;"});
-    if (!server.waitForStarted(5000))
-        return;
-    bench::waitListening(port);
+    const unsigned short port = server.port();
 
     const QByteArray content = ValueEncode(codepage::fromUnicode(QStringLiteral("Hello from the bench")));
     bool allSent = true;
@@ -119,10 +140,6 @@ void run()
         });
         bench::report("gateway-curl", kContacts, theirs);
     }
-
-    server.terminate();
-    if (!server.waitForFinished(5000))
-        server.kill();
 }
 
 void runProxy()
@@ -152,30 +169,16 @@ void runProxy()
 
 void runHttps()
 {
-    const QString nginx = QStandardPaths::findExecutable("nginx", {"/usr/sbin", "/usr/bin"});
-    if (nginx.isEmpty()) {
-        std::printf("bench gateway-https skipped: nginx is not installed\n");
-        return;
-    }
     QTemporaryDir dir;
     const TestCertificates certificates(dir.path());
     if (!certificates.error().isEmpty()) {
         std::fprintf(stderr, "bench gateway-https: %s\n", qPrintable(certificates.error()));
         return;
     }
-    const unsigned short port = freePort();
-    QFile conf(dir.filePath("nginx.conf"));
-    if (!conf.open(QIODevice::WriteOnly))
+    const Nginx server(dir.path(), certificates.localhost());
+    if (!server.started())
         return;
-    conf.write(nginxConfig(dir.path(), port, certificates.localhost()));
-    conf.close();
-
-    QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(nginx, {"-p", dir.path(), "-c", conf.fileName(), "-g", "daemon off;"});
-    if (!server.waitForStarted(5000))
-        return;
-    bench::waitListening(port);
+    const unsigned short port = server.port();
 
     GatewayAddress address("localhost", port, true);
     address.testCaFile = certificates.caFile().toStdString();
@@ -187,10 +190,6 @@ void runHttps()
     if (!allSent)
         std::printf("bench gateway-https: some answers were not judged as sent\n");
     bench::report("gateway-https", kContacts, ms);
-
-    server.terminate();
-    if (!server.waitForFinished(5000))
-        server.kill();
 }
 
 static bench::Register r("gateway", 40, run);
