@@ -65,7 +65,34 @@ private:
     int m_fd;
 };
 
+Stamp stampFrom(const struct stat& info)
+{
+    Stamp s;
+    s.device = quint64(info.st_dev);
+    s.inode = quint64(info.st_ino);
+    s.size = qint64(info.st_size);
+    s.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    s.changedNs = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    return s;
+}
+
 }  // namespace
+
+std::optional<Stamp> stampOf(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return stampFrom(info);
+}
+
+std::optional<Stamp> stampOf(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return std::nullopt;
+    return stampFrom(info);
+}
 
 bool isRegular(const QString& path)
 {
@@ -73,7 +100,7 @@ bool isRegular(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::optional<QByteArray> read(const QString& path, qint64 maxBytes)
+std::optional<QByteArray> read(const QString& path, qint64 maxBytes, Stamp* stamp)
 {
     const QByteArray name = QFile::encodeName(path);
     // Judged before it is opened: opening a FIFO or some devices blocks or has effects.
@@ -98,6 +125,8 @@ std::optional<QByteArray> read(const QString& path, qint64 maxBytes)
         throw systemError(path, errno);
     if (!S_ISREG(info.st_mode))
         throw errorFor(path, kindReason(info.st_mode));
+    if (stamp)
+        *stamp = stampFrom(info);
 
     // Room for the whole file and one block more (the read that finds its end), though
     // not more than kReserveAtMost: a sparse file may be huge and end at its first byte.
