@@ -3,6 +3,7 @@
 #include "contacts/codepage.h"
 #include "contacts/inidocument.h"
 
+#include <charconv>
 #include <cstring>
 #include <vector>
 
@@ -277,18 +278,24 @@ bool rewritten(qsizetype count, const std::function<Values(qsizetype)>& values, 
                QList<Place>* places)
 {
     QByteArray out;
+    // About what the program's own files take per contact; a longer list grows the text.
+    out.reserve(count * 80);
     if (places) {
         places->clear();
         places->reserve(count);
     }
+    char number[24];
     for (qsizetype i = 0; i < count; ++i) {
         const Values v = values(i);
         for (const QByteArray* value : {&v.phone, &v.fio}) {
-            if (value->contains('\r') || value->contains('\n') || value->contains('\0'))
+            if (std::memchr(value->constData(), '\r', size_t(value->size()))
+                || std::memchr(value->constData(), '\n', size_t(value->size()))
+                || std::memchr(value->constData(), '\0', size_t(value->size())))
                 return false;
         }
         Place p;
-        out.append('[').append(QByteArray::number(i + 1)).append("]\r\nTelefon=");
+        const auto digits = std::to_chars(number, number + sizeof number, i + 1);
+        out.append('[').append(number, digits.ptr - number).append("]\r\nTelefon=");
         p.phoneAt = out.size();
         p.phoneLen = qint32(v.phone.size());
         out.append(v.phone).append("\r\nFio=");
