@@ -186,42 +186,80 @@ Scan scan(const QByteArray& raw)
     return s;
 }
 
-void append(QByteArray& out, const char* b, const char* e) { out.append(b, e - b); }
+// Where the text is written: into a new buffer...
+class Appender {
+public:
+    explicit Appender(qsizetype reserve) { m_out.reserve(reserve); }
+    qsizetype size() const { return m_out.size(); }
+    bool same() const { return true; }
+    void put(const char* b, const char* e) { m_out.append(b, e - b); }
+    void put(const char* text) { m_out.append(text); }
+    void put(char c) { m_out.append(c); }
+    QByteArray take() { return std::move(m_out); }
 
-// The text as the sections are written, the ticks of the sections `ticked` accepts set
-// to 0 or 1; each section's places go to *places when given (indexed by section).
-template<typename Ticked>
-QByteArray write(const QByteArray& raw, const Scan& s, Ticked ticked, std::vector<Place>* places)
+private:
+    QByteArray m_out;
+};
+
+// ...or against the bytes read, to learn without a copy that the file holds it already.
+class Comparer {
+public:
+    explicit Comparer(const QByteArray& raw)
+        : m_start(raw.constData())
+        , m_at(m_start)
+        , m_end(m_start + raw.size())
+    {}
+    qsizetype size() const { return m_at - m_start; }
+    bool same() const { return m_same; }
+    bool whole() const { return m_same && m_at == m_end; }
+    void put(const char* b, const char* e)
+    {
+        const auto n = e - b;
+        if (m_same && m_end - m_at >= n && std::memcmp(m_at, b, size_t(n)) == 0)
+            m_at += n;
+        else
+            m_same = false;
+    }
+    void put(const char* text) { put(text, text + std::strlen(text)); }
+    void put(char c) { put(&c, &c + 1); }
+
+private:
+    const char* m_start;
+    const char* m_at;
+    const char* m_end;
+    bool m_same = true;
+};
+
+// Writes the text as the sections are written, the ticks of the sections `ticked`
+// accepts set to 0 or 1; each section's place goes to places[section] when given. Stops
+// early when the sink finds a difference.
+template<typename Sink, typename Ticked>
+void write(Sink& out, const Scan& s, Ticked ticked, Place* places)
 {
-    QByteArray out;
-    // Room for a "Checked=0" line more per section; pages never written are never used.
-    out.reserve(raw.size() + qsizetype(s.sections.size()) * 13 + 16);
-    if (places)
-        places->resize(s.sections.size());
-    for (size_t i = 0; i < s.sections.size(); ++i) {
+    for (size_t i = 0; i < s.sections.size() && out.same(); ++i) {
         const Section& sec = s.sections[i];
         const bool tick = sec.shows == qint32(i) && ticked(sec);
-        Place* place = places ? &(*places)[i] : nullptr;
-        out.append('[');
-        append(out, sec.nameBegin, sec.nameEnd);
-        out.append("]\r\n");
+        Place* place = places ? places + i : nullptr;
+        out.put('[');
+        out.put(sec.nameBegin, sec.nameEnd);
+        out.put("]\r\n");
         Lines lines(sec.bodyBegin, sec.bodyEnd);
         Line l{};
         while (lines.next(l)) {
             const auto* eq = static_cast<const char*>(std::memchr(l.begin, '=', size_t(l.end - l.begin)));
             if (!eq) {
-                append(out, l.begin, l.end);
-                out.append("\r\n");
+                out.put(l.begin, l.end);
+                out.put("\r\n");
                 continue;
             }
             const Line name = trimmed(l.begin, eq);
             const Line value = trimmed(eq + 1, l.end);
-            append(out, name.begin, name.end);
-            out.append('=');
+            out.put(name.begin, name.end);
+            out.put('=');
             if (l.begin == sec.tickLine && tick) {
                 if (place)
                     place->tickAt = out.size();
-                out.append(sec.checked ? '1' : '0');
+                out.put(sec.checked ? '1' : '0');
             } else {
                 if (place && l.begin == sec.phoneLine) {
                     place->phoneAt = out.size();
@@ -230,40 +268,51 @@ QByteArray write(const QByteArray& raw, const Scan& s, Ticked ticked, std::vecto
                     place->fioAt = out.size();
                     place->fioLen = qint32(value.end - value.begin);
                 }
-                append(out, value.begin, value.end);
+                out.put(value.begin, value.end);
             }
-            out.append("\r\n");
+            out.put("\r\n");
         }
         if (tick && !sec.tickLine) {
-            out.append("Checked=");
+            out.put("Checked=");
             if (place)
                 place->tickAt = out.size();
-            out.append(sec.checked ? "1\r\n" : "0\r\n");
+            out.put(sec.checked ? "1\r\n" : "0\r\n");
         }
-        out.append("\r\n");
+        out.put("\r\n");
     }
-    return out;
 }
+
+// Room for a "Checked=0" line more per section; pages never written are never used.
+qsizetype roomFor(const QByteArray& raw, const Scan& s) { return raw.size() + qsizetype(s.sections.size()) * 13 + 16; }
 
 }  // namespace
 
 Text read(const QByteArray& raw)
 {
     const Scan s = scan(raw);
-    std::vector<Place> ofSection;
+    const auto count = qsizetype(s.sections.size());
     Text text;
-    text.bytes = write(raw, s, [](const Section&) { return true; }, &ofSection);
-    if (text.bytes == raw) {
-        text.bytes = raw;  // one buffer, not two alike
+    text.places.resize(count);
+    const auto all = [](const Section&) { return true; };
+    // A file the program wrote holds this text already: it is kept, not copied.
+    Comparer asRead(raw);
+    write(asRead, s, all, text.places.data());
+    if (asRead.whole()) {
+        text.bytes = raw;
         text.asRead = true;
+    } else {
+        Appender out(roomFor(raw, s));
+        write(out, s, all, text.places.data());
+        text.bytes = out.take();
     }
-    text.places.reserve(qsizetype(s.sections.size()));
-    for (size_t i = 0; i < s.sections.size(); ++i) {
-        const auto shown = size_t(s.sections[i].shows);
-        Place p = ofSection[shown];
-        p.section = qint32(shown);
-        p.checked = s.sections[shown].checked;
-        text.places.append(p);
+    // A row shows the last section of its name, which comes after it or is its own.
+    for (qsizetype i = 0; i < count; ++i) {
+        const qint32 shown = s.sections[size_t(i)].shows;
+        Place& p = text.places[i];
+        if (shown != qint32(i))
+            p = text.places[shown];
+        p.section = shown;
+        p.checked = s.sections[size_t(shown)].checked;
     }
     return text;
 }
@@ -271,7 +320,9 @@ Text read(const QByteArray& raw)
 QByteArray ticksWritten(const QByteArray& raw, qsizetype count)
 {
     const Scan s = scan(raw);
-    return write(raw, s, [count](const Section& sec) { return sec.firstRow < count; }, nullptr);
+    Appender out(roomFor(raw, s));
+    write(out, s, [count](const Section& sec) { return sec.firstRow < count; }, nullptr);
+    return out.take();
 }
 
 bool rewritten(qsizetype count, const std::function<Values(qsizetype)>& values, QByteArray* text,
