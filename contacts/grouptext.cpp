@@ -1,6 +1,7 @@
 #include "contacts/grouptext.h"
 
 #include "contacts/codepage.h"
+#include "contacts/hugepages.h"
 #include "contacts/inidocument.h"
 
 #include <charconv>
@@ -124,6 +125,12 @@ Scan scan(const QByteArray& raw)
     const char* end = begin + raw.size();
     if (const void* nul = std::memchr(begin, 0, size_t(raw.size())))
         end = static_cast<const char*>(nul);
+    // At most one section per '[': room for all of them at once, no copies on the way.
+    size_t brackets = 0;
+    for (const char* b = begin; (b = static_cast<const char*>(std::memchr(b, '[', size_t(end - b)))); ++b)
+        ++brackets;
+    s.sections.reserve(brackets);
+    hugepages::prefer(s.sections.data(), qsizetype(brackets * sizeof(Section)));
     Lines lines(begin, end);
     Line l{};
     Section* current = nullptr;
@@ -160,7 +167,10 @@ Scan scan(const QByteArray& raw)
     size_t size = 16;
     while (size < size_t(count) * 2)
         size *= 2;
-    std::vector<qint32> table(size, -1);
+    std::vector<qint32> table;
+    table.reserve(size);
+    hugepages::prefer(table.data(), qsizetype(size * sizeof(qint32)));
+    table.assign(size, -1);
     for (qsizetype i = count - 1; i >= 0; --i) {
         Section& sec = s.sections[size_t(i)];
         size_t slot = nameHash(sec.nameBegin, sec.nameEnd) & (size - 1);
@@ -189,7 +199,11 @@ Scan scan(const QByteArray& raw)
 // Where the text is written: into a new buffer...
 class Appender {
 public:
-    explicit Appender(qsizetype reserve) { m_out.reserve(reserve); }
+    explicit Appender(qsizetype reserve)
+    {
+        m_out.reserve(reserve);
+        hugepages::prefer(m_out.constData(), m_out.capacity());
+    }
     qsizetype size() const { return m_out.size(); }
     bool same() const { return true; }
     void put(const char* b, const char* e) { m_out.append(b, e - b); }
@@ -292,6 +306,8 @@ Text read(const QByteArray& raw)
     const Scan s = scan(raw);
     const auto count = qsizetype(s.sections.size());
     Text text;
+    text.places.reserve(count);
+    hugepages::prefer(text.places.constData(), count * qsizetype(sizeof(Place)));
     text.places.resize(count);
     const auto all = [](const Section&) { return true; };
     // A file the program wrote holds this text already: it is kept, not copied.
@@ -331,9 +347,11 @@ bool rewritten(qsizetype count, const std::function<Values(qsizetype)>& values, 
     QByteArray out;
     // About what the program's own files take per contact; a longer list grows the text.
     out.reserve(count * 80);
+    hugepages::prefer(out.constData(), out.capacity());
     if (places) {
         places->clear();
         places->reserve(count);
+        hugepages::prefer(places->constData(), count * qsizetype(sizeof(Place)));
     }
     char number[24];
     for (qsizetype i = 0; i < count; ++i) {

@@ -1,6 +1,7 @@
 #include "contacts/regularfile.h"
 
 #include "contacts/fileerror.h"
+#include "contacts/hugepages.h"
 
 #include <QDir>
 #include <QFile>
@@ -135,6 +136,7 @@ std::optional<QByteArray> read(const QString& path, qint64 maxBytes, Stamp* stam
     if (maxBytes >= 0)
         expected = std::min(expected, maxBytes);
     bytes.reserve(qsizetype(expected) + kBlock);
+    hugepages::prefer(bytes.constData(), bytes.capacity());
     for (;;) {
         // A file that grows while it is read is held to the limit all the same.
         qint64 room = kBlock;
