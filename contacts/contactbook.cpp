@@ -215,7 +215,8 @@ void ContactBook::rewrite(const QString& group)
             m_rows.size(),
             [this](qsizetype row) {
                 const grouptext::Place& p = m_rows.at(row);
-                return grouptext::Values{phoneBytes(p), fioBytes(p), p.checked};
+                // Values read from the file's lines hold no line break.
+                return grouptext::Values{phoneBytes(p), fioBytes(p), p.checked, p.phoneLen >= 0};
             },
             &text, &places);
         // A line break inside a value would add sections or entries that mask real

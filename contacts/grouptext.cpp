@@ -4,6 +4,7 @@
 #include "contacts/hugepages.h"
 #include "contacts/inidocument.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <vector>
@@ -341,43 +342,76 @@ QByteArray ticksWritten(const QByteArray& raw, qsizetype count)
     return out.take();
 }
 
+namespace {
+
+bool holdsLineEnd(const QByteArray& value)
+{
+    for (const char c : value) {
+        if (c == '\r' || c == '\n' || c == '\0')
+            return true;
+    }
+    return false;
+}
+
+// Copies n bytes at `at`, which has room for them, and returns what follows.
+char* put(char* at, const char* bytes, size_t n)
+{
+    std::memcpy(at, bytes, n);
+    return at + n;
+}
+
+template<size_t N>
+char* put(char* at, const char (&literal)[N])
+{
+    return put(at, literal, N - 1);
+}
+
+}  // namespace
+
 bool rewritten(qsizetype count, const std::function<Values(qsizetype)>& values, QByteArray* text,
                QList<Place>* places)
 {
-    QByteArray out;
-    // About what the program's own files take per contact; a longer list grows the text.
-    out.reserve(count * 80);
-    hugepages::prefer(out.constData(), out.capacity());
+    // Written straight into the buffer: about what the program's own files take per
+    // contact at first, twice as much whenever a contact would not fit.
+    QByteArray out(std::max<qsizetype>(count * 80, 256), Qt::Uninitialized);
+    hugepages::prefer(out.constData(), out.size());
+    char* at = out.data();
     if (places) {
         places->clear();
         places->reserve(count);
         hugepages::prefer(places->constData(), count * qsizetype(sizeof(Place)));
     }
-    char number[24];
     for (qsizetype i = 0; i < count; ++i) {
         const Values v = values(i);
-        for (const QByteArray* value : {&v.phone, &v.fio}) {
-            if (std::memchr(value->constData(), '\r', size_t(value->size()))
-                || std::memchr(value->constData(), '\n', size_t(value->size()))
-                || std::memchr(value->constData(), '\0', size_t(value->size())))
-                return false;
+        if (!v.plain && (holdsLineEnd(v.phone) || holdsLineEnd(v.fio)))
+            return false;
+        const qsizetype need = v.phone.size() + v.fio.size() + 64;
+        if (out.size() - (at - out.constData()) < need) {
+            const qsizetype used = at - out.constData();
+            out.resize(std::max(out.size() * 2, used + need));
+            at = out.data() + used;
         }
+        const char* const start = out.constData();
         Place p;
-        const auto digits = std::to_chars(number, number + sizeof number, i + 1);
-        out.append('[').append(number, digits.ptr - number).append("]\r\nTelefon=");
-        p.phoneAt = out.size();
+        at = put(at, "[");
+        at = std::to_chars(at, at + 24, i + 1).ptr;
+        at = put(at, "]\r\nTelefon=");
+        p.phoneAt = at - start;
         p.phoneLen = qint32(v.phone.size());
-        out.append(v.phone).append("\r\nFio=");
-        p.fioAt = out.size();
+        at = put(at, v.phone.constData(), size_t(v.phone.size()));
+        at = put(at, "\r\nFio=");
+        p.fioAt = at - start;
         p.fioLen = qint32(v.fio.size());
-        out.append(v.fio).append("\r\nChecked=");
-        p.tickAt = out.size();
-        out.append(v.checked ? "1\r\n\r\n" : "0\r\n\r\n");
+        at = put(at, v.fio.constData(), size_t(v.fio.size()));
+        at = put(at, "\r\nChecked=");
+        p.tickAt = at - start;
+        at = put(at, v.checked ? "1\r\n\r\n" : "0\r\n\r\n");
         p.section = qint32(i);
         p.checked = v.checked;
         if (places)
             places->append(p);
     }
+    out.truncate(at - out.constData());
     *text = std::move(out);
     return true;
 }

@@ -44,6 +44,8 @@ struct Values {
     QByteArray phone;
     QByteArray fio;
     bool checked = false;
+    // Known to hold no line break or NUL (read from a file's lines): not searched again.
+    bool plain = false;
 };
 
 // Sections "1".."count" with Telefon, Fio and Checked, as a rewrite writes them; the

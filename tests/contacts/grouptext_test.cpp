@@ -145,6 +145,7 @@ void GroupTextTest::rewritten_valueWithLineBreak_refused_data()
     QTest::addColumn<QByteArray>("fio");
     QTest::addColumn<bool>("refused");
     QTest::newRow("plain") << QByteArray("1") << QByteArray(" a=b ") << false;
+    QTest::newRow("longer than a contact takes") << QByteArray(300, '7') << QByteArray(5000, 'x') << false;
     QTest::newRow("LF") << QByteArray("1\n[2]") << QByteArray() << true;
     QTest::newRow("CR") << QByteArray("1") << QByteArray("a\rb") << true;
     QTest::newRow("NUL") << QByteArray("1\0", 2) << QByteArray() << true;
