@@ -114,6 +114,19 @@ Contact ContactBook::contact(qsizetype row) const
     return Contact{phone(row), fio(row), p.checked, p.section};
 }
 
+bool ContactBook::phoneTaken(const QString& phone, qsizetype exceptRow) const
+{
+    for (qsizetype row = 0; row < m_rows.size(); ++row) {
+        const grouptext::Place& p = m_rows.at(row);
+        if (row == exceptRow)
+            continue;
+        if (p.phoneLen < 0 ? m_added.at(p.phoneAt) == phone
+                           : codepage::reads(m_text.constData() + p.phoneAt, p.phoneLen, phone))
+            return true;
+    }
+    return false;
+}
+
 ContactList ContactBook::contacts() const
 {
     ContactList list;

@@ -48,6 +48,9 @@ public:
     QString fio(qsizetype row) const;
     bool ticked(qsizetype row) const { return m_rows.at(row).checked; }
     Status status(qsizetype row) const { return m_status.at(row); }
+    // Whether a row other than exceptRow (-1: none left out) has this phone, as the list
+    // shows it; no contact is made for the search.
+    bool phoneTaken(const QString& phone, qsizetype exceptRow = -1) const;
 
     // The start-up loading: the groups listed afresh, the first selected and loaded.
     void startUp();

@@ -1,4 +1,5 @@
 #include "contacts/contactbook.h"
+#include "contacts/contactrules.h"
 #include "contacts/inidocument.h"
 #include "tests/support/programfolder.h"
 
@@ -61,6 +62,8 @@ private Q_SLOTS:
     void importLines_appendsAndRewrites();
     void setStatus_marksOneRow();
     void importLines_charactersOutsideTheCodePage_listShowsWhatTheFileHolds();
+    void phoneTaken_asTheListShowsPhones_data();
+    void phoneTaken_asTheListShowsPhones();
 };
 
 void ContactBookTest::startUp_selectsAndLoadsTheFirstGroup()
@@ -454,6 +457,33 @@ void ContactBookTest::importLines_charactersOutsideTheCodePage_listShowsWhatTheF
                      csvimport::PhoneColumn::Second);
     QCOMPARE(book.contact(0).fio, QStringLiteral("?ukasz ?"));
     QCOMPARE(book.contacts(), book.files().load(QStringLiteral("g")));
+}
+
+void ContactBookTest::phoneTaken_asTheListShowsPhones_data()
+{
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<int>("exceptRow");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("read from the file") << QStringLiteral("+7 (900) Ё") << -1 << true;
+    QTest::newRow("the same row left out") << QStringLiteral("+7 (900) Ё") << 0 << false;
+    QTest::newRow("added since") << QStringLiteral("2") << 0 << true;
+    QTest::newRow("other letters") << QStringLiteral("+7 (900) ё") << -1 << false;
+    QTest::newRow("one character more") << QStringLiteral("+7 (900) Ё ") << -1 << false;
+    QTest::newRow("a byte that stands for itself") << QStringLiteral("\u0098") << -1 << true;
+}
+
+void ContactBookTest::phoneTaken_asTheListShowsPhones()
+{
+    QFETCH(QString, phone);
+    QFETCH(int, exceptRow);
+    QFETCH(bool, taken);
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), "[1]\r\nTelefon=+7 (900) \xa8\r\n\r\n[2]\r\nTelefon=\x98\r\n\r\n");
+    ContactBook book(folder.base());
+    book.startUp();
+    book.addContact(QStringLiteral("2"), QString());
+    QCOMPARE(book.phoneTaken(phone, exceptRow), taken);
+    QCOMPARE(contactrules::phoneTaken(book.contacts(), phone, exceptRow), taken);
 }
 
 QTEST_GUILESS_MAIN(ContactBookTest)
