@@ -109,6 +109,20 @@ QString toUnicode(const QByteArray& bytes)
     return out;
 }
 
+bool reads(const char* bytes, qsizetype size, const QString& text)
+{
+    if (size != text.size())
+        return false;  // one character per byte
+    const auto* src = reinterpret_cast<const unsigned char*>(bytes);
+    const QChar* chars = text.constData();
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned char b = src[i];
+        if (chars[i].unicode() != (b < 0x80 ? char16_t(b) : kHigh[b - 0x80]))
+            return false;
+    }
+    return true;
+}
+
 unsigned char upper(unsigned char b)
 {
     if (b >= 'a' && b <= 'z')

@@ -14,6 +14,9 @@ QByteArray fromUnicode(const QString& text);
 // Windows-1251 to Unicode; every byte maps to exactly one character.
 QString toUnicode(const QByteArray& bytes);
 
+// Whether the bytes read as exactly this text; nothing is decoded into a string.
+bool reads(const char* bytes, qsizetype size, const QString& text);
+
 // The byte a character takes in the code page, or -1 when it has none.
 int byteOf(QChar c);
 

@@ -1,5 +1,8 @@
 #include "contacts/contactbook.h"
 
+#include "contacts/codepage.h"
+#include "contacts/inidocument.h"
+
 #include <QElapsedTimer>
 #include <QFileInfo>
 
@@ -41,8 +44,11 @@ void ContactBook::load(bool fallbackAllowed)
         return;
     // The old rows go before the file is read: never both lists in memory at once.
     Q_EMIT contactsAboutToBeReset();
-    m_contacts.clear();
+    m_text.clear();
+    m_rows.clear();
+    m_added.clear();
     m_status.clear();
+    m_textStamp.reset();
     m_ticked = 0;
     m_mayShareSections = false;
     m_shownGroup.clear();
@@ -52,32 +58,18 @@ void ContactBook::load(bool fallbackAllowed)
         failed = true;
     } else {
         try {
-            m_contacts = m_files.load(group);
-            m_status.fill(Status::NotProcessed, m_contacts.size());
+            grouptext::Text text = m_files.loadText(group, &m_textStamp);
+            m_text = std::move(text.bytes);
+            m_rows = std::move(text.places);
+            m_status.fill(Status::NotProcessed, m_rows.size());
             qsizetype row = 0;
-            for (const Contact& c : std::as_const(m_contacts)) {
-                m_ticked += c.checked ? 1 : 0;
-                if (c.section >= 0 && c.section != row)
+            for (const grouptext::Place& p : std::as_const(m_rows)) {
+                m_ticked += p.checked ? 1 : 0;
+                if (p.section != row)
                     m_mayShareSections = true;
                 ++row;
             }
             m_shownGroup = group;
-            // Setting each loaded tick writes the ticks back; the last of those writes
-            // holds the rows up to the last ticked one. One write leaves the same bytes.
-            qsizetype lastTicked = -1;
-            for (qsizetype i = m_contacts.size() - 1; i >= 0; --i) {
-                if (m_contacts[i].checked) {
-                    lastTicked = i;
-                    break;
-                }
-            }
-            if (lastTicked >= 0) {
-                try {
-                    m_files.writeTicks(group, m_contacts, lastTicked + 1);
-                } catch (const FileError&) {
-                    // The file holds these ticks already; nothing of the user's is lost.
-                }
-            }
         } catch (const FileError&) {
             failed = true;
         }
@@ -90,11 +82,68 @@ void ContactBook::load(bool fallbackAllowed)
     }
 }
 
+QByteArray ContactBook::phoneBytes(const grouptext::Place& row) const
+{
+    if (row.phoneLen < 0)
+        return codepage::fromUnicode(m_added.at(row.phoneAt));
+    return QByteArray::fromRawData(m_text.constData() + row.phoneAt, row.phoneLen);
+}
+
+QByteArray ContactBook::fioBytes(const grouptext::Place& row) const
+{
+    if (row.phoneLen < 0)
+        return codepage::fromUnicode(m_added.at(row.fioAt));
+    return QByteArray::fromRawData(m_text.constData() + row.fioAt, row.fioLen);
+}
+
+QString ContactBook::phone(qsizetype row) const
+{
+    const grouptext::Place& p = m_rows.at(row);
+    return p.phoneLen < 0 ? m_added.at(p.phoneAt) : codepage::toUnicode(phoneBytes(p));
+}
+
+QString ContactBook::fio(qsizetype row) const
+{
+    const grouptext::Place& p = m_rows.at(row);
+    return p.phoneLen < 0 ? m_added.at(p.fioAt) : codepage::toUnicode(fioBytes(p));
+}
+
+Contact ContactBook::contact(qsizetype row) const
+{
+    const grouptext::Place& p = m_rows.at(row);
+    return Contact{phone(row), fio(row), p.checked, p.section};
+}
+
+bool ContactBook::phoneTaken(const QString& phone, qsizetype exceptRow) const
+{
+    for (qsizetype row = 0; row < m_rows.size(); ++row) {
+        const grouptext::Place& p = m_rows.at(row);
+        if (row == exceptRow)
+            continue;
+        if (p.phoneLen < 0 ? m_added.at(p.phoneAt) == phone
+                           : codepage::reads(m_text.constData() + p.phoneAt, p.phoneLen, phone))
+            return true;
+    }
+    return false;
+}
+
+ContactList ContactBook::contacts() const
+{
+    ContactList list;
+    list.reserve(m_rows.size());
+    for (qsizetype row = 0; row < m_rows.size(); ++row)
+        list.append(contact(row));
+    return list;
+}
+
 void ContactBook::clearContacts()
 {
     Q_EMIT contactsAboutToBeReset();
-    m_contacts.clear();
+    m_text.clear();
+    m_rows.clear();
+    m_added.clear();
     m_status.clear();
+    m_textStamp.reset();
     m_ticked = 0;
     m_mayShareSections = false;
     Q_EMIT contactsReset();
@@ -104,12 +153,23 @@ void ContactBook::appendContacts(const ContactList& contacts)
 {
     if (contacts.isEmpty())
         return;
-    const auto first = int(m_contacts.size());
+    // The file no longer is what the text stands for: the next tick reads it afresh.
+    m_textStamp.reset();
+    const auto first = int(m_rows.size());
     Q_EMIT contactsAboutToBeAppended(first, first + int(contacts.size()) - 1);
-    m_contacts.append(contacts);
-    m_status.reserve(m_contacts.size());
+    m_rows.reserve(m_rows.size() + contacts.size());
+    m_status.reserve(m_rows.size() + contacts.size());
     qsizetype row = first;
     for (const Contact& c : contacts) {
+        grouptext::Place p;
+        p.phoneLen = -1;
+        p.phoneAt = m_added.size();
+        m_added.append(c.phone);
+        p.fioAt = m_added.size();
+        m_added.append(c.fio);
+        p.section = c.section;
+        p.checked = c.checked;
+        m_rows.append(p);
         m_status.append(Status::NotProcessed);
         m_ticked += c.checked ? 1 : 0;
         if (c.section >= 0 && c.section != row)
@@ -127,12 +187,30 @@ void ContactBook::restoreFromFile()
         load(false);
 }
 
+void ContactBook::putTick(grouptext::Place& row, bool ticked)
+{
+    row.checked = ticked;
+    if (row.tickAt >= 0)
+        m_text.data()[row.tickAt] = ticked ? '1' : '0';
+}
+
 void ContactBook::writeTicks()
 {
     if (m_shownGroup.isEmpty())
         return;
     try {
-        m_files.writeTicks(m_shownGroup, m_contacts);
+        const QString path = m_files.pathOf(m_shownGroup);
+        if (m_textStamp && regularfile::stampOf(path) == m_textStamp) {
+            // The file is as the text stands for it: the text, its ticks set, is the write.
+            inifile::writeBytes(path, m_text, &m_textStamp);
+        } else {
+            // Changed since (by another program, or by an edit here): its sections are read
+            // afresh and each row's tick goes to the section it shows.
+            m_textStamp.reset();
+            m_files.writeTicks(m_shownGroup, m_rows.size(), [this](qsizetype row) {
+                return std::pair<int, bool>(m_rows.at(row).section, m_rows.at(row).checked);
+            });
+        }
     } catch (const FileError&) {
         restoreFromFile();
         throw;
@@ -141,36 +219,53 @@ void ContactBook::writeTicks()
 
 void ContactBook::rewrite(const QString& group)
 {
+    const QString path = m_files.pathOf(group);
+    QByteArray text;
+    QList<grouptext::Place> places;
+    std::optional<regularfile::Stamp> stamp;
     try {
-        m_files.rewrite(group, m_contacts);
+        const bool safe = grouptext::rewritten(
+            m_rows.size(),
+            [this](qsizetype row) {
+                const grouptext::Place& p = m_rows.at(row);
+                // Values read from the file's lines hold no line break.
+                return grouptext::Values{phoneBytes(p), fioBytes(p), p.checked, p.phoneLen >= 0};
+            },
+            &text, &places);
+        // A line break inside a value would add sections or entries that mask real
+        // ones, so nothing is written at all.
+        if (!safe)
+            throw inifile::unsafeTextError(path);
+        inifile::writeBytes(path, text, &stamp);
     } catch (const FileError&) {
         restoreFromFile();
         throw;
     }
-    // Row i now stands for section i.
-    int section = 0;
-    for (Contact& c : m_contacts)
-        c.section = section++;
+    // Row i now stands for section i, in the bytes just written.
+    m_text = std::move(text);
+    m_rows = std::move(places);
+    m_added.clear();
+    m_textStamp = group == m_shownGroup ? stamp : std::nullopt;
     m_mayShareSections = false;
 }
 
 void ContactBook::setTick(qsizetype row, bool ticked)
 {
-    Contact& c = m_contacts[row];
-    if (c.checked == ticked)
+    grouptext::Place& p = m_rows[row];
+    if (p.checked == ticked)
         return;
-    c.checked = ticked;
+    putTick(p, ticked);
     m_ticked += ticked ? 1 : -1;
     Q_EMIT ticksChanged(int(row), int(row));
-    if (m_mayShareSections && c.section >= 0) {
+    if (m_mayShareSections && p.section >= 0) {
         // They show one section and so one tick; left apart, the write of the ticks
         // would put the other row's old tick over this one.
-        const int section = c.section;
-        for (qsizetype other = 0; other < m_contacts.size(); ++other) {
-            Contact& o = m_contacts[other];
+        const int section = p.section;
+        for (qsizetype other = 0; other < m_rows.size(); ++other) {
+            grouptext::Place& o = m_rows[other];
             if (other == row || o.section != section || o.checked == ticked)
                 continue;
-            o.checked = ticked;
+            putTick(o, ticked);
             m_ticked += ticked ? 1 : -1;
             Q_EMIT ticksChanged(int(other), int(other));
         }
@@ -181,16 +276,16 @@ void ContactBook::setTick(qsizetype row, bool ticked)
 void ContactBook::setAllTicks(bool ticked)
 {
     bool changed = false;
-    for (Contact& c : m_contacts) {
-        if (c.checked != ticked) {
-            c.checked = ticked;
+    for (grouptext::Place& p : m_rows) {
+        if (p.checked != ticked) {
+            putTick(p, ticked);
             changed = true;
         }
     }
     if (!changed)
         return;  // nothing changed, nothing written
-    m_ticked = ticked ? m_contacts.size() : 0;
-    Q_EMIT ticksChanged(0, int(m_contacts.size()) - 1);
+    m_ticked = ticked ? m_rows.size() : 0;
+    Q_EMIT ticksChanged(0, int(m_rows.size()) - 1);
     writeTicks();
 }
 
@@ -201,22 +296,22 @@ void ContactBook::removeRows(QList<int> rows)
         // One pass that keeps the survivors in order; a reset is far cheaper than one
         // removal signal per row when thousands of rows go.
         Q_EMIT contactsAboutToBeReset();
-        ContactList keptContacts;
-        QList<Status> keptStatus;
-        keptContacts.reserve(m_contacts.size() - rows.size());
-        keptStatus.reserve(m_contacts.size() - rows.size());
+        qsizetype kept = 0;
         qsizetype next = 0;
-        for (qsizetype i = 0; i < m_contacts.size(); ++i) {
+        for (qsizetype i = 0; i < m_rows.size(); ++i) {
             if (next < rows.size() && rows[next] == i) {
                 ++next;
                 continue;
             }
-            keptContacts.append(std::move(m_contacts[i]));
-            keptStatus.append(m_status[i]);
+            m_rows[kept] = m_rows[i];
+            m_status[kept] = m_status[i];
+            ++kept;
         }
-        m_contacts = std::move(keptContacts);
-        m_status = std::move(keptStatus);
-        m_ticked = std::count_if(m_contacts.cbegin(), m_contacts.cend(), [](const Contact& c) { return c.checked; });
+        m_rows.resize(kept);
+        m_status.resize(kept);
+        m_rows.squeeze();
+        m_status.squeeze();
+        m_ticked = std::count_if(m_rows.cbegin(), m_rows.cend(), [](const grouptext::Place& p) { return p.checked; });
         Q_EMIT contactsReset();
     }
     if (!m_shownGroup.isEmpty())
@@ -246,6 +341,7 @@ void ContactBook::addContact(const QString& phone, const QString& fio)
     const QString group = selectedGroup();
     // The section first: a row appears only when its contact is in the file.
     const int section = m_files.append(group, phone, fio);
+    m_textStamp.reset();
     if (m_shownGroup == group) {
         appendContacts({Contact{phone, fio, false, section}});
     } else {
@@ -257,12 +353,16 @@ void ContactBook::addContact(const QString& phone, const QString& fio)
 
 bool ContactBook::editContact(qsizetype row, const QString& phone, const QString& fio)
 {
-    if (m_selected < 0 || row < 0 || row >= m_contacts.size())
+    if (m_selected < 0 || row < 0 || row >= m_rows.size())
         return false;
     // The section whose values the row shows (with a repeated section name, not the one
     // at the row's position).
-    const int section = m_contacts.at(row).section;
-    return section >= 0 && m_files.update(selectedGroup(), section, phone, fio);
+    const int section = m_rows.at(row).section;
+    if (section < 0)
+        return false;
+    // Whatever the outcome, the file may have changed under the held text.
+    m_textStamp.reset();
+    return m_files.update(selectedGroup(), section, phone, fio);
 }
 
 bool ContactBook::addGroup(const QString& name)

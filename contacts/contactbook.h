@@ -4,6 +4,8 @@
 #include "contacts/csvimport.h"
 #include "contacts/fileerror.h"
 #include "contacts/groupfiles.h"
+#include "contacts/grouptext.h"
+#include "contacts/regularfile.h"
 
 #include <QList>
 #include <QObject>
@@ -11,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // The contact book as the program works on it: the groups, the selected group, and the
 // contacts of the shown group with their ticks and mailing statuses. Every change that
@@ -36,11 +39,18 @@ public:
     // file (nothing loaded, or the load failed). Writes of the list go only there.
     const QString& shownGroup() const { return m_shownGroup; }
 
-    qsizetype count() const { return m_contacts.size(); }
+    qsizetype count() const { return m_rows.size(); }
     qsizetype tickedCount() const { return m_ticked; }
-    const ContactList& contacts() const { return m_contacts; }
-    const Contact& contact(qsizetype row) const { return m_contacts.at(row); }
+    // The rows are held as places in the file's bytes; these make contacts of them.
+    ContactList contacts() const;
+    Contact contact(qsizetype row) const;
+    QString phone(qsizetype row) const;
+    QString fio(qsizetype row) const;
+    bool ticked(qsizetype row) const { return m_rows.at(row).checked; }
     Status status(qsizetype row) const { return m_status.at(row); }
+    // Whether a row other than exceptRow (-1: none left out) has this phone, as the list
+    // shows it; no contact is made for the search.
+    bool phoneTaken(const QString& phone, qsizetype exceptRow = -1) const;
 
     // The start-up loading: the groups listed afresh, the first selected and loaded.
     void startUp();
@@ -102,7 +112,11 @@ private:
     void load(bool fallbackAllowed);
     void appendContacts(const ContactList& contacts);
     void clearContacts();
-    void emitTick(qsizetype row);
+    // Sets a row's tick in the list and in the held bytes.
+    void putTick(grouptext::Place& row, bool ticked);
+    // A row's phone or full name as Windows-1251 bytes (a view where the text holds it).
+    QByteArray phoneBytes(const grouptext::Place& row) const;
+    QByteArray fioBytes(const grouptext::Place& row) const;
     // Writes the ticks of the list; a failure brings the list back to the file.
     void writeTicks();
     // Writes the whole list as sections 1..N into the group's file.
@@ -115,8 +129,17 @@ private:
     QStringList m_groups;
     int m_selected = -1;
     QString m_shownGroup;
-    ContactList m_contacts;
+    // The shown group's file as the program writes it (grouptext.h), and the rows as
+    // places in it. A row added since (phoneLen < 0) has its values in m_added instead:
+    // phone at phoneAt, full name at fioAt.
+    QByteArray m_text;
+    QList<grouptext::Place> m_rows;
+    QStringList m_added;
     QList<Status> m_status;
+    // The file as it was when m_text, with the rows' ticks, became what a write of every
+    // tick makes of it; nullopt when that is not known. Only while the file still bears
+    // this stamp is m_text written as it is; otherwise the file is read afresh.
+    std::optional<regularfile::Stamp> m_textStamp;
     qsizetype m_ticked = 0;
     // Some row may show another row's section: a row's section differs from its place.
     bool m_mayShareSections = false;

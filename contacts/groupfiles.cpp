@@ -155,35 +155,78 @@ ContactList GroupFiles::load(const QString& group) const
     return contacts;
 }
 
-void GroupFiles::writeTicks(const QString& group, const ContactList& contacts, qsizetype count) const
+grouptext::Text GroupFiles::loadText(const QString& group, std::optional<regularfile::Stamp>* stamp) const
+{
+    stamp->reset();
+    const QString path = pathOf(group);
+    regularfile::Stamp read;
+    const std::optional<QByteArray> raw = regularfile::read(path, regularfile::kNoLimit, &read);
+    if (!raw)
+        return {};
+    grouptext::Text text = grouptext::read(*raw);
+    qsizetype lastTicked = -1;
+    for (qsizetype i = text.places.size() - 1; i >= 0; --i) {
+        if (text.places[i].checked) {
+            lastTicked = i;
+            break;
+        }
+    }
+    // With every tick written the file would stay as it is: so it would with fewer.
+    if (lastTicked < 0 || text.asRead) {
+        *stamp = read;
+        return text;
+    }
+    const QByteArray back = grouptext::ticksWritten(*raw, lastTicked + 1);
+    if (back == *raw) {
+        *stamp = read;
+        return text;
+    }
+    try {
+        inifile::writeBytes(path, back, stamp);
+    } catch (const FileError&) {
+        // The file holds these ticks already; nothing of the user's is lost.
+    }
+    return text;
+}
+
+void GroupFiles::writeTicks(const QString& group, qsizetype count,
+                            const std::function<std::pair<int, bool>(qsizetype)>& tickOf) const
 {
     const QString path = pathOf(group);
     IniDocument doc = inifile::read(path);
-    if (count < 0 || count > contacts.size())
-        count = contacts.size();
     // Each contact's tick goes to the section it shows. A contact whose section the file
     // no longer holds (or never held) is skipped: a tick never creates a section.
     const qsizetype sections = doc.sectionCount();
     for (qsizetype i = 0; i < count; ++i) {
-        const Contact& c = contacts[i];
-        if (c.section >= 0 && c.section < sections)
-            doc.writeBoolAt(c.section, kChecked, c.checked);
+        const auto [section, ticked] = tickOf(i);
+        if (section >= 0 && section < sections)
+            doc.writeBoolAt(section, kChecked, ticked);
     }
     inifile::write(path, doc);
 }
 
+void GroupFiles::writeTicks(const QString& group, const ContactList& contacts, qsizetype count) const
+{
+    if (count < 0 || count > contacts.size())
+        count = contacts.size();
+    writeTicks(group, count, [&contacts](qsizetype i) {
+        return std::pair<int, bool>(contacts[i].section, contacts[i].checked);
+    });
+}
+
 void GroupFiles::rewrite(const QString& group, const ContactList& contacts) const
 {
-    IniDocument doc;
-    for (qsizetype i = 0; i < contacts.size(); ++i) {
+    const QString path = pathOf(group);
+    QByteArray text;
+    const bool safe = grouptext::rewritten(contacts.size(), [&contacts](qsizetype i) {
         const Contact& c = contacts[i];
-        auto& entries = doc.appendSection(QByteArray::number(i + 1)).entries;
-        entries.reserve(3);
-        entries.append({kTelefon, codepage::fromUnicode(c.phone), true});
-        entries.append({kFio, codepage::fromUnicode(c.fio), true});
-        entries.append({kChecked, c.checked ? QByteArrayLiteral("1") : QByteArrayLiteral("0"), true});
-    }
-    inifile::write(pathOf(group), doc);
+        return grouptext::Values{codepage::fromUnicode(c.phone), codepage::fromUnicode(c.fio), c.checked};
+    }, &text);
+    // A line break inside a value would add sections or entries that mask real ones, so
+    // nothing is written at all.
+    if (!safe)
+        throw inifile::unsafeTextError(path);
+    inifile::writeBytes(path, text);
 }
 
 int GroupFiles::append(const QString& group, const QString& phone, const QString& fio) const

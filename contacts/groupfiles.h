@@ -2,9 +2,15 @@
 
 #include "contacts/contact.h"
 #include "contacts/fileerror.h"
+#include "contacts/grouptext.h"
+#include "contacts/regularfile.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <utility>
 
 // The contact book on disk: one INI group file per group, "<name>.dat" in the contacts
 // folder, one section per contact numbered 1..N in file order. Every operation reads
@@ -36,6 +42,19 @@ public:
     // The contacts in file order, each with the section it shows; a missing file is an
     // empty group.
     ContactList load(const QString& group) const;
+
+    // The group held as the bytes the program writes for it (grouptext.h), the file read
+    // once; a missing file is an empty group. A load writes the ticks back as setting each
+    // of them would: those of the rows up to the last ticked one; the write is left out
+    // when it would leave the file as it is, and a failed one is let be (the file holds
+    // these ticks already). *stamp gets the file the text stands for (see
+    // ContactBook), nullopt when that can't be told.
+    grouptext::Text loadText(const QString& group, std::optional<regularfile::Stamp>* stamp) const;
+
+    // The tick of each of `count` rows, given by tickOf(row) as (section, ticked), goes
+    // to that section of the file as read now; no section is ever created.
+    void writeTicks(const QString& group, qsizetype count,
+                    const std::function<std::pair<int, bool>(qsizetype)>& tickOf) const;
 
     // Checked of contacts[i] for i < count (all when count < 0) goes to the section the
     // contact shows (Contact::section); no section is ever created.

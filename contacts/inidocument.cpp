@@ -331,6 +331,13 @@ IniDocument read(const QString& path)
     return bytes ? IniDocument::parse(*bytes) : IniDocument();
 }
 
+FileError unsafeTextError(const QString& path)
+{
+    return FileError(QDir::toNativeSeparators(path),
+                     QStringLiteral("Текст содержит перевод строки или другой недопустимый символ; "
+                                    "файл не изменён."));
+}
+
 void write(const QString& path, const IniDocument& doc)
 {
     QByteArray bytes;
@@ -339,10 +346,15 @@ void write(const QString& path, const IniDocument& doc)
     } catch (const IniDocument::UnsafeText&) {
         // Whoever asked: a line break inside a value would add sections or entries that
         // mask real ones, so nothing is written at all.
-        throw FileError(QDir::toNativeSeparators(path),
-                        QStringLiteral("Текст содержит перевод строки или другой недопустимый символ; "
-                                       "файл не изменён."));
+        throw unsafeTextError(path);
     }
+    writeBytes(path, bytes);
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes, std::optional<regularfile::Stamp>* written)
+{
+    if (written)
+        written->reset();
     // The old file stays whole until the new one is completely on disk. Unbuffered, so
     // that a short write (a full disk) is seen here: a failure in QSaveFile's own final
     // flush would not stop commit() from putting the cut file in place.
@@ -350,13 +362,20 @@ void write(const QString& path, const IniDocument& doc)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw FileError(QDir::toNativeSeparators(path), file.errorString());
     for (qint64 done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0)
+        const qint64 put = file.write(bytes.constData() + done, bytes.size() - done);
+        if (put <= 0)
             throw FileError(QDir::toNativeSeparators(path), file.errorString());
-        done += written;
+        done += put;
     }
+    // The new file's identity, to know it again at the path after the rename.
+    const std::optional<regularfile::Stamp> ours = written ? regularfile::stampOf(file.handle()) : std::nullopt;
     if (!file.commit())
         throw FileError(QDir::toNativeSeparators(path), file.errorString());
+    if (written && ours) {
+        const std::optional<regularfile::Stamp> now = regularfile::stampOf(path);
+        if (now && now->device == ours->device && now->inode == ours->inode && now->size == bytes.size())
+            *written = now;
+    }
 }
 
 }  // namespace inifile

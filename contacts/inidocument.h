@@ -1,5 +1,8 @@
 #pragma once
 
+#include "contacts/fileerror.h"
+#include "contacts/regularfile.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -100,4 +103,9 @@ IniDocument read(const QString& path);
 // Writes atomically (temporary file in the same folder, then rename); throws FileError,
 // also for a document that would change the file's structure (the file is not touched).
 void write(const QString& path, const IniDocument& doc);
+// Writes the bytes atomically, the same way; *written, when given, gets the stamp of the
+// file put in place (nullopt when it can't be told for sure).
+void writeBytes(const QString& path, const QByteArray& bytes, std::optional<regularfile::Stamp>* written = nullptr);
+// The error of a write refused because the text would change the file's structure.
+FileError unsafeTextError(const QString& path);
 }  // namespace inifile

@@ -1,6 +1,7 @@
 #include "contacts/regularfile.h"
 
 #include "contacts/fileerror.h"
+#include "contacts/hugepages.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,7 +99,34 @@ int openRegular(const QString& path, qint64 maxBytes, struct stat& info)
     return fd;
 }
 
+Stamp stampFrom(const struct stat& info)
+{
+    Stamp s;
+    s.device = quint64(info.st_dev);
+    s.inode = quint64(info.st_ino);
+    s.size = qint64(info.st_size);
+    s.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    s.changedNs = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    return s;
+}
+
 }  // namespace
+
+std::optional<Stamp> stampOf(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return stampFrom(info);
+}
+
+std::optional<Stamp> stampOf(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return std::nullopt;
+    return stampFrom(info);
+}
 
 bool isRegular(const QString& path)
 {
@@ -106,12 +134,15 @@ bool isRegular(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::optional<QByteArray> read(const QString& path, qint64 maxBytes)
+std::optional<QByteArray> read(const QString& path, qint64 maxBytes, Stamp* stamp)
 {
     struct stat info {};
     const Descriptor fd(openRegular(path, maxBytes, info));
     if (fd.get() < 0)
         return std::nullopt;
+    if (stamp)
+        *stamp = stampFrom(info);
+
     // Room for the whole file and one block more (the read that finds its end), though
     // not more than kReserveAtMost: a sparse file may be huge and end at its first byte.
     QByteArray bytes;
@@ -119,6 +150,7 @@ std::optional<QByteArray> read(const QString& path, qint64 maxBytes)
     if (maxBytes >= 0)
         expected = std::min(expected, maxBytes);
     bytes.reserve(qsizetype(expected) + kBlock);
+    hugepages::prefer(bytes.constData(), bytes.capacity());
     for (;;) {
         // A file that grows while it is read is held to the limit all the same.
         qint64 room = kBlock;

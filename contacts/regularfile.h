@@ -10,6 +10,22 @@
 // program for good and a device such as /dev/zero would read until memory runs out.
 namespace regularfile {
 
+// What tells one state of a file from another without reading it: which file it is
+// (device and inode), its size and the times of its last change of content and of state.
+struct Stamp {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    bool operator==(const Stamp&) const = default;
+};
+
+// The stamp of what the path names, following links; nullopt when it can't be had.
+std::optional<Stamp> stampOf(const QString& path);
+// The stamp of an open file.
+std::optional<Stamp> stampOf(int fd);
+
 // No limit on the size.
 constexpr qint64 kNoLimit = -1;
 
@@ -18,7 +34,8 @@ constexpr qint64 kNoLimit = -1;
 // FileError, naming the file and a reason, for a folder, a FIFO, a device or a socket
 // (none of them is opened), for a file larger than maxBytes (when maxBytes >= 0), and
 // when the file can't be opened or read.
-std::optional<QByteArray> read(const QString& path, qint64 maxBytes = kNoLimit);
+// *stamp, when given, gets the file's stamp as it was opened (before any byte is read).
+std::optional<QByteArray> read(const QString& path, qint64 maxBytes = kNoLimit, Stamp* stamp = nullptr);
 
 // The first `bytes` bytes of the file (all of a shorter one) up to its first NUL byte,
 // with the checks of read() but no size limit.

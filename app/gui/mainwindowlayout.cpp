@@ -239,7 +239,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
             // Space toggles the tick of the focused row.
             const QModelIndex current = Base->currentIndex();
             if (current.isValid())
-                BaseCheck(current.row(), !m_book.contact(current.row()).checked);
+                BaseCheck(current.row(), !m_book.ticked(current.row()));
             return true;
         }
     } else if (event->type() == QEvent::Resize && watched->objectName() == QLatin1String("bottom")) {

@@ -184,7 +184,7 @@ bool ContactDialog::commonChecks(qsizetype exceptRow)
             return false;
         }
     }
-    if (contactrules::phoneTaken(m_book.contacts(), phone, exceptRow)) {
+    if (m_book.phoneTaken(phone, exceptRow)) {
         ui::warning(this, QStringLiteral("Внимание! Этот номер телефона уже существует !"));
         return false;
     }

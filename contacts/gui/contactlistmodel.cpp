@@ -49,19 +49,19 @@ QVariant ContactListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_book.count())
         return {};
-    const Contact& c = m_book.contact(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
+        // Decoded as shown: the book keeps the file's own bytes.
         switch (index.column()) {
-        case PhoneColumn: return c.phone;
-        case FioColumn: return c.fio;
+        case PhoneColumn: return m_book.phone(index.row());
+        case FioColumn: return m_book.fio(index.row());
         case StatusColumn: return statusText(index.row());
         default: return {};
         }
     case Qt::CheckStateRole:
         if (index.column() == PhoneColumn)
-            return c.checked ? Qt::Checked : Qt::Unchecked;
+            return m_book.ticked(index.row()) ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::DecorationRole:
         if (index.column() == PhoneColumn)

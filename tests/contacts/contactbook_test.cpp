@@ -1,4 +1,6 @@
 #include "contacts/contactbook.h"
+#include "contacts/contactrules.h"
+#include "contacts/inidocument.h"
 #include "tests/support/programfolder.h"
 
 #include <QSignalSpy>
@@ -43,6 +45,9 @@ private Q_SLOTS:
     void ticks_areWrittenAtOnce_data();
     void ticks_areWrittenAtOnce();
     void tickAll_whenNothingChanges_writesNothing();
+    void tick_fileChangedSinceLoad_goesIntoWhatItHoldsNow_data();
+    void tick_fileChangedSinceLoad_goesIntoWhatItHoldsNow();
+    void load_fileHoldingItsTicks_isLeftAsItIs();
     void tick_repeatedSectionName_ticksEveryRowOfThatSection();
     void failedTickWrite_unreadableFile_listStandsForNoFile();
     void removeRows_rewritesTheFileInListOrder();
@@ -56,6 +61,9 @@ private Q_SLOTS:
     void renameSelectedGroup_otherFileOfThatName_refused();
     void importLines_appendsAndRewrites();
     void setStatus_marksOneRow();
+    void importLines_charactersOutsideTheCodePage_listShowsWhatTheFileHolds();
+    void phoneTaken_asTheListShowsPhones_data();
+    void phoneTaken_asTheListShowsPhones();
 };
 
 void ContactBookTest::startUp_selectsAndLoadsTheFirstGroup()
@@ -176,6 +184,64 @@ void ContactBookTest::tickAll_whenNothingChanges_writesNothing()
     book.setTick(0, true);
     QCOMPARE(ticks.size(), 0);
     QCOMPARE(book.shownGroup(), QStringLiteral("g"));
+}
+
+void ContactBookTest::tick_fileChangedSinceLoad_goesIntoWhatItHoldsNow_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("another file put in its place") << "replaced";
+    QTest::newRow("written over, same size, other time") << "same size";
+    QTest::newRow("grown, same time") << "grown";
+    QTest::newRow("edited here") << "edited";
+}
+
+void ContactBookTest::tick_fileChangedSinceLoad_goesIntoWhatItHoldsNow()
+{
+    QFETCH(QString, change);
+    ProgramFolder folder;
+    const QString group = QStringLiteral("g");
+    folder.writeGroup(group, groupFile({{"1", false}, {"2", false}}));
+    ContactBook book(folder.base());
+    book.startUp();
+    book.setTick(0, true);  // a write of the held bytes first: the next one must not repeat it blindly
+    const QString path = folder.groupPath(group);
+    const QDateTime modified = QFileInfo(path).lastModified();
+    QByteArray now = groupFile({{"7", true}, {"8", false}});
+    if (change == QLatin1String("replaced")) {
+        folder.write(QStringLiteral("other.tmp"), now);
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(folder.path() + QStringLiteral("other.tmp"), path));
+    } else if (change == QLatin1String("edited")) {
+        QVERIFY(book.editContact(0, QStringLiteral("7"), QStringLiteral("7")));
+        now = folder.readGroup(group);
+    } else {
+        if (change == QLatin1String("grown"))
+            now += "[3]\r\nTelefon=9\r\n\r\n";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        QCOMPARE(f.write(now), now.size());
+        // Set apart from the loaded file's time by the size alone, or by the time alone.
+        QVERIFY(f.setFileTime(change == QLatin1String("grown") ? modified : modified.addSecs(-3600),
+                              QFileDevice::FileModificationTime));
+    }
+    book.setTick(1, true);
+    IniDocument expected = IniDocument::parse(now);
+    expected.writeBoolAt(0, "Checked", true);
+    expected.writeBoolAt(1, "Checked", true);
+    QCOMPARE(folder.readGroup(group), expected.serialize());
+}
+
+void ContactBookTest::load_fileHoldingItsTicks_isLeftAsItIs()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), groupFile({{"1", true}, {"2", false}, {"3", true}}));
+    const QString path = folder.groupPath(QStringLiteral("g"));
+    QFile(path).setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime);
+    const QDateTime modified = QFileInfo(path).lastModified();
+    ContactBook book(folder.base());
+    book.startUp();
+    QCOMPARE(book.tickedCount(), 2);
+    QCOMPARE(QFileInfo(path).lastModified(), modified);
 }
 
 void ContactBookTest::tick_repeatedSectionName_ticksEveryRowOfThatSection()
@@ -379,6 +445,45 @@ void ContactBookTest::setStatus_marksOneRow()
     QCOMPARE(changed[0][0].toInt(), 1);
     QCOMPARE(book.status(0), ContactBook::Status::NotProcessed);
     QCOMPARE(book.status(1), ContactBook::Status::Refused);
+}
+
+void ContactBookTest::importLines_charactersOutsideTheCodePage_listShowsWhatTheFileHolds()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), QByteArray());
+    ContactBook book(folder.base());
+    book.startUp();
+    book.importLines(QStringLiteral("g"), {QStringLiteral("Łukasz 😀,2")}, QLatin1Char(','),
+                     csvimport::PhoneColumn::Second);
+    QCOMPARE(book.contact(0).fio, QStringLiteral("?ukasz ?"));
+    QCOMPARE(book.contacts(), book.files().load(QStringLiteral("g")));
+}
+
+void ContactBookTest::phoneTaken_asTheListShowsPhones_data()
+{
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<int>("exceptRow");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("read from the file") << QStringLiteral("+7 (900) Ё") << -1 << true;
+    QTest::newRow("the same row left out") << QStringLiteral("+7 (900) Ё") << 0 << false;
+    QTest::newRow("added since") << QStringLiteral("2") << 0 << true;
+    QTest::newRow("other letters") << QStringLiteral("+7 (900) ё") << -1 << false;
+    QTest::newRow("one character more") << QStringLiteral("+7 (900) Ё ") << -1 << false;
+    QTest::newRow("a byte that stands for itself") << QStringLiteral("\u0098") << -1 << true;
+}
+
+void ContactBookTest::phoneTaken_asTheListShowsPhones()
+{
+    QFETCH(QString, phone);
+    QFETCH(int, exceptRow);
+    QFETCH(bool, taken);
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), "[1]\r\nTelefon=+7 (900) \xa8\r\n\r\n[2]\r\nTelefon=\x98\r\n\r\n");
+    ContactBook book(folder.base());
+    book.startUp();
+    book.addContact(QStringLiteral("2"), QString());
+    QCOMPARE(book.phoneTaken(phone, exceptRow), taken);
+    QCOMPARE(contactrules::phoneTaken(book.contacts(), phone, exceptRow), taken);
 }
 
 QTEST_GUILESS_MAIN(ContactBookTest)

@@ -34,6 +34,10 @@ void report(const char* name, long long n, double medianMs);
 // Peak resident memory of this process in MB.
 double peakRssMb();
 
+// The hidden child run of the group memory case: -1 when the arguments are not its own,
+// otherwise its exit code (it prints the resident bytes a shown group costs).
+int groupResidentChild(int argc, char* argv[]);
+
 // Waits up to about five seconds for a server to accept on a loopback port.
 bool waitListening(unsigned short port);
 

@@ -1,5 +1,7 @@
-// Group file figures: the baseline of reading a file's lines, and the main window's
-// group load, tick all, untick all, rewrite and deleting half of the contacts.
+// Group file figures: the baseline of reading a file's lines and of a plain durable write
+// of a group's bytes, and the main window's group load (unticked and ticked), one tick,
+// tick all, untick all, rewrite and deleting half of the contacts; then the resident
+// memory a shown group of a million contacts costs, measured in a fresh process.
 #include "contacts/contactbook.h"
 #include "tests/support/fakeui.h"
 #include "tools/bench/bench.h"
@@ -10,18 +12,25 @@
 #include "contacts/gui/contactlistmodel.h"
 #include "widgets/uiseam.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QItemSelection>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <QTreeWidget>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 // Writes a group of n contacts as the program writes it, without holding a contact
-// list in memory (the memory figure is the program's, not the bench's).
+// list in memory (the memory figure is the program's, not the bench's). Every tenth
+// contact is ticked, and the last one, when `ticked`.
 void writeGroup(const QString& path, int n, bool ticked)
 {
     const QByteArray fio = codepage::fromUnicode(QStringLiteral("Иванов Иван Иванович "));
@@ -29,12 +38,37 @@ void writeGroup(const QString& path, int n, bool ticked)
     text.reserve(qsizetype(n) * 80);
     for (int i = 0; i < n; ++i) {
         const QByteArray number = QByteArray::number(i);
+        const bool tick = ticked && (i % 10 == 0 || i == n - 1);
         text += "[" + QByteArray::number(i + 1) + "]\r\nTelefon=+7900" + QByteArray::number(1000000 + i)
-            + "\r\nFio=" + fio + number + "\r\nChecked=" + (ticked ? "1" : "0") + "\r\n\r\n";
+            + "\r\nFio=" + fio + number + "\r\nChecked=" + (tick ? "1" : "0") + "\r\n\r\n";
     }
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(text);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The floor of a durable replacement: the bytes into a new file, fdatasync, rename.
+void writeFloor(const QByteArray& path, const QByteArray& bytes)
+{
+    const QByteArray temp = path + ".floor";
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t put = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (put <= 0)
+            break;
+        done += put;
+    }
+    ::fdatasync(fd);
+    ::close(fd);
+    ::rename(temp.constData(), path.constData());
 }
 
 void runSize(int n)
@@ -50,6 +84,7 @@ void runSize(int n)
     FakeUi yes;
     ProgramWindows windows(folder);
     MainWindow* w = windows.main();
+    ContactBook& book = windows.book();
     constexpr int kRuns = 5;
 
     bench::report("read-lines", n, bench::medianMs(kRuns, nullptr, [&] {
@@ -71,6 +106,20 @@ void runSize(int n)
 
     bench::report("load", n, bench::medianMs(kRuns, nullptr, [&] { w->buttonClick(); }));
 
+    // Ticks in the file: the load writes them back (or finds the file holds them).
+    bench::report("load-ticked", n,
+                  bench::medianMs(
+                      kRuns, [&] { writeGroup(path, n, true); }, [&] { w->buttonClick(); }));
+
+    writeGroup(path, n, false);
+    w->buttonClick();
+    // One tick of a row in the middle, through the window's handler; ticked and unticked
+    // in turn, so that every run writes.
+    bench::report("tick-one", n, bench::medianMs(kRuns, nullptr, [&] {
+                      const int row = n / 2;
+                      w->BaseCheck(row, !book.ticked(row));
+                  }));
+
     bench::report("tick-all", n,
                   bench::medianMs(
                       kRuns,
@@ -89,7 +138,12 @@ void runSize(int n)
                       },
                       [&] { w->uncheckallClick(); }));
 
-    bench::report("rewrite", n, bench::medianMs(kRuns, nullptr, [&] { files.rewrite(group, w->book().contacts()); }));
+    // The program's rewrite of the whole list (as a deletion or an import ends), and the
+    // same bytes written by the simplest durable code.
+    bench::report("rewrite", n, bench::medianMs(kRuns, nullptr, [&] { book.removeRows({}); }));
+    const QByteArray bytes = readAll(path);
+    const QByteArray floorPath = QFile::encodeName(folder + QStringLiteral("Base/floor.bin"));
+    bench::report("write-floor", n, bench::medianMs(kRuns, nullptr, [&] { writeFloor(floorPath, bytes); }));
 
     bench::report("delete-half", n,
                   bench::medianMs(
@@ -105,11 +159,61 @@ void runSize(int n)
                       [&] { w->N14Click(); }));
 }
 
-const bench::Register groups("groups", 10, [] {
-    runSize(10000);
-    runSize(100000);
-    std::printf("bench rss n=100000 peak_mb=%.1f\n", bench::peakRssMb());
+long long residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
+}
+
+const char* const kRssArgument = "--resident-of-group";
+
+// The resident memory of a shown group of n contacts, per contact, in a fresh process:
+// the window is up with an empty group first, then the large one is selected and shown.
+void rssCase(int n)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    QDir().mkpath(folder + QStringLiteral("Base"));
+    const GroupFiles files(folder + QStringLiteral("Base/"));
+    QFile(files.pathOf(QStringLiteral("А"))).open(QIODevice::WriteOnly);
+    writeGroup(files.pathOf(QStringLiteral("Б")), n, true);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kRssArgument), folder});
+    child.waitForFinished(-1);
+    const double perContact = child.readAllStandardOutput().trimmed().toDouble() / n;
+    std::printf("bench rss n=%d bytes_per_contact=%.1f\n", n, perContact);
     std::fflush(stdout);
+}
+
+const bench::Register groups("groups", 10, [] {
+    runSize(100000);
+    runSize(1000000);
+    rssCase(1000000);
 });
 
 }  // namespace
+
+namespace bench {
+
+int groupResidentChild(int argc, char* argv[])
+{
+    if (argc != 3 || std::strcmp(argv[1], kRssArgument) != 0)
+        return -1;
+    FakeUi yes;
+    ProgramWindows windows(QString::fromLocal8Bit(argv[2]));
+    MainWindow* w = windows.main();
+    w->show();
+    QCoreApplication::processEvents();
+    const long long before = residentBytes();
+    w->Groups->setCurrentItem(w->Groups->topLevelItem(1));
+    QCoreApplication::processEvents();
+    const long long after = residentBytes();
+    std::printf("%lld\n", after - before);
+    return 0;
+}
+
+}  // namespace bench

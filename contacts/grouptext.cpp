@@ -1,0 +1,419 @@
+#include "contacts/grouptext.h"
+
+#include "contacts/codepage.h"
+#include "contacts/hugepages.h"
+#include "contacts/inidocument.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <vector>
+
+namespace grouptext {
+namespace {
+
+inline bool isBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// A line of the text, trimmed as the reader trims it.
+struct Line {
+    const char* begin;
+    const char* end;
+};
+
+// Walks the text's lines as IniDocument::parse does: CR LF, lone CR or lone LF end a
+// line; blank lines and comments are left out.
+class Lines {
+public:
+    Lines(const char* from, const char* to)
+        : m_p(from)
+        , m_end(to)
+    {}
+    bool next(Line& line)
+    {
+        while (m_p < m_end) {
+            const char* lineEnd = m_p;
+            while (lineEnd < m_end && *lineEnd != '\r' && *lineEnd != '\n')
+                ++lineEnd;
+            const char* after = lineEnd;
+            if (after < m_end)
+                after += (*after == '\r' && after + 1 < m_end && after[1] == '\n') ? 2 : 1;
+            const char* b = m_p;
+            const char* e = lineEnd;
+            m_p = after;
+            while (b < e && isBlank(*b))
+                ++b;
+            while (e > b && isBlank(e[-1]))
+                --e;
+            if (b == e || *b == ';')
+                continue;
+            line = {b, e};
+            return true;
+        }
+        return false;
+    }
+    const char* position() const { return m_p; }
+
+private:
+    const char* m_p;
+    const char* m_end;
+};
+
+bool isHeader(const Line& l) { return *l.begin == '[' && l.end[-1] == ']' && l.end - l.begin >= 2; }
+
+Line trimmed(const char* b, const char* e)
+{
+    while (b < e && isBlank(*b))
+        ++b;
+    while (e > b && isBlank(e[-1]))
+        --e;
+    return {b, e};
+}
+
+// Whether a name is this key regardless of letter case; keys are upper-case Latin.
+bool isKey(const Line& name, const char* upperKey, qsizetype keyLen)
+{
+    if (name.end - name.begin != keyLen)
+        return false;
+    for (qsizetype i = 0; i < keyLen; ++i) {
+        if (codepage::upper(static_cast<unsigned char>(name.begin[i])) != static_cast<unsigned char>(upperKey[i]))
+            return false;
+    }
+    return true;
+}
+
+// What the reader finds in one section: where its name and body lie, and the lines of
+// the last Telefon, Fio and Checked entries (-1: none).
+struct Section {
+    const char* nameBegin;
+    const char* nameEnd;
+    const char* bodyBegin;
+    const char* bodyEnd;
+    const char* phoneLine = nullptr;
+    const char* fioLine = nullptr;
+    const char* tickLine = nullptr;
+    bool checked = false;
+    qint32 shows = -1;     // the section of the same name whose values it shows (the last)
+    qint32 firstRow = -1;  // for a shown section: the first row that shows it
+};
+
+struct Scan {
+    std::vector<Section> sections;
+};
+
+quint32 nameHash(const char* b, const char* e)
+{
+    quint32 h = 2166136261u;
+    for (; b < e; ++b)
+        h = (h ^ codepage::upper(static_cast<unsigned char>(*b))) * 16777619u;
+    return h;
+}
+
+bool sameName(const Section& a, const Section& b)
+{
+    if (a.nameEnd - a.nameBegin != b.nameEnd - b.nameBegin)
+        return false;
+    for (const char *x = a.nameBegin, *y = b.nameBegin; x < a.nameEnd; ++x, ++y) {
+        if (codepage::upper(static_cast<unsigned char>(*x)) != codepage::upper(static_cast<unsigned char>(*y)))
+            return false;
+    }
+    return true;
+}
+
+Scan scan(const QByteArray& raw)
+{
+    Scan s;
+    const char* begin = raw.constData();
+    const char* end = begin + raw.size();
+    if (const void* nul = std::memchr(begin, 0, size_t(raw.size())))
+        end = static_cast<const char*>(nul);
+    // At most one section per '[': room for all of them at once, no copies on the way.
+    size_t brackets = 0;
+    for (const char* b = begin; (b = static_cast<const char*>(std::memchr(b, '[', size_t(end - b)))); ++b)
+        ++brackets;
+    s.sections.reserve(brackets);
+    hugepages::prefer(s.sections.data(), qsizetype(brackets * sizeof(Section)));
+    Lines lines(begin, end);
+    Line l{};
+    Section* current = nullptr;
+    while (lines.next(l)) {
+        if (isHeader(l)) {
+            if (current)
+                current->bodyEnd = l.begin;
+            const Line name = trimmed(l.begin + 1, l.end - 1);
+            s.sections.push_back(Section{name.begin, name.end, lines.position(), end});
+            current = &s.sections.back();
+            continue;
+        }
+        if (!current)
+            continue;
+        const auto* eq = static_cast<const char*>(std::memchr(l.begin, '=', size_t(l.end - l.begin)));
+        if (!eq)
+            continue;
+        const Line name = trimmed(l.begin, eq);
+        if (isKey(name, "TELEFON", 7)) {
+            current->phoneLine = l.begin;
+        } else if (isKey(name, "FIO", 3)) {
+            current->fioLine = l.begin;
+        } else if (isKey(name, "CHECKED", 7)) {
+            current->tickLine = l.begin;
+            const Line value = trimmed(eq + 1, l.end);
+            const auto number = iniToInt(QByteArray::fromRawData(value.begin, value.end - value.begin));
+            current->checked = number && *number != 0;
+        }
+    }
+
+    // Each section shows the last section of its name: names are matched regardless of
+    // letter case, through a table of the sections seen from the end.
+    const auto count = qsizetype(s.sections.size());
+    size_t size = 16;
+    while (size < size_t(count) * 2)
+        size *= 2;
+    std::vector<qint32> table;
+    table.reserve(size);
+    hugepages::prefer(table.data(), qsizetype(size * sizeof(qint32)));
+    table.assign(size, -1);
+    for (qsizetype i = count - 1; i >= 0; --i) {
+        Section& sec = s.sections[size_t(i)];
+        size_t slot = nameHash(sec.nameBegin, sec.nameEnd) & (size - 1);
+        for (;;) {
+            const qint32 other = table[slot];
+            if (other < 0) {
+                table[slot] = qint32(i);
+                sec.shows = qint32(i);
+                break;
+            }
+            if (sameName(s.sections[size_t(other)], sec)) {
+                sec.shows = other;
+                break;
+            }
+            slot = (slot + 1) & (size - 1);
+        }
+    }
+    for (qsizetype i = 0; i < count; ++i) {
+        Section& shown = s.sections[size_t(s.sections[size_t(i)].shows)];
+        if (shown.firstRow < 0)
+            shown.firstRow = qint32(i);
+    }
+    return s;
+}
+
+// Where the text is written: into a new buffer...
+class Appender {
+public:
+    explicit Appender(qsizetype reserve)
+    {
+        m_out.reserve(reserve);
+        hugepages::prefer(m_out.constData(), m_out.capacity());
+    }
+    qsizetype size() const { return m_out.size(); }
+    bool same() const { return true; }
+    void put(const char* b, const char* e) { m_out.append(b, e - b); }
+    void put(const char* text) { m_out.append(text); }
+    void put(char c) { m_out.append(c); }
+    QByteArray take() { return std::move(m_out); }
+
+private:
+    QByteArray m_out;
+};
+
+// ...or against the bytes read, to learn without a copy that the file holds it already.
+class Comparer {
+public:
+    explicit Comparer(const QByteArray& raw)
+        : m_start(raw.constData())
+        , m_at(m_start)
+        , m_end(m_start + raw.size())
+    {}
+    qsizetype size() const { return m_at - m_start; }
+    bool same() const { return m_same; }
+    bool whole() const { return m_same && m_at == m_end; }
+    void put(const char* b, const char* e)
+    {
+        const auto n = e - b;
+        if (m_same && m_end - m_at >= n && std::memcmp(m_at, b, size_t(n)) == 0)
+            m_at += n;
+        else
+            m_same = false;
+    }
+    void put(const char* text) { put(text, text + std::strlen(text)); }
+    void put(char c) { put(&c, &c + 1); }
+
+private:
+    const char* m_start;
+    const char* m_at;
+    const char* m_end;
+    bool m_same = true;
+};
+
+// Writes the text as the sections are written, the ticks of the sections `ticked`
+// accepts set to 0 or 1; each section's place goes to places[section] when given. Stops
+// early when the sink finds a difference.
+template<typename Sink, typename Ticked>
+void write(Sink& out, const Scan& s, Ticked ticked, Place* places)
+{
+    for (size_t i = 0; i < s.sections.size() && out.same(); ++i) {
+        const Section& sec = s.sections[i];
+        const bool tick = sec.shows == qint32(i) && ticked(sec);
+        Place* place = places ? places + i : nullptr;
+        out.put('[');
+        out.put(sec.nameBegin, sec.nameEnd);
+        out.put("]\r\n");
+        Lines lines(sec.bodyBegin, sec.bodyEnd);
+        Line l{};
+        while (lines.next(l)) {
+            const auto* eq = static_cast<const char*>(std::memchr(l.begin, '=', size_t(l.end - l.begin)));
+            if (!eq) {
+                out.put(l.begin, l.end);
+                out.put("\r\n");
+                continue;
+            }
+            const Line name = trimmed(l.begin, eq);
+            const Line value = trimmed(eq + 1, l.end);
+            out.put(name.begin, name.end);
+            out.put('=');
+            if (l.begin == sec.tickLine && tick) {
+                if (place)
+                    place->tickAt = out.size();
+                out.put(sec.checked ? '1' : '0');
+            } else {
+                if (place && l.begin == sec.phoneLine) {
+                    place->phoneAt = out.size();
+                    place->phoneLen = qint32(value.end - value.begin);
+                } else if (place && l.begin == sec.fioLine) {
+                    place->fioAt = out.size();
+                    place->fioLen = qint32(value.end - value.begin);
+                }
+                out.put(value.begin, value.end);
+            }
+            out.put("\r\n");
+        }
+        if (tick && !sec.tickLine) {
+            out.put("Checked=");
+            if (place)
+                place->tickAt = out.size();
+            out.put(sec.checked ? "1\r\n" : "0\r\n");
+        }
+        out.put("\r\n");
+    }
+}
+
+// Room for a "Checked=0" line more per section; pages never written are never used.
+qsizetype roomFor(const QByteArray& raw, const Scan& s) { return raw.size() + qsizetype(s.sections.size()) * 13 + 16; }
+
+}  // namespace
+
+Text read(const QByteArray& raw)
+{
+    const Scan s = scan(raw);
+    const auto count = qsizetype(s.sections.size());
+    Text text;
+    text.places.reserve(count);
+    hugepages::prefer(text.places.constData(), count * qsizetype(sizeof(Place)));
+    text.places.resize(count);
+    const auto all = [](const Section&) { return true; };
+    // A file the program wrote holds this text already: it is kept, not copied.
+    Comparer asRead(raw);
+    write(asRead, s, all, text.places.data());
+    if (asRead.whole()) {
+        text.bytes = raw;
+        text.asRead = true;
+    } else {
+        Appender out(roomFor(raw, s));
+        write(out, s, all, text.places.data());
+        text.bytes = out.take();
+    }
+    // A row shows the last section of its name, which comes after it or is its own.
+    for (qsizetype i = 0; i < count; ++i) {
+        const qint32 shown = s.sections[size_t(i)].shows;
+        Place& p = text.places[i];
+        if (shown != qint32(i))
+            p = text.places[shown];
+        p.section = shown;
+        p.checked = s.sections[size_t(shown)].checked;
+    }
+    return text;
+}
+
+QByteArray ticksWritten(const QByteArray& raw, qsizetype count)
+{
+    const Scan s = scan(raw);
+    Appender out(roomFor(raw, s));
+    write(out, s, [count](const Section& sec) { return sec.firstRow < count; }, nullptr);
+    return out.take();
+}
+
+namespace {
+
+bool holdsLineEnd(const QByteArray& value)
+{
+    for (const char c : value) {
+        if (c == '\r' || c == '\n' || c == '\0')
+            return true;
+    }
+    return false;
+}
+
+// Copies n bytes at `at`, which has room for them, and returns what follows.
+char* put(char* at, const char* bytes, size_t n)
+{
+    std::memcpy(at, bytes, n);
+    return at + n;
+}
+
+template<size_t N>
+char* put(char* at, const char (&literal)[N])
+{
+    return put(at, literal, N - 1);
+}
+
+}  // namespace
+
+bool rewritten(qsizetype count, const std::function<Values(qsizetype)>& values, QByteArray* text,
+               QList<Place>* places)
+{
+    // Written straight into the buffer: about what the program's own files take per
+    // contact at first, twice as much whenever a contact would not fit.
+    QByteArray out(std::max<qsizetype>(count * 80, 256), Qt::Uninitialized);
+    hugepages::prefer(out.constData(), out.size());
+    char* at = out.data();
+    if (places) {
+        places->clear();
+        places->reserve(count);
+        hugepages::prefer(places->constData(), count * qsizetype(sizeof(Place)));
+    }
+    for (qsizetype i = 0; i < count; ++i) {
+        const Values v = values(i);
+        if (!v.plain && (holdsLineEnd(v.phone) || holdsLineEnd(v.fio)))
+            return false;
+        const qsizetype need = v.phone.size() + v.fio.size() + 64;
+        if (out.size() - (at - out.constData()) < need) {
+            const qsizetype used = at - out.constData();
+            out.resize(std::max(out.size() * 2, used + need));
+            at = out.data() + used;
+        }
+        const char* const start = out.constData();
+        Place p;
+        at = put(at, "[");
+        at = std::to_chars(at, at + 24, i + 1).ptr;
+        at = put(at, "]\r\nTelefon=");
+        p.phoneAt = at - start;
+        p.phoneLen = qint32(v.phone.size());
+        at = put(at, v.phone.constData(), size_t(v.phone.size()));
+        at = put(at, "\r\nFio=");
+        p.fioAt = at - start;
+        p.fioLen = qint32(v.fio.size());
+        at = put(at, v.fio.constData(), size_t(v.fio.size()));
+        at = put(at, "\r\nChecked=");
+        p.tickAt = at - start;
+        at = put(at, v.checked ? "1\r\n\r\n" : "0\r\n\r\n");
+        p.section = qint32(i);
+        p.checked = v.checked;
+        if (places)
+            places->append(p);
+    }
+    out.truncate(at - out.constData());
+    *text = std::move(out);
+    return true;
+}
+
+}  // namespace grouptext

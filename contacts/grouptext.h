@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+#include <functional>
+
+// A group file held as the bytes the program writes for it, with each contact found in
+// them: a row is a few offsets into those bytes, not strings of its own. The text is read
+// as the INI reader reads it (inidocument.h) and is the same bytes an IniDocument would
+// serialize, so a tick becomes one byte changed in place.
+namespace grouptext {
+
+// One contact of the text: its phone and full name as the file's own bytes, the byte of
+// its tick ('0' or '1'), and the section it shows (the last one of its section's name).
+struct Place {
+    qint64 phoneAt = 0;
+    qint64 fioAt = 0;
+    qint64 tickAt = -1;  // -1: the text holds no tick byte of this row
+    qint32 phoneLen = 0;
+    qint32 fioLen = 0;
+    qint32 section = -1;
+    bool checked = false;
+};
+
+struct Text {
+    // What a write of every contact's tick makes of the file: each section a contact
+    // shows holds one "Checked" of 0 or 1 (the last entry of that name, or a new one
+    // at the end of the section).
+    QByteArray bytes;
+    QList<Place> places;  // one per section, in file order
+    bool asRead = false;  // the bytes are the file's own, unchanged
+};
+
+// The file's bytes as read (up to a NUL byte: the reader stops there).
+Text read(const QByteArray& raw);
+
+// The bytes of a write of only the first `count` contacts' ticks: the sections no such
+// contact shows stay as read. The load of a group writes its ticks back this way.
+QByteArray ticksWritten(const QByteArray& raw, qsizetype count);
+
+// One section of a rewrite: the phone and full name as Windows-1251 bytes.
+struct Values {
+    QByteArray phone;
+    QByteArray fio;
+    bool checked = false;
+    // Known to hold no line break or NUL (read from a file's lines): not searched again.
+    bool plain = false;
+};
+
+// Sections "1".."count" with Telefon, Fio and Checked, as a rewrite writes them; the
+// places of the contacts in them go to *places when given. False (nothing made) when a
+// value holds a line break or NUL: written, it would read back as other sections.
+bool rewritten(qsizetype count, const std::function<Values(qsizetype)>& values, QByteArray* text,
+               QList<Place>* places = nullptr);
+
+}  // namespace grouptext
