@@ -167,26 +167,28 @@ private Q_SLOTS:
     void faults_data()
     {
         QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("readTimeoutMs");  // far beyond any stall of this machine, but in the last row
         QTest::addColumn<QStringList>("outcomes");  // of the sends in turn
 
-        QTest::newRow("refuse every 2nd")
-            << QStringList{"--refuse-every", "2"} << QStringList{"sent", "refused", "sent", "refused"};
-        QTest::newRow("not utf-8") << QStringList{"--garbage"} << QStringList{"no answer", "no answer"};
-        QTest::newRow("close every 2nd") << QStringList{"--close-every", "2"}
+        QTest::newRow("refuse every 2nd") << QStringList{"--refuse-every", "2"} << 60000
+                                          << QStringList{"sent", "refused", "sent", "refused"};
+        QTest::newRow("not utf-8") << QStringList{"--garbage"} << 60000 << QStringList{"no answer", "no answer"};
+        QTest::newRow("close every 2nd") << QStringList{"--close-every", "2"} << 60000
                                          << QStringList{"sent", "error", "sent", "error", "sent"};
         // Held far beyond the client's read time-out, so that no stall of this machine can
         // let an answer in first.
         QTest::newRow("slower than the time-out")
-            << QStringList{"--delay-ms", "3600000"} << QStringList{"error", "error"};
+            << QStringList{"--delay-ms", "3600000"} << 150 << QStringList{"error", "error"};
     }
     void faults()
     {
         QFETCH(QStringList, options);
+        QFETCH(int, readTimeoutMs);
         QFETCH(QStringList, outcomes);
         GatewaySimulator sim(options);
         QVERIFY(sim.port() != 0);
         GatewayClient client({"127.0.0.1", sim.port()});
-        client.setTimeouts(2s, 150ms);
+        client.setTimeouts(60s, std::chrono::milliseconds(readTimeoutMs));
 
         QStringList got;
         for (int i = 0; i < outcomes.size(); ++i) {

@@ -444,6 +444,8 @@ private Q_SLOTS:
         GatewayClient client({"127.0.0.1", peer.port()});
         client.setTimeouts(2s, 300ms);
         QVERIFY_THROWS_EXCEPTION(GatewayError, client.SendMessage("k", "s", "r", "c", 1));
+        // The next request gets all the time a stalled machine may need.
+        client.setTimeouts(60s, 60s);
         QCOMPARE(client.RequestBalance("k").body, QByteArray("late"));
         QCOMPARE(peer.requests().size(), 2);
     }

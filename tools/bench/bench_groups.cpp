@@ -1,5 +1,6 @@
 // Group file figures: the baseline of reading a file's lines and of a plain durable write
-// of a group's bytes, and the main window's group load (unticked and ticked), one tick,
+// of a group's bytes, and the main window's group load (unticked, ticked, and ticked in a
+// file with LF line breaks, which the load writes back whole), one tick,
 // tick all, untick all, rewrite and deleting half of the contacts; then the resident
 // memory a shown group of a million contacts costs, measured in a fresh process.
 #include "contacts/contactbook.h"
@@ -30,8 +31,8 @@ namespace {
 
 // Writes a group of n contacts as the program writes it, without holding a contact
 // list in memory (the memory figure is the program's, not the bench's). Every tenth
-// contact is ticked, and the last one, when `ticked`.
-void writeGroup(const QString& path, int n, bool ticked)
+// contact is ticked, and the last one, when `ticked`. `br` is the line break.
+void writeGroup(const QString& path, int n, bool ticked, const QByteArray& br = "\r\n")
 {
     const QByteArray fio = codepage::fromUnicode(QStringLiteral("Иванов Иван Иванович "));
     QByteArray text;
@@ -39,8 +40,8 @@ void writeGroup(const QString& path, int n, bool ticked)
     for (int i = 0; i < n; ++i) {
         const QByteArray number = QByteArray::number(i);
         const bool tick = ticked && (i % 10 == 0 || i == n - 1);
-        text += "[" + QByteArray::number(i + 1) + "]\r\nTelefon=+7900" + QByteArray::number(1000000 + i)
-            + "\r\nFio=" + fio + number + "\r\nChecked=" + (tick ? "1" : "0") + "\r\n\r\n";
+        text += "[" + QByteArray::number(i + 1) + "]" + br + "Telefon=+7900" + QByteArray::number(1000000 + i) + br
+            + "Fio=" + fio + number + br + "Checked=" + (tick ? "1" : "0") + br + br;
     }
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -110,6 +111,14 @@ void runSize(int n)
     bench::report("load-ticked", n,
                   bench::medianMs(
                       kRuns, [&] { writeGroup(path, n, true); }, [&] { w->buttonClick(); }));
+
+    // The same ticks in a file from elsewhere, with lone LF line breaks: the load writes
+    // the whole group back in the program's own form.
+    bench::report("load-ticked-lf", n,
+                  bench::medianMs(
+                      kRuns, [&] { writeGroup(path, n, true, "\n"); }, [&] { w->buttonClick(); }));
+    if (!readAll(path).startsWith("[1]\r\n"))
+        std::fprintf(stderr, "bench load-ticked-lf: the load did not write the group back\n");
 
     writeGroup(path, n, false);
     w->buttonClick();
