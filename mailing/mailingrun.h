@@ -3,6 +3,7 @@
 #include "mailing/gatewayclient.h"
 #include "mailing/messagetext.h"
 #include "settings/proxysettings.h"
+#include "settings/settingsfile.h"
 
 #include <QList>
 #include <QObject>
@@ -74,7 +75,7 @@ public:
     // Sends under way at once, from the next run on; kept within 1 to kMaxConnections.
     void setConnections(int connections);
     int connections() const { return m_connections; }
-    static constexpr int kMaxConnections = 16;
+    static constexpr int kMaxConnections = settingsfile::kMaxConnections;  // as Settings.ini allows
     // Asked once for each contact, just before its send request, so that an edit made
     // during a run reaches the contacts after it. May throw: that contact then gets no
     // request and counts as without answer.
