@@ -44,13 +44,7 @@ void ContactBook::load(bool fallbackAllowed)
         return;
     // The old rows go before the file is read: never both lists in memory at once.
     Q_EMIT contactsAboutToBeReset();
-    m_text.clear();
-    m_rows.clear();
-    m_added.clear();
-    m_status.clear();
-    m_textStamp.reset();
-    m_ticked = 0;
-    m_mayShareSections = false;
+    forgetRows();
     m_shownGroup.clear();
     bool failed = false;
     const QString group = selectedGroup();
@@ -136,9 +130,8 @@ ContactList ContactBook::contacts() const
     return list;
 }
 
-void ContactBook::clearContacts()
+void ContactBook::forgetRows()
 {
-    Q_EMIT contactsAboutToBeReset();
     m_text.clear();
     m_rows.clear();
     m_added.clear();
@@ -146,6 +139,12 @@ void ContactBook::clearContacts()
     m_textStamp.reset();
     m_ticked = 0;
     m_mayShareSections = false;
+}
+
+void ContactBook::clearContacts()
+{
+    Q_EMIT contactsAboutToBeReset();
+    forgetRows();
     Q_EMIT contactsReset();
 }
 

@@ -112,6 +112,8 @@ private:
     void load(bool fallbackAllowed);
     void appendContacts(const ContactList& contacts);
     void clearContacts();
+    // The shown rows and everything about them gone, without a word to the list.
+    void forgetRows();
     // Sets a row's tick in the list and in the held bytes.
     void putTick(grouptext::Place& row, bool ticked);
     // A row's phone or full name as Windows-1251 bytes (a view where the text holds it).

@@ -3,6 +3,7 @@
 #include "contacts/codepage.h"
 #include "contacts/hugepages.h"
 #include "contacts/inidocument.h"
+#include "contacts/inilines.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,62 +13,10 @@
 namespace grouptext {
 namespace {
 
-inline bool isBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-// A line of the text, trimmed as the reader trims it.
-struct Line {
-    const char* begin;
-    const char* end;
-};
-
-// Walks the text's lines as IniDocument::parse does: CR LF, lone CR or lone LF end a
-// line; blank lines and comments are left out.
-class Lines {
-public:
-    Lines(const char* from, const char* to)
-        : m_p(from)
-        , m_end(to)
-    {}
-    bool next(Line& line)
-    {
-        while (m_p < m_end) {
-            const char* lineEnd = m_p;
-            while (lineEnd < m_end && *lineEnd != '\r' && *lineEnd != '\n')
-                ++lineEnd;
-            const char* after = lineEnd;
-            if (after < m_end)
-                after += (*after == '\r' && after + 1 < m_end && after[1] == '\n') ? 2 : 1;
-            const char* b = m_p;
-            const char* e = lineEnd;
-            m_p = after;
-            while (b < e && isBlank(*b))
-                ++b;
-            while (e > b && isBlank(e[-1]))
-                --e;
-            if (b == e || *b == ';')
-                continue;
-            line = {b, e};
-            return true;
-        }
-        return false;
-    }
-    const char* position() const { return m_p; }
-
-private:
-    const char* m_p;
-    const char* m_end;
-};
-
-bool isHeader(const Line& l) { return *l.begin == '[' && l.end[-1] == ']' && l.end - l.begin >= 2; }
-
-Line trimmed(const char* b, const char* e)
-{
-    while (b < e && isBlank(*b))
-        ++b;
-    while (e > b && isBlank(e[-1]))
-        --e;
-    return {b, e};
-}
+using inilines::isHeader;
+using inilines::Line;
+using inilines::Lines;
+using inilines::trimmed;
 
 // Whether a name is this key regardless of letter case; keys are upper-case Latin.
 bool isKey(const Line& name, const char* upperKey, qsizetype keyLen)

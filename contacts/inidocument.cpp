@@ -2,6 +2,7 @@
 
 #include "contacts/codepage.h"
 #include "contacts/fileerror.h"
+#include "contacts/inilines.h"
 #include "contacts/regularfile.h"
 
 #include <QDir>
@@ -11,16 +12,13 @@
 
 namespace {
 
-inline bool isBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+using inilines::isBlank;
 
 // A view into the document's own text: no copy.
 QByteArray trimmed(const char* begin, const char* end)
 {
-    while (begin < end && isBlank(*begin))
-        ++begin;
-    while (end > begin && isBlank(end[-1]))
-        --end;
-    return QByteArray::fromRawData(begin, end - begin);
+    const inilines::Line l = inilines::trimmed(begin, end);
+    return QByteArray::fromRawData(l.begin, l.end - l.begin);
 }
 
 // Names and values that come from outside are copied unless they own their bytes, so
@@ -175,24 +173,12 @@ IniDocument IniDocument::parse(const QByteArray& text)
         n = static_cast<const char*>(nul) - p;  // a NUL byte ends the text
     const char* const end = p + n;
     Section* current = nullptr;
-    while (p < end) {
-        const char* lineEnd = p;
-        while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n')
-            ++lineEnd;
-        const char* next = lineEnd;
-        if (next < end)
-            next += (*next == '\r' && next + 1 < end && next[1] == '\n') ? 2 : 1;
-
-        const char* b = p;
-        const char* e = lineEnd;
-        p = next;
-        while (b < e && isBlank(*b))
-            ++b;
-        while (e > b && isBlank(e[-1]))
-            --e;
-        if (b == e || *b == ';')
-            continue;
-        if (*b == '[' && e[-1] == ']' && e - b >= 2) {
+    inilines::Lines lines(p, end);
+    inilines::Line line{};
+    while (lines.next(line)) {
+        const char* const b = line.begin;
+        const char* const e = line.end;
+        if (inilines::isHeader(line)) {
             current = &doc.appendSectionView(trimmed(b + 1, e - 1));
             continue;
         }

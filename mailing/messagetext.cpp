@@ -125,3 +125,9 @@ PreparedMessage PrepareMessage(const QString& text, bool flash, bool translit)
         return {ValueEncode(latin), flash ? 3 : 1};
     return {FormEncode(codepage::toUnicode(bytes).toUtf8()), flash ? 4 : 2};
 }
+
+QString memoLines(QString memoText)
+{
+    memoText.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return memoText;
+}

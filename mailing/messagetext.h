@@ -47,3 +47,7 @@ QString nameCharacters(const QStringList& characters);
 // characters the code page lacks, each character as typed. Throws UnsendableText when
 // Translit is ticked and the text holds such characters.
 PreparedMessage PrepareMessage(const QString& text, bool flash, bool translit);
+
+// The memo's text as a message carries it: the memo ends its lines with a bare line feed,
+// the message with CR LF.
+QString memoLines(QString memoText);

@@ -92,9 +92,7 @@ SmsSize smsSize(const QString& text, bool translit)
 
 SmsSize memoSmsSize(const QString& memoText, bool translit)
 {
-    QString text = trimBlanks(memoText);
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return smsSize(text, translit);
+    return smsSize(memoLines(trimBlanks(memoText)), translit);
 }
 
 QString smsSizeLine(const SmsSize& size, qsizetype tickedContacts)

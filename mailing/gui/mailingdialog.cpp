@@ -205,10 +205,7 @@ void MailingDialog::openMailing()
 
 PreparedMessage MailingDialog::memoMessage() const
 {
-    // The memo ends its lines with a bare line feed; the message carries CR LF.
-    QString text = TEXT->toPlainText();
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return PrepareMessage(text, FlashSMS->isChecked(), Translit->isChecked());
+    return PrepareMessage(memoLines(TEXT->toPlainText()), FlashSMS->isChecked(), Translit->isChecked());
 }
 
 bool MailingDialog::fieldsReady()

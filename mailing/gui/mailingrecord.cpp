@@ -13,9 +13,7 @@
 
 RunMessage MailingDialog::memoFields() const
 {
-    QString text = TEXT->toPlainText();
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return RunMessage{from->text(), text, FlashSMS->isChecked(), Translit->isChecked()};
+    return RunMessage{from->text(), memoLines(TEXT->toPlainText()), FlashSMS->isChecked(), Translit->isChecked()};
 }
 
 void MailingDialog::runRecorded(QList<MailingRecipient> recipients)

@@ -12,6 +12,7 @@
 #include "settings/gui/settingsdialog.h"
 #include "settings/programsettings.h"
 #include "tests/support/fakeui.h"
+#include "tests/support/groupfixture.h"
 #include "tests/support/programdialogs.h"
 #include "tests/support/programfolder.h"
 
@@ -32,16 +33,6 @@ namespace {
 QDialog* dialogNamed(MainWindow* w, const char* name)
 {
     return w->findChild<QDialog*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
-}
-
-QByteArray groupFile(const QList<std::pair<QByteArray, bool>>& contacts)
-{
-    QByteArray out;
-    int n = 0;
-    for (const auto& [phone, ticked] : contacts)
-        out += "[" + QByteArray::number(++n) + "]\r\nTelefon=" + phone + "\r\nFio=" + phone
-            + "\r\nChecked=" + (ticked ? "1" : "0") + "\r\n\r\n";
-    return out;
 }
 
 QStringList groupNames(const MainWindow* w)

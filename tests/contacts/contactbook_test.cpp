@@ -1,22 +1,13 @@
 #include "contacts/contactbook.h"
 #include "contacts/contactrules.h"
 #include "contacts/inidocument.h"
+#include "tests/support/groupfixture.h"
 #include "tests/support/programfolder.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
-
-QByteArray groupFile(const QList<std::pair<QByteArray, bool>>& contacts)
-{
-    QByteArray out;
-    int n = 0;
-    for (const auto& [phone, ticked] : contacts)
-        out += "[" + QByteArray::number(++n) + "]\r\nTelefon=" + phone + "\r\nFio=" + phone
-            + "\r\nChecked=" + (ticked ? "1" : "0") + "\r\n\r\n";
-    return out;
-}
 
 QStringList phones(const ContactBook& book)
 {
