@@ -1,5 +1,6 @@
 #include "widgets/uiseam.h"
 
+#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
@@ -9,7 +10,7 @@ namespace {
 class RealBackend final : public UiBackend {
 public:
     QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
-                                        const QString& text, QMessageBox::StandardButtons buttons) override
+                                        const QString& text, const Buttons& buttons) override
     {
         const std::unique_ptr<QMessageBox> box = ui::makeMessageBox(parent, icon, caption, text, buttons);
         return QMessageBox::StandardButton(box->exec());
@@ -43,33 +44,43 @@ namespace ui {
 void setBackend(UiBackend* backend) { g_backend = backend ? backend : &g_real; }
 
 std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
-                                            const QString& text, QMessageBox::StandardButtons buttons)
+                                            const QString& text, const UiBackend::Buttons& buttons)
 {
-    auto box = std::make_unique<QMessageBox>(icon, caption, QString(), buttons, parent);
+    auto box = std::make_unique<QMessageBox>(icon, caption, QString(), buttons.buttons, parent);
     box->setTextFormat(Qt::PlainText);
     box->setText(text);
+    for (auto it = buttons.texts.cbegin(); it != buttons.texts.cend(); ++it) {
+        if (QAbstractButton* b = box->button(it.key()))
+            b->setText(it.value());
+    }
+    if (buttons.defaultButton != QMessageBox::NoButton)
+        box->setDefaultButton(buttons.defaultButton);
     return box;
 }
 
 void warning(QWidget* parent, const QString& text)
 {
-    g_backend->message(parent, QMessageBox::Warning, kTitle, text, QMessageBox::Ok);
+    g_backend->message(parent, QMessageBox::Warning, kTitle, text, {});
 }
 
 void information(QWidget* parent, const QString& text)
 {
-    g_backend->message(parent, QMessageBox::Information, kTitle, text, QMessageBox::Ok);
+    g_backend->message(parent, QMessageBox::Information, kTitle, text, {});
 }
 
 void error(QWidget* parent, const QString& text)
 {
-    g_backend->message(parent, QMessageBox::Critical, kTitle, text, QMessageBox::Ok);
+    g_backend->message(parent, QMessageBox::Critical, kTitle, text, {});
 }
 
 bool askYesNo(QWidget* parent, const QString& text)
 {
-    return g_backend->message(parent, QMessageBox::Question, kTitle, text, QMessageBox::Yes | QMessageBox::No)
-        == QMessageBox::Yes;
+    return ask(parent, text, {QMessageBox::Yes | QMessageBox::No, QMessageBox::No, {}}) == QMessageBox::Yes;
+}
+
+QMessageBox::StandardButton ask(QWidget* parent, const QString& text, const UiBackend::Buttons& buttons)
+{
+    return g_backend->message(parent, QMessageBox::Question, kTitle, text, buttons);
 }
 
 int exec(QDialog* dialog) { return g_backend->execDialog(dialog); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QMessageBox>
 #include <QString>
 #include <QUrl>
@@ -14,9 +15,18 @@ class QWidget;
 // Tests install their own backend that records and answers.
 class UiBackend {
 public:
+    // A message box's buttons: which ones, the one that Enter and Space press on a box
+    // just shown (NoButton: the box's own choice), and texts for buttons whose stock text
+    // doesn't say what they do.
+    struct Buttons {
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        QMap<QMessageBox::StandardButton, QString> texts;
+    };
+
     virtual ~UiBackend() = default;
     virtual QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
-                                                const QString& text, QMessageBox::StandardButtons buttons) = 0;
+                                                const QString& text, const Buttons& buttons) = 0;
     virtual int execDialog(QDialog* dialog) = 0;
     // Returns the chosen file, or an empty text when the user cancelled.
     virtual QString openFileName(QWidget* parent, const QString& title, const QString& startFile) = 0;
@@ -34,12 +44,16 @@ inline const QString kTitle = QStringLiteral("Лунопочта");
 // The real message box: texts name files, reasons and what came from outside, so they
 // are shown as plain text, never as markup.
 std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
-                                            const QString& text, QMessageBox::StandardButtons buttons);
+                                            const QString& text, const UiBackend::Buttons& buttons);
 
 void warning(QWidget* parent, const QString& text);
 void information(QWidget* parent, const QString& text);
 void error(QWidget* parent, const QString& text);  // the stop icon
+// Yes and No, with No pressed by Enter: a question's Yes may delete or send, and a
+// keystroke meant for another window must never do that.
 bool askYesNo(QWidget* parent, const QString& text);
+// A question with the buttons given; returns the one pressed.
+QMessageBox::StandardButton ask(QWidget* parent, const QString& text, const UiBackend::Buttons& buttons);
 
 int exec(QDialog* dialog);
 QString openFileName(QWidget* parent, const QString& title, const QString& startFile);

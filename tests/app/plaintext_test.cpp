@@ -6,6 +6,7 @@
 #include "tests/support/programfolder.h"
 #include "widgets/uiseam.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QTest>
 
@@ -14,6 +15,7 @@ class PlainTextTest : public QObject {
 private Q_SLOTS:
     void everyLabelOfEveryWindow_isPlainText();
     void messageBox_showsMarkupLiterally();
+    void question_entersTheDefaultButtonAndNamedTexts();
 };
 
 void PlainTextTest::everyLabelOfEveryWindow_isPlainText()
@@ -38,13 +40,28 @@ void PlainTextTest::messageBox_showsMarkupLiterally()
 {
     const QString text =
         QStringLiteral("Не удаётся открыть файл \"<b>список</b> &amp; <img src=x>.csv\". Отказано в доступе");
-    const auto box = ui::makeMessageBox(nullptr, QMessageBox::Critical, ui::kTitle, text, QMessageBox::Ok);
+    const auto box = ui::makeMessageBox(nullptr, QMessageBox::Critical, ui::kTitle, text, {QMessageBox::Ok});
     QCOMPARE(box->textFormat(), Qt::PlainText);
     const auto* shown = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     QVERIFY(shown);
     QCOMPARE(shown->text(), text);
     QCOMPARE(shown->textFormat(), Qt::PlainText);
     QCOMPARE(box->windowTitle(), QStringLiteral("Лунопочта"));
+}
+
+// Enter on a question just shown presses its default button: the seam's questions make
+// No the default, and a button may be given a text of its own.
+void PlainTextTest::question_entersTheDefaultButtonAndNamedTexts()
+{
+    const auto box = ui::makeMessageBox(nullptr, QMessageBox::Question, ui::kTitle, QStringLiteral("Удалить?"),
+                                        {QMessageBox::Yes | QMessageBox::No | QMessageBox::Ignore, QMessageBox::Ignore,
+                                         {{QMessageBox::Ignore, QStringLiteral("Позже")}}});
+    QCOMPARE(box->defaultButton(), box->button(QMessageBox::Ignore));
+    QCOMPARE(box->button(QMessageBox::Ignore)->text(), QStringLiteral("Позже"));
+
+    FakeUi fake;
+    QVERIFY(ui::askYesNo(nullptr, QStringLiteral("Удалить?")));  // the stand-in answers Yes
+    QCOMPARE(fake.messages.last().defaultButton, QMessageBox::No);
 }
 
 QTEST_MAIN(PlainTextTest)

@@ -12,12 +12,13 @@ QStringList FakeUi::texts() const
 }
 
 QMessageBox::StandardButton FakeUi::message(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
-                                            const QString& text, QMessageBox::StandardButtons buttons)
+                                            const QString& text, const Buttons& buttons)
 {
-    messages.append({icon, caption, text, buttons, parent, parent && parent->isVisible()});
+    messages.append({icon, caption, text, buttons.buttons, buttons.defaultButton, buttons.texts, parent,
+                     parent && parent->isVisible()});
     if (onMessage)
         onMessage(messages.last());
-    if (buttons.testFlag(QMessageBox::Yes))
+    if (buttons.buttons.testFlag(QMessageBox::Yes))
         return answers.isEmpty() ? QMessageBox::Yes : answers.dequeue();
     return QMessageBox::Ok;
 }

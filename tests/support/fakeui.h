@@ -19,6 +19,8 @@ public:
         QString caption;
         QString text;
         QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;  // what Enter presses
+        QMap<QMessageBox::StandardButton, QString> buttonTexts;
         QWidget* parent = nullptr;  // the window the box is centred on
         bool parentShown = false;   // that window was on the screen when the box came up
     };
@@ -29,7 +31,8 @@ public:
     FakeUi& operator=(const FakeUi&) = delete;
 
     QList<Message> messages;
-    QQueue<QMessageBox::StandardButton> answers;    // for questions; Yes when empty
+    // For questions; Yes when empty (the box's default button is recorded, not pressed).
+    QQueue<QMessageBox::StandardButton> answers;
     std::function<void(const Message&)> onMessage;  // runs inside the "box"
 
     QList<QDialog*> dialogs;  // every dialog shown modally, in order
@@ -47,7 +50,7 @@ public:
     QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }
 
     QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
-                                        const QString& text, QMessageBox::StandardButtons buttons) override;
+                                        const QString& text, const Buttons& buttons) override;
     int execDialog(QDialog* dialog) override;
     QString openFileName(QWidget* parent, const QString& title, const QString& startFile) override;
     bool openUrl(const QUrl& url) override;
