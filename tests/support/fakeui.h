@@ -46,6 +46,12 @@ public:
 
     QList<QUrl> urls;
 
+    // Whether Enter and Space on a box just shown with these buttons agree to nothing: a
+    // box with a choice names its default, and that is no button that agrees (Yes,
+    // OK...). Every question a test brings up is checked; a test whose question fails
+    // the check fails.
+    static bool entersSafely(const Buttons& buttons);
+
     QStringList texts() const;
     QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }
 
