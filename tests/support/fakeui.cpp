@@ -56,10 +56,11 @@ int FakeUi::execDialog(QDialog* dialog)
     return result;
 }
 
-QString FakeUi::openFileName(QWidget*, const QString& title, const QString& startFile)
+QString FakeUi::openFileName(QWidget*, const QString& title, const QString& startFile, const QStringList& filters)
 {
     fileTitles.append(title);
     fileStarts.append(startFile);
+    fileFilters.append(filters);
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 

@@ -43,6 +43,7 @@ public:
     QQueue<QString> fileAnswers;  // chosen files; "" is a cancel
     QList<QString> fileTitles;
     QList<QString> fileStarts;
+    QList<QStringList> fileFilters;
 
     QList<QUrl> urls;
 
@@ -58,7 +59,8 @@ public:
     QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
                                         const QString& text, const Buttons& buttons) override;
     int execDialog(QDialog* dialog) override;
-    QString openFileName(QWidget* parent, const QString& title, const QString& startFile) override;
+    QString openFileName(QWidget* parent, const QString& title, const QString& startFile,
+                         const QStringList& filters) override;
     bool openUrl(const QUrl& url) override;
 };
 
