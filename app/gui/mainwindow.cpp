@@ -163,7 +163,8 @@ void MainWindow::N11Click()
     // list takes the highlight away and keeps the group shown.
     const QList<QTreeWidgetItem*> highlighted = Groups->selectedItems();
     if (highlighted.isEmpty()) {
-        ui::warning(this, QStringLiteral("Выделите в списке групп группу, которую нужно удалить."));
+        ui::warning(this,
+                    QStringLiteral("Ни одна группа не выделена: выделите в списке групп ту, которую нужно удалить."));
         return;
     }
     const QString group = m_book.groups().value(Groups->indexOfTopLevelItem(highlighted.constFirst()));

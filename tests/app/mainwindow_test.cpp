@@ -470,7 +470,9 @@ void MainWindowTest::deleteGroup_noneHighlighted_deletesNothing()
     w->Groups->setFocus();
     QTest::keyClick(w->Groups, Qt::Key_Delete);
     w->N11Click();
-    QCOMPARE(fake.texts(), QStringList(2, QStringLiteral("Выделите в списке групп группу, которую нужно удалить.")));
+    QCOMPARE(fake.texts(),
+             QStringList(
+                 2, QStringLiteral("Ни одна группа не выделена: выделите в списке групп ту, которую нужно удалить.")));
     QCOMPARE(fake.messages[0].icon, QMessageBox::Warning);
     QVERIFY(folder.exists(QStringLiteral("Base/a.dat")));
     QVERIFY(folder.exists(QStringLiteral("Base/b.dat")));
