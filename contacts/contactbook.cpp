@@ -2,6 +2,7 @@
 
 #include "contacts/codepage.h"
 #include "contacts/inidocument.h"
+#include "contacts/phonekey.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -108,17 +109,22 @@ Contact ContactBook::contact(qsizetype row) const
     return Contact{phone(row), fio(row), p.checked, p.section};
 }
 
-bool ContactBook::phoneTaken(const QString& phone, qsizetype exceptRow) const
+qsizetype ContactBook::rowOfNumber(const QString& phone, qsizetype exceptRow) const
 {
+    const QString key = phonekey::key(phone);
     for (qsizetype row = 0; row < m_rows.size(); ++row) {
         const grouptext::Place& p = m_rows.at(row);
         if (row == exceptRow)
             continue;
+        // The same text is found in the bytes, without making a string.
         if (p.phoneLen < 0 ? m_added.at(p.phoneAt) == phone
                            : codepage::reads(m_text.constData() + p.phoneAt, p.phoneLen, phone))
-            return true;
+            return row;
+        // A phone of separators only equals only itself.
+        if (!key.isEmpty() && phonekey::key(this->phone(row)) == key)
+            return row;
     }
-    return false;
+    return -1;
 }
 
 ContactList ContactBook::contacts() const

@@ -48,9 +48,10 @@ public:
     QString fio(qsizetype row) const;
     bool ticked(qsizetype row) const { return m_rows.at(row).checked; }
     Status status(qsizetype row) const { return m_status.at(row); }
-    // Whether a row other than exceptRow (-1: none left out) has this phone, as the list
-    // shows it; no contact is made for the search.
-    bool phoneTaken(const QString& phone, qsizetype exceptRow = -1) const;
+    // The first row other than exceptRow (-1: none left out) whose phone is the same
+    // number (phonekey::sameNumber), or -1.
+    qsizetype rowOfNumber(const QString& phone, qsizetype exceptRow = -1) const;
+    bool phoneTaken(const QString& phone, qsizetype exceptRow = -1) const { return rowOfNumber(phone, exceptRow) >= 0; }
 
     // The start-up loading: the groups listed afresh, the first selected and loaded.
     void startUp();

@@ -1,6 +1,7 @@
 #include "contacts/contactrules.h"
 
 #include "contacts/codepage.h"
+#include "contacts/phonekey.h"
 
 #include <QStringList>
 
@@ -97,7 +98,7 @@ bool usableFileName(const QString& name)
 bool phoneTaken(const ContactList& contacts, const QString& phone, qsizetype exceptRow)
 {
     for (qsizetype row = 0; row < contacts.size(); ++row) {
-        if (row != exceptRow && contacts.at(row).phone == phone)
+        if (row != exceptRow && phonekey::sameNumber(contacts.at(row).phone, phone))
             return true;
     }
     return false;

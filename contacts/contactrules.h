@@ -26,7 +26,8 @@ bool sameGroupName(const QString& a, const QString& b);
 // < > : " | ? *, and not "." or "..".
 bool usableFileName(const QString& name);
 
-// Whether a contact other than the one at exceptRow (-1: none left out) has this phone.
+// Whether a contact other than the one at exceptRow (-1: none left out) has the same
+// number (phonekey::sameNumber).
 bool phoneTaken(const ContactList& contacts, const QString& phone, qsizetype exceptRow = -1);
 
 // The characters that a group file can't keep, gathered from texts: those outside

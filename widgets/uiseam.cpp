@@ -4,6 +4,9 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
 
 namespace {
 
@@ -18,21 +21,27 @@ public:
 
     int execDialog(QDialog* dialog) override { return dialog->exec(); }
 
-    QString openFileName(QWidget* parent, const QString& title, const QString& startFile) override
+    QString openFileName(QWidget* parent, const QString& title, const QString& startFile,
+                         const QStringList& filters) override
     {
-        QFileDialog chooser(parent, title, startFile);
-        chooser.setFileMode(QFileDialog::AnyFile);  // the file need not exist
-        chooser.setAcceptMode(QFileDialog::AcceptOpen);
-        chooser.setOption(QFileDialog::DontConfirmOverwrite);
-        if (!startFile.isEmpty())
-            chooser.selectFile(startFile);
-        if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        const std::unique_ptr<QFileDialog> chooser = ui::makeFileChooser(parent, title, startFile, filters);
+        if (chooser->exec() != QDialog::Accepted || chooser->selectedFiles().isEmpty())
             return {};
-        return chooser.selectedFiles().constFirst();
+        return chooser->selectedFiles().constFirst();
     }
 
     bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 };
+
+// Qt's own chooser: each column but the name as wide as its title and the widest text it
+// shows, the name taking the rest. Run again whenever a folder has been read.
+void fitColumns(QTreeView* view)
+{
+    QHeaderView* header = view->header();
+    for (int column = 1; column < header->count(); ++column)
+        view->resizeColumnToContents(column);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+}
 
 RealBackend g_real;
 UiBackend* g_backend = &g_real;
@@ -85,9 +94,35 @@ QMessageBox::StandardButton ask(QWidget* parent, const QString& text, const UiBa
 
 int exec(QDialog* dialog) { return g_backend->execDialog(dialog); }
 
-QString openFileName(QWidget* parent, const QString& title, const QString& startFile)
+QStringList csvFilters() { return {QStringLiteral("Файлы CSV (*.csv *.txt)"), QStringLiteral("Все файлы (*)")}; }
+
+std::unique_ptr<QFileDialog> makeFileChooser(QWidget* parent, const QString& title, const QString& startFile,
+                                             const QStringList& filters)
 {
-    return g_backend->openFileName(parent, title, startFile);
+    auto chooser = std::make_unique<QFileDialog>(parent, title, startFile);
+    chooser->setFileMode(QFileDialog::AnyFile);  // the file need not exist
+    chooser->setAcceptMode(QFileDialog::AcceptOpen);
+    chooser->setOption(QFileDialog::DontConfirmOverwrite);
+    chooser->setNameFilters(filters);
+    if (!filters.isEmpty())
+        chooser->selectNameFilter(filters.constFirst());
+    if (!startFile.isEmpty())
+        chooser->selectFile(startFile);
+    // Only Qt's own chooser has these; the desktop's sizes its columns itself.
+    auto* view = chooser->findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* model = chooser->findChild<QFileSystemModel*>();
+    if (view && model) {
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, view, [view] { fitColumns(view); });
+        fitColumns(view);
+        // Room for the Russian titles beside the names.
+        chooser->resize(chooser->size().expandedTo(QSize(760, 460)));
+    }
+    return chooser;
+}
+
+QString openFileName(QWidget* parent, const QString& title, const QString& startFile, const QStringList& filters)
+{
+    return g_backend->openFileName(parent, title, startFile, filters);
 }
 
 bool openUrl(const QUrl& url) { return g_backend->openUrl(url); }

@@ -3,11 +3,13 @@
 #include <QMap>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <memory>
 
 class QDialog;
+class QFileDialog;
 class QWidget;
 
 // Everything that would stop a test in a real modal loop or reach outside the program
@@ -28,8 +30,10 @@ public:
     virtual QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
                                                 const QString& text, const Buttons& buttons) = 0;
     virtual int execDialog(QDialog* dialog) = 0;
-    // Returns the chosen file, or an empty text when the user cancelled.
-    virtual QString openFileName(QWidget* parent, const QString& title, const QString& startFile) = 0;
+    // Returns the chosen file, or an empty text when the user cancelled. The first of the
+    // filters ("Файлы CSV (*.csv *.txt)") is the one chosen.
+    virtual QString openFileName(QWidget* parent, const QString& title, const QString& startFile,
+                                 const QStringList& filters) = 0;
     virtual bool openUrl(const QUrl& url) = 0;
 };
 
@@ -56,7 +60,17 @@ bool askYesNo(QWidget* parent, const QString& text);
 QMessageBox::StandardButton ask(QWidget* parent, const QString& text, const UiBackend::Buttons& buttons);
 
 int exec(QDialog* dialog);
-QString openFileName(QWidget* parent, const QString& title, const QString& startFile);
+
+// The filters of the program's file chooser, which opens CSV files: those first (with
+// .txt, as spreadsheets also save them), then every file.
+QStringList csvFilters();
+// The real file chooser, made but not shown. Where the desktop offers a chooser of its
+// own, that one is shown; otherwise it is Qt's, in Russian, its columns as wide as
+// their titles and texts.
+std::unique_ptr<QFileDialog> makeFileChooser(QWidget* parent, const QString& title, const QString& startFile,
+                                             const QStringList& filters);
+QString openFileName(QWidget* parent, const QString& title, const QString& startFile,
+                     const QStringList& filters = csvFilters());
 bool openUrl(const QUrl& url);
 
 }  // namespace ui

@@ -157,11 +157,27 @@ void MainWindow::N14Click()
 
 void MainWindow::N11Click()
 {
-    if (!m_book.hasSelectedGroup())
+    if (m_book.groups().isEmpty())
         return;
-    const QString group = m_book.selectedGroup();
+    // The highlighted group, never merely the shown one: a click on empty space under the
+    // list takes the highlight away and keeps the group shown.
+    const QList<QTreeWidgetItem*> highlighted = Groups->selectedItems();
+    if (highlighted.isEmpty()) {
+        ui::warning(this,
+                    QStringLiteral("Ни одна группа не выделена: выделите в списке групп ту, которую нужно удалить."));
+        return;
+    }
+    const QString group = m_book.groups().value(Groups->indexOfTopLevelItem(highlighted.constFirst()));
+    if (group.isEmpty())
+        return;
     if (!ui::askYesNo(this, QStringLiteral("Вы уверены, что хотите удалить группу \"%1\" ?").arg(group)))
         return;
+    // The one asked about, found again by its name: the list may have changed meanwhile.
+    const int index = int(m_book.groups().indexOf(group));
+    if (index < 0)
+        return;
+    if (index != m_book.selectedIndex())
+        m_book.select(index);
     m_book.deleteSelectedGroup();
     updateStatus();
     try {

@@ -4,6 +4,7 @@
 
 #include "contacts/contactbook.h"
 #include "contacts/contactrules.h"
+#include "contacts/phonekey.h"
 #include "widgets/uiseam.h"
 
 #include <QInputMethodEvent>
@@ -11,41 +12,79 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolTip>
 #include <QValidator>
 
 #include <algorithm>
 
-// Keeps typing and pasting within kPhoneLength characters without cutting a longer
-// phone that the program put into the field: only a change that makes the text grow
-// beyond the limit is cut back, to the length the text had before it.
-class ContactDialog::PhoneLimit final : public QValidator {
+// What reaches the phone field other than by the program (typing, a paste, a drop, an
+// input method) is judged as one insert that ends at the cursor. A number written with
+// separators ("+7 (900) 123-45-67") keeps its digits; any other text passes the typing
+// filter. A result longer than kPhoneLength is refused whole, with a word by the field,
+// never cut. A longer phone that the program put into the field is kept whole; it can't
+// grow.
+class ContactDialog::PhoneInput final : public QValidator {
 public:
-    explicit PhoneLimit(QObject* parent)
-        : QValidator(parent)
+    explicit PhoneInput(QLineEdit* field)
+        : QValidator(field)
+        , m_field(field)
     {}
 
     bool setting = false;  // the program is setting the text: take it whole
 
     State validate(QString& input, int& pos) const override
     {
-        if (!setting) {
-            const qsizetype limit = std::max<qsizetype>(contactrules::kPhoneLength, m_last.size());
-            if (input.size() > limit) {
-                // The inserted text ends at the cursor: drop its tail, as a field with a
-                // length limit takes only as much of an insert as fits.
-                const qsizetype excess = input.size() - limit;
-                const qsizetype from = std::max<qsizetype>(0, pos - excess);
-                input.remove(from, excess);
-                pos = int(from);
-            }
-        }
+        if (!setting && input != m_last)
+            judgeInsert(input, pos);
         m_last = input;
         return Acceptable;
     }
 
 private:
+    void judgeInsert(QString& input, int& pos) const
+    {
+        // The text before the insert and the text after it are shared with what the
+        // field held; the inserted text lies between them and ends at the cursor.
+        qsizetype prefix = 0;
+        const qsizetype prefixAtMost = std::min({input.size(), m_last.size(), qsizetype(pos)});
+        while (prefix < prefixAtMost && input[prefix] == m_last[prefix])
+            ++prefix;
+        qsizetype suffix = 0;
+        const qsizetype suffixAtMost =
+            std::min({input.size() - prefix, m_last.size() - prefix, input.size() - qsizetype(pos)});
+        while (suffix < suffixAtMost && input[input.size() - 1 - suffix] == m_last[m_last.size() - 1 - suffix])
+            ++suffix;
+        const QStringView inserted = QStringView(input).sliced(prefix, input.size() - suffix - prefix);
+
+        QString kept;
+        if (const std::optional<QString> digits = phonekey::writtenDigits(inserted)) {
+            kept = *digits;
+        } else {
+            for (QChar c : inserted) {
+                if (contactrules::phoneCharAllowed(c))
+                    kept.append(c);
+            }
+        }
+        const qsizetype limit = std::max<qsizetype>(contactrules::kPhoneLength, m_last.size());
+        if (prefix + kept.size() + suffix > limit) {
+            pos = int(m_last.size() - suffix);
+            input = m_last;
+            QToolTip::showText(m_field->mapToGlobal(QPoint(0, m_field->height())), tooLongText(), m_field);
+            return;
+        }
+        input = input.left(prefix) + kept + input.right(suffix);
+        pos = int(prefix + kept.size());
+    }
+
+    QLineEdit* m_field;
     mutable QString m_last;
 };
+
+QString ContactDialog::tooLongText()
+{
+    return QStringLiteral("В поле «Телефон» помещается не больше %1 символов: текст не добавлен.")
+        .arg(contactrules::kPhoneLength);
+}
 
 ContactDialog::ContactDialog(QWidget* parent, ContactBook& book, const QString& caption)
     : FixedDialog(parent, caption, QSize(317, 91))
@@ -59,8 +98,8 @@ ContactDialog::ContactDialog(QWidget* parent, ContactBook& book, const QString& 
     telefon = new QLineEdit(this);
     telefon->setObjectName(QStringLiteral("telefon"));
     telefon->setGeometry(64, 8, 245, 21);
-    m_limit = new PhoneLimit(telefon);
-    telefon->setValidator(m_limit);
+    m_input = new PhoneInput(telefon);
+    telefon->setValidator(m_input);
     telefon->installEventFilter(this);
 
     Label2 = new QLabel(QStringLiteral("ФИО"), this);
@@ -93,9 +132,9 @@ QPushButton* ContactDialog::makeButton(const char* name, const QString& caption)
 
 void ContactDialog::setPhone(const QString& phone)
 {
-    m_limit->setting = true;
+    m_input->setting = true;
     telefon->setText(phone);
-    m_limit->setting = false;
+    m_input->setting = false;
 }
 
 void ContactDialog::telefonKeyPress(QChar& key)
@@ -184,8 +223,14 @@ bool ContactDialog::commonChecks(qsizetype exceptRow)
             return false;
         }
     }
-    if (m_book.phoneTaken(phone, exceptRow)) {
-        ui::warning(this, QStringLiteral("Внимание! Этот номер телефона уже существует !"));
+    // The same number written otherwise ("8 900...", "+7 (900)...") is the same person.
+    const qsizetype same = m_book.rowOfNumber(phone, exceptRow);
+    if (same >= 0) {
+        const QString written = m_book.phone(same);
+        ui::warning(this,
+                    written == phone ? QStringLiteral("Внимание! Этот номер телефона уже существует !")
+                                     : QStringLiteral("Внимание! Этот номер телефона уже существует: %1 (%2) !")
+                                           .arg(written, m_book.fio(same)));
         return false;
     }
     return true;

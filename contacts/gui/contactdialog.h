@@ -21,6 +21,8 @@ public:
 
     // Puts a phone into the field whole, even when it is longer than can be typed.
     void setPhone(const QString& phone);
+    // The word by the phone field when a paste or a keystroke would make it too long.
+    static QString tooLongText();
 
 public Q_SLOTS:
     // A refused character is replaced by the null character.
@@ -47,6 +49,6 @@ protected:
     ContactBook& m_book;
 
 private:
-    class PhoneLimit;
-    PhoneLimit* m_limit = nullptr;
+    class PhoneInput;
+    PhoneInput* m_input = nullptr;
 };

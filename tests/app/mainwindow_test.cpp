@@ -98,6 +98,7 @@ private Q_SLOTS:
     void deleteHighlightedRows();
     void deleteGroup_data();
     void deleteGroup();
+    void deleteGroup_noneHighlighted_deletesNothing();
     void keyboardMoveLoadsTheGroup();
     void unreadableGroupIsNeverOverwritten();
     void shortcutsActOnTheFocusedList();
@@ -446,6 +447,45 @@ void MainWindowTest::deleteGroup()
     QCOMPARE(groupNames(w).size(), groups.size() - 1);
     QCOMPARE(phones(w), shownPhones);
     QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: %1, выбрано: %1").arg(shownPhones.size()));
+}
+
+void MainWindowTest::deleteGroup_noneHighlighted_deletesNothing()
+{
+    // A click on empty space under the group list takes the highlight away and keeps
+    // the group shown; the delete command then once deleted the shown group.
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("a"), groupFile({{"1", false}}));
+    folder.writeGroup(QStringLiteral("b"), groupFile({{"2", false}}));
+    ProgramWindows windows(folder.path());
+    MainWindow* w = windows.main();
+    w->show();
+    QTest::mouseClick(w->Groups->viewport(), Qt::LeftButton, {},
+                      w->Groups->visualItemRect(w->Groups->topLevelItem(1)).center());
+    QCOMPARE(w->book().selectedGroup(), QStringLiteral("b"));
+    QTest::mouseClick(w->Groups->viewport(), Qt::LeftButton, {}, QPoint(5, w->Groups->viewport()->height() - 5));
+    QVERIFY(w->Groups->selectedItems().isEmpty());
+    QCOMPARE(phones(w), QStringList{"2"});
+
+    FakeUi fake;
+    w->Groups->setFocus();
+    QTest::keyClick(w->Groups, Qt::Key_Delete);
+    w->N11Click();
+    QCOMPARE(fake.texts(),
+             QStringList(
+                 2, QStringLiteral("Ни одна группа не выделена: выделите в списке групп ту, которую нужно удалить.")));
+    QCOMPARE(fake.messages[0].icon, QMessageBox::Warning);
+    QVERIFY(folder.exists(QStringLiteral("Base/a.dat")));
+    QVERIFY(folder.exists(QStringLiteral("Base/b.dat")));
+    QCOMPARE(groupNames(w), QStringList({"a", "b"}));
+    QCOMPARE(phones(w), QStringList{"2"});
+
+    // Highlighted again, the group asked about is the one deleted.
+    fake.messages.clear();
+    w->Groups->topLevelItem(1)->setSelected(true);
+    w->N11Click();
+    QCOMPARE(fake.texts(), QStringList{QStringLiteral("Вы уверены, что хотите удалить группу \"b\" ?")});
+    QVERIFY(folder.exists(QStringLiteral("Base/a.dat")));
+    QVERIFY(!folder.exists(QStringLiteral("Base/b.dat")));
 }
 
 void MainWindowTest::keyboardMoveLoadsTheGroup()

@@ -459,7 +459,8 @@ void ContactBookTest::phoneTaken_asTheListShowsPhones_data()
     QTest::newRow("the same row left out") << QStringLiteral("+7 (900) Ё") << 0 << false;
     QTest::newRow("added since") << QStringLiteral("2") << 0 << true;
     QTest::newRow("other letters") << QStringLiteral("+7 (900) ё") << -1 << false;
-    QTest::newRow("one character more") << QStringLiteral("+7 (900) Ё ") << -1 << false;
+    QTest::newRow("one letter more") << QStringLiteral("+7 (900) ЁЁ") << -1 << false;
+    QTest::newRow("a blank more: the same number") << QStringLiteral("+7 (900) Ё ") << -1 << true;
     QTest::newRow("a byte that stands for itself") << QStringLiteral("\u0098") << -1 << true;
 }
 

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -78,7 +79,10 @@ private Q_SLOTS:
     void keyFilter_data();
     void keyFilter();
     void typingAPhone();
-    void pasteTakesTwelve();
+    void paste_data();
+    void paste();
+    void sameNumberWrittenOtherwise_refused_data();
+    void sameNumberWrittenOtherwise_refused();
     void enterRunsTheButton_data();
     void enterRunsTheButton();
     void checks_data();
@@ -204,6 +208,7 @@ void ContactDialogsTest::typingAPhone()
     QCOMPARE(telefon->text(), QStringLiteral("790012345678"));
     type(telefon, QStringLiteral("9"));  // a thirteenth character
     QCOMPARE(telefon->text(), QStringLiteral("790012345678"));
+    QCOMPARE(QToolTip::text(), ContactDialog::tooLongText());
     backspace(telefon);
     QCOMPARE(telefon->text(), QStringLiteral("79001234567"));
     // Text an input method commits is typed text as well.
@@ -220,20 +225,61 @@ void ContactDialogsTest::typingAPhone()
     QCOMPARE(telefon->cursorPosition(), 2);
 }
 
-void ContactDialogsTest::pasteTakesTwelve()
+void ContactDialogsTest::paste_data()
 {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("from");  // the selection the paste replaces: from..to
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("refused");
+    const QString written = QStringLiteral("+7 (900) 123-45-67");
+    QTest::newRow("written number keeps its digits") << "" << 0 << 0 << written << "79001234567" << false;
+    QTest::newRow("8, blanks and a no-break space")
+        << "" << 0 << 0 << QStringLiteral("8 900 123 45 67") << "89001234567" << false;
+    QTest::newRow("over a selection") << "123456789012" << 0 << 12 << written << "79001234567" << false;
+    QTest::newRow("in the middle") << "12" << 1 << 1 << "(34)"
+                                   << "1342" << false;
+    QTest::newRow("other text passes the typing filter")
+        << "12" << 1 << 1 << QStringLiteral("a+7 доб. 5,") << "175,2" << false;
+    QTest::newRow("nothing left of it") << "12" << 2 << 2 << "abc"
+                                        << "12" << false;
+    QTest::newRow("too long with what is there") << "12" << 2 << 2 << written << "12" << true;
+    QTest::newRow("thirteen digits") << "" << 0 << 0 << "1234567890123"
+                                     << "" << true;
+    QTest::newRow("too long even filtered") << "" << 0 << 0 << "+7 900 123 45 67 доб. 55"
+                                            << "" << true;
+}
+
+void ContactDialogsTest::paste()
+{
+    QFETCH(QString, before);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, pasted);
+    QFETCH(QString, after);
+    QFETCH(bool, refused);
     ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), kThree);
+    FakeUi fake;
     ProgramWindows windows(folder.path());
-    QLineEdit* telefon = dialogOf<AddContactDialog>(windows.main(), "TForm2")->telefon;
-    // Pasted text is not filtered, only cut to the limit.
-    QGuiApplication::clipboard()->setText(QStringLiteral("+7 (900) 123-45-67"));
-    telefon->paste();
-    QCOMPARE(telefon->text(), QStringLiteral("+7 (900) 123"));
-    telefon->clear();
-    telefon->insert(QStringLiteral("12"));
-    telefon->setCursorPosition(1);
-    telefon->insert(QStringLiteral("abcdefghijklmn"));
-    QCOMPARE(telefon->text(), QStringLiteral("1abcdefghij2"));
+    MainWindow* w = windows.main();
+    AddContactDialog* d = dialogOf<AddContactDialog>(w, "TForm2");
+    whileShown(
+        fake, [&] { w->N12Click(); },
+        [&] {
+            d->telefon->setText(before);
+            d->telefon->setSelection(from, to - from);
+            // A tip of our own first: a tip still up from before can't pass for the word.
+            QToolTip::showText(d->telefon->mapToGlobal(QPoint()), QStringLiteral("-"), d->telefon);
+            QGuiApplication::clipboard()->setText(pasted);
+            d->telefon->paste();
+            QCOMPARE(d->telefon->text(), after);
+            QCOMPARE(QToolTip::text(), refused ? ContactDialog::tooLongText() : QStringLiteral("-"));
+            if (!refused)
+                QCOMPARE(d->telefon->cursorPosition(), after.size() - (before.size() - to));
+        });
+    QVERIFY(fake.messages.isEmpty());
 }
 
 void ContactDialogsTest::enterRunsTheButton_data()
@@ -365,6 +411,61 @@ void ContactDialogsTest::duplicatesAgainstRowsNotTheFile()
     d->addClick();
     QVERIFY(fake.messages.isEmpty());
     QCOMPARE(w->book().count(), 2);
+}
+
+void ContactDialogsTest::sameNumberWrittenOtherwise_refused_data()
+{
+    QTest::addColumn<int>("editRow");  // -1: the add dialog
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<QString>("message");  // empty: taken
+    const QString ivanov =
+        QStringLiteral("Внимание! Этот номер телефона уже существует: +7 (900) 123-45-67 (Иванов) !");
+    const QString petrov = QStringLiteral("Внимание! Этот номер телефона уже существует: 79001112233 (Петров) !");
+    QTest::newRow("add, 8 for +7 (...)") << -1 << "89001234567" << ivanov;
+    QTest::newRow("add, ten digits") << -1 << "9001234567" << ivanov;
+    QTest::newRow("add, 8 for 7") << -1 << "89001112233" << petrov;
+    QTest::newRow("add, as written") << -1 << "79001112233" << kDuplicate;
+    QTest::newRow("add, another number") << -1 << "89001234568" << QString();
+    QTest::newRow("edit, its own number otherwise") << 0 << "89001234567" << QString();
+    QTest::newRow("edit, another's number otherwise") << 1 << "89001234567" << ivanov;
+}
+
+void ContactDialogsTest::sameNumberWrittenOtherwise_refused()
+{
+    QFETCH(int, editRow);
+    QFETCH(QString, phone);
+    QFETCH(QString, message);
+    const QByteArray file =
+        ini(QStringLiteral("[1]\nTelefon=+7 (900) 123-45-67\nFio=Иванов\n\n"
+                           "[2]\nTelefon=79001112233\nFio=Петров\n\n"));
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), file);
+    FakeUi fake;
+    ProgramWindows windows(folder.path());
+    MainWindow* w = windows.main();
+    const bool edit = editRow >= 0;
+    if (edit)
+        focusRow(w, editRow);
+    ContactDialog* d = edit ? static_cast<ContactDialog*>(dialogOf<EditContactDialog>(w, "TForm6"))
+                            : static_cast<ContactDialog*>(dialogOf<AddContactDialog>(w, "TForm2"));
+    bool open = false;
+    whileShown(
+        fake, [&] { edit ? w->N13Click() : w->N12Click(); },
+        [&] {
+            d->telefon->setText(phone);
+            d->fio->setText(QStringLiteral("Новиков"));
+            QMetaObject::invokeMethod(d, edit ? "saveClick" : "addClick");
+            open = d->isVisible();
+        });
+    if (message.isEmpty()) {
+        QVERIFY(fake.messages.isEmpty());
+        QVERIFY(!open);
+        QVERIFY(folder.readGroup(QStringLiteral("g")).contains("Telefon=" + phone.toLatin1()));
+        return;
+    }
+    QVERIFY(open);
+    QCOMPARE(fake.texts(), QStringList{message});
+    QCOMPARE(folder.readGroup(QStringLiteral("g")), file);
 }
 
 void ContactDialogsTest::addAppends_data()

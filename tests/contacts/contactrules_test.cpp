@@ -104,6 +104,10 @@ void ContactRulesTest::phoneTaken()
     QVERIFY(!contactrules::phoneTaken(contacts, QStringLiteral("2"), 1));
     QVERIFY(contactrules::phoneTaken(contacts, QStringLiteral("2"), 0));
     QVERIFY(!contactrules::phoneTaken({}, QStringLiteral("1")));
+    // The same number written otherwise is taken as well.
+    const ContactList written{{QStringLiteral("+7 (910) 000-00-00"), {}, false, 0}};
+    QVERIFY(contactrules::phoneTaken(written, QStringLiteral("89100000000")));
+    QVERIFY(!contactrules::phoneTaken(written, QStringLiteral("89100000001")));
 }
 
 QTEST_GUILESS_MAIN(ContactRulesTest)

@@ -1,7 +1,9 @@
 #include "tests/support/fakeui.h"
 
 #include <QDialog>
+#include <QTest>
 #include <QWidget>
+#include <QtAlgorithms>
 
 QStringList FakeUi::texts() const
 {
@@ -11,9 +13,30 @@ QStringList FakeUi::texts() const
     return list;
 }
 
+bool FakeUi::entersSafely(const Buttons& buttons)
+{
+    if (qPopulationCount(uint(buttons.buttons.toInt())) < 2)
+        return true;  // a message with its one button: nothing to choose
+    switch (buttons.defaultButton) {
+    case QMessageBox::NoButton:  // the box would pick its first accepting button
+    case QMessageBox::Yes:
+    case QMessageBox::YesToAll:
+    case QMessageBox::Ok:
+    case QMessageBox::Save:
+    case QMessageBox::SaveAll:
+    case QMessageBox::Open:
+    case QMessageBox::Apply: return false;
+    default: return buttons.buttons.testFlag(buttons.defaultButton);
+    }
+}
+
 QMessageBox::StandardButton FakeUi::message(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
                                             const QString& text, const Buttons& buttons)
 {
+    // Every question of the program that a test brings up is held to the rule: Enter or
+    // Space on a box just shown never agrees to what it asks (a deletion, a send).
+    if (!entersSafely(buttons) && QTest::currentTestFunction())
+        QTest::qFail(qPrintable(QStringLiteral("Enter would agree to the question: ") + text), __FILE__, __LINE__);
     messages.append({icon, caption, text, buttons.buttons, buttons.defaultButton, buttons.texts, parent,
                      parent && parent->isVisible()});
     if (onMessage)
@@ -33,10 +56,11 @@ int FakeUi::execDialog(QDialog* dialog)
     return result;
 }
 
-QString FakeUi::openFileName(QWidget*, const QString& title, const QString& startFile)
+QString FakeUi::openFileName(QWidget*, const QString& title, const QString& startFile, const QStringList& filters)
 {
     fileTitles.append(title);
     fileStarts.append(startFile);
+    fileFilters.append(filters);
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 

@@ -43,8 +43,15 @@ public:
     QQueue<QString> fileAnswers;  // chosen files; "" is a cancel
     QList<QString> fileTitles;
     QList<QString> fileStarts;
+    QList<QStringList> fileFilters;
 
     QList<QUrl> urls;
+
+    // Whether Enter and Space on a box just shown with these buttons agree to nothing: a
+    // box with a choice names its default, and that is no button that agrees (Yes,
+    // OK...). Every question a test brings up is checked; a test whose question fails
+    // the check fails.
+    static bool entersSafely(const Buttons& buttons);
 
     QStringList texts() const;
     QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }
@@ -52,7 +59,8 @@ public:
     QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
                                         const QString& text, const Buttons& buttons) override;
     int execDialog(QDialog* dialog) override;
-    QString openFileName(QWidget* parent, const QString& title, const QString& startFile) override;
+    QString openFileName(QWidget* parent, const QString& title, const QString& startFile,
+                         const QStringList& filters) override;
     bool openUrl(const QUrl& url) override;
 };
 

@@ -129,6 +129,13 @@ void runSize(int n)
                       w->BaseCheck(row, !book.ticked(row));
                   }));
 
+    // The contact dialogs' duplicate test with a number no row has: every row's phone is
+    // read and keyed.
+    bench::report("number-taken", n, bench::medianMs(kRuns, nullptr, [&] {
+                      if (book.phoneTaken(QStringLiteral("8 900 000-00-00")))
+                          std::fprintf(stderr, "bench number-taken: a row has the number\n");
+                  }));
+
     bench::report("tick-all", n,
                   bench::medianMs(
                       kRuns,
