@@ -198,6 +198,26 @@ bool leavesQuoteOpen(QStringView record, QChar separator)
     return notes.unclosed;
 }
 
+// Whether a record whose quoted field is open up to `from` (the quote runs to its end
+// there, as leavesQuoteOpen() found) still leaves a quote open: the field's quote closes
+// at the first quote after `from` that isn't doubled, and the fields after it are read
+// afresh. Only the new part is read, so a record joined line by line costs its length.
+bool stillOpen(QStringView record, qsizetype from, QChar separator)
+{
+    const qsizetype size = record.size();
+    for (qsizetype k = from; k < size; ++k) {
+        if (record.at(k) != kQuote)
+            continue;
+        if (k + 1 < size && record.at(k + 1) == kQuote) {
+            ++k;
+            continue;
+        }
+        const qsizetype end = record.indexOf(separator, k + 1);
+        return end >= 0 && leavesQuoteOpen(record.mid(end + 1), separator);
+    }
+    return true;
+}
+
 // The phone field and the full name of a record, as toContact() takes them; views into
 // `record` where no quote is involved, otherwise into `storage`.
 struct Pair {
@@ -273,10 +293,11 @@ public:
             const QString& line = m_pending[used];
             if (joined.size() + 1 + line.size() > kMaxLineLength || looksLikeRecord(line))
                 return true;
+            const qsizetype from = joined.size();
             joined += QLatin1Char(' ');
             joined += line;
             ++used;
-            if (!leavesQuoteOpen(joined, m_separator))
+            if (!stillOpen(joined, from, m_separator))
                 break;
         }
         m_pending.erase(m_pending.begin(), m_pending.begin() + qsizetype(used));

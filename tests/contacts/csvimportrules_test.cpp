@@ -255,6 +255,10 @@ void CsvImportRulesTest::fileContents_data()
     QTest::newRow("quoted name over a line of two fields without a digit")
         << cp(QStringLiteral("1;\"Иванов\nИван;Иванович\"\n2;b\n")) << 0 << 0
         << QStringList{QStringLiteral("1|Иванов Иван;Иванович"), QStringLiteral("2|b")} << 0;
+    QTest::newRow("a second quoted field opens after the first closes")
+        << QByteArray("1;\"a\nb\";\"c\nd\"\n2;e\n") << 0 << 0 << QStringList{"1|a b;c d", "2|e"} << 0;
+    QTest::newRow("doubled quote at the end of a line")
+        << QByteArray("1;\"a\"\"\nb\"\n2;c\n") << 0 << 0 << QStringList{"1|a\" b", "2|c"} << 0;
     QTest::newRow("three fields: a line of two is no record")
         << QByteArray("1;\"a\n2\";x\n3;c;y\n") << 0 << 0 << QStringList{"1|a 2;x", "3|c;y"} << 0;
 }
