@@ -4,16 +4,11 @@
 #include "contacts/inidocument.h"
 #include "contacts/phonekey.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <algorithm>
 
 namespace {
-
-// While lines are imported, pause() runs at most this often: often enough for the
-// window to repaint and answer, rarely enough not to slow the import down.
-constexpr qint64 kPauseEveryMs = 10;
 
 // Whether anything, even a dangling link, bears that path.
 bool pathTaken(const QString& path)
@@ -419,27 +414,46 @@ bool ContactBook::renameSelectedGroup(const QString& name)
     return true;
 }
 
-void ContactBook::importLines(const QString& group, const QStringList& lines, QChar separator,
-                              csvimport::PhoneColumn column, const std::function<void()>& pause)
+bool ContactBook::importContacts(const QString& group, const csvimport::ImportedContacts& contacts)
 {
-    ContactList batch;
-    QElapsedTimer sincePause;
-    sincePause.start();
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        batch.append(csvimport::toContact(lines.at(i), separator, column));
-        // After the first line too, so that even a short import answers a press or a
-        // close that comes during it, whatever the speed of the machine.
-        if (pause && (i == 0 || sincePause.elapsed() >= kPauseEveryMs)) {
-            appendContacts(batch);
-            batch.clear();
-            pause();
-            sincePause.restart();
-        }
+    if (group.isEmpty() || group != m_shownGroup)
+        return false;
+    const QString path = m_files.pathOf(group);
+    const qsizetype old = m_rows.size();
+    const qsizetype total = old + contacts.size();
+    QByteArray text;
+    QList<grouptext::Place> places;
+    std::optional<regularfile::Stamp> stamp;
+    try {
+        // The imported values are Windows-1251 already and hold no line break.
+        const bool safe = grouptext::rewritten(
+            total,
+            [&](qsizetype row) {
+                if (row >= old)
+                    return grouptext::Values{contacts.phone(row - old), contacts.fio(row - old), false, true};
+                const grouptext::Place& p = m_rows.at(row);
+                return grouptext::Values{phoneBytes(p), fioBytes(p), p.checked, p.phoneLen >= 0};
+            },
+            &text, &places);
+        if (!safe)
+            throw inifile::unsafeTextError(path);
+        inifile::writeBytes(path, text, &stamp);
+    } catch (const FileError&) {
+        restoreFromFile();
+        throw;
     }
-    appendContacts(batch);
-    // The imported rows go again when the file can't take them: the list shows what
-    // the file holds.
-    rewrite(group);
+    // The file holds them: now the rows. Row i stands for section i of the bytes written.
+    if (total > old)
+        Q_EMIT contactsAboutToBeAppended(int(old), int(total) - 1);
+    m_text = std::move(text);
+    m_rows = std::move(places);
+    m_added.clear();
+    m_status.insert(old, total - old, Status::NotProcessed);
+    m_textStamp = stamp;
+    m_mayShareSections = false;
+    if (total > old)
+        Q_EMIT contactsAppended();
+    return true;
 }
 
 void ContactBook::setStatus(qsizetype row, Status status)

@@ -86,10 +86,12 @@ public:
     // Renames the selected group's file. False when another file bears the new name.
     bool renameSelectedGroup(const QString& name);
 
-    // Appends the lines of a text file as contacts to the list, calling pause() now and
-    // then with the rows so far shown, then writes the whole list into the group's file.
-    void importLines(const QString& group, const QStringList& lines, QChar separator, csvimport::PhoneColumn column,
-                     const std::function<void()>& pause = {});
+    // Appends imported contacts to `group`, which must be the shown group: the whole list
+    // and then the new contacts (not ticked) are written as sections 1..N in one write,
+    // and only then do the new rows appear. False, nothing written, when `group` is not
+    // the shown group. A failed write throws FileError after the list has been read
+    // again from the file.
+    bool importContacts(const QString& group, const csvimport::ImportedContacts& contacts);
 
     // The mailing run's mark on a row.
     void setStatus(qsizetype row, Status status);

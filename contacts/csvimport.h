@@ -5,13 +5,23 @@
 
 #include <QByteArray>
 #include <QChar>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
-// Reading of CSV import files: one contact per line, the phone number and the full name
-// divided by a separator, as spreadsheet programs and online services write them: in
-// UTF-8 (with or without a byte-order mark) or in Windows-1251, fields in double quotes
-// where they hold the separator or a quote.
+#include <functional>
+#include <optional>
+
+class ContactBook;
+
+// The CSV import: one contact per line, the phone number and the full name divided by a
+// separator, as spreadsheet programs and online services write them: in UTF-8 (with or
+// without a byte-order mark), UTF-16 (a spreadsheet's "Unicode text") or Windows-1251,
+// fields in double quotes where they hold the separator, a quote or a line break.
+//
+// The file is read once into memory and decoded line by line; the contacts go straight
+// into the Windows-1251 bytes a group file keeps (ImportedContacts), never held as lists
+// of strings, so time and memory grow with the file.
 namespace csvimport {
 
 // Only this many characters of a line are taken.
@@ -24,29 +34,67 @@ constexpr qint64 kMaxFileBytes = qint64(512) * 1024 * 1024;
 // The separators offered.
 constexpr QChar kSemicolon = QLatin1Char(';');
 constexpr QChar kComma = QLatin1Char(',');
+constexpr QChar kTab = QLatin1Char('\t');
 
 // Which field of a line holds the phone number.
 enum class PhoneColumn { First, Second };
 
-enum class Encoding { Windows1251, Utf8 };
+enum class Encoding { Windows1251, Utf8, Utf16LE, Utf16BE };
 
-// UTF-8 when the bytes begin with its byte-order mark or are valid UTF-8 throughout
-// (plain ASCII is both, and reads the same either way); Windows-1251 otherwise, where
-// every byte is a character.
-Encoding encodingOf(const QByteArray& bytes);
+// How a file's bytes are read.
+struct Reading {
+    Encoding encoding = Encoding::Windows1251;
+    qsizetype start = 0;  // after a byte-order mark
+    qsizetype end = 0;    // the text ends here: the first NUL (a NUL character in UTF-16)
+    // UTF-8 only: the lines (1-based, as an editor counts them) holding bytes that are
+    // not UTF-8; their count and the first kNamedLines of them.
+    qsizetype badLines = 0;
+    QList<qsizetype> firstBadLines;
+    qsizetype lines = 0;  // all lines of the text, when badLines were counted
+};
 
-// The text split into lines: read in its encoding (a UTF-8 byte-order mark dropped, a
-// byte that isn't UTF-8 after the mark read as U+FFFD); a line ends at CR LF, a lone CR
-// or a lone LF; a break at the very end starts no further line; a NUL byte ends the
-// text; each line is cut to its first kMaxLineLength characters, a surrogate pair never
-// halved.
+// Lines named in the question about bytes that are not UTF-8.
+constexpr qsizetype kNamedLines = 5;
+
+// UTF-16 LE or BE by its byte-order mark (the mark dropped), or without one by its NUL
+// bytes: there are some, all but a few at one place of the two bytes of a character,
+// and a line break in the text is a whole character (0A 00 or 0D 00 in LE). Otherwise
+// the text ends at its first NUL byte and is UTF-8 when it begins with UTF-8's mark (the
+// mark dropped), when it is valid UTF-8, or when at most 1 line in 100 holds bytes that
+// are not UTF-8 and some line holds a letter that UTF-8 writes in more than one byte
+// (a file of plain Latin lines with a line of Windows-1251 is Windows-1251); otherwise
+// Windows-1251, where every byte is a character.
+Reading readingOf(const QByteArray& bytes);
+
+// What becomes of lines with bytes that are not UTF-8.
+enum class BadLines { Skip, Replace };
+
+// The lines of a text, one after another. A line ends at CR LF, a lone CR or a lone LF
+// (the characters, in UTF-16); a break at the very end starts no further line; each line
+// is cut to its first kMaxLineLength characters, a surrogate pair never halved. A line of
+// UTF-8 with bad bytes has them as U+FFFD.
+class LineReader {
+public:
+    // The bytes must outlive the reader.
+    LineReader(const QByteArray& bytes, const Reading& reading);
+    // The next line into `line` (its buffer reused); false at the end of the text.
+    bool next(QString& line);
+    // Of the line last read: its number (1-based) and whether it held bytes that are
+    // not UTF-8.
+    qsizetype number() const { return m_number; }
+    bool bad() const { return m_bad; }
+
+private:
+    const char* m_data;
+    qsizetype m_pos;
+    qsizetype m_end;
+    Encoding m_encoding;
+    qsizetype m_number = 0;
+    bool m_bad = false;
+};
+
+// The text split into lines as LineReader reads them.
 QStringList splitLines(const QByteArray& bytes);
-
-// The file read in blocks up to its first NUL byte and split as above. Only a regular
-// file (or a link to one) is opened. Throws FileError, naming the file and a reason, for
-// a missing file, a folder, a FIFO, a device, a file over kMaxFileBytes and a file that
-// can't be opened or read.
-QStringList readLines(const QString& path);
 
 // The first lines of a file, for a look at its separator: read and split as above from
 // its first 64 KiB, the last line left out when the file goes on. Empty when the file
@@ -55,10 +103,17 @@ QStringList readFirstLines(const QString& path);
 
 // The records of the lines: a field that opens with a double quote runs to the closing
 // quote, and when that stands on a later line the record takes those lines too, each
-// line break becoming a blank (a group file keeps no line breaks in a value). A quote
-// that doesn't close within kMaxLineLength characters, or before the end of the file,
-// was no quote: its line is a record of its own.
-QStringList joinRecords(const QStringList& lines, QChar separator);
+// line break becoming a blank (a group file keeps no line breaks in a value). The quote
+// was an ordinary character, and its line a record of its own, when it doesn't close
+// within kMaxLineLength characters or before the end of the file, or when a line it
+// would take looks like a record itself: as many fields as `fields` (the file's number,
+// 0: not known) and a digit in its phone field.
+QStringList joinRecords(const QStringList& lines, QChar separator, PhoneColumn column = PhoneColumn::First,
+                        qsizetype fields = 0);
+
+// The file's number of fields: the one most of its first records (quotes joined without
+// the look at the next line) have; 0 when it has no records.
+qsizetype fieldCount(const QStringList& lines, QChar separator);
 
 // The fields of a record. A field whose first character (after blanks) is a double quote
 // is quoted: the quotes go, a doubled quote inside is one quote, the separator inside
@@ -75,11 +130,77 @@ Contact toContact(const QString& record, QChar separator, PhoneColumn phoneColum
 // A first record whose phone holds no digit names the columns: it is not a contact.
 bool isHeader(const Contact& contact);
 
-// Of ';' and ',', the separator that splits the first records of the lines into the
-// same number of fields, two or more: `current` when it does, otherwise the other one
-// when that does, otherwise `current`. When both do, the one that leaves fewer quotes
-// as ordinary characters ("1,"a;b"" is two fields by either, and quoted by ','), and
-// `current` when that is no clue either.
+// Of ';', ',' and tab, the separator that splits the first records of the lines into the
+// same number of fields, two or more: `current` when it does; when several others do,
+// the one that leaves fewer quotes as ordinary characters ("1,"a;b"" is two fields by
+// either, and quoted by ','), then the first of ';', ',', tab; `current` when none does.
 QChar guessSeparator(const QStringList& lines, QChar current);
+
+// Contacts read from a file, held as the Windows-1251 bytes a group file keeps: phone
+// and full name one after another in `bytes`. No value holds a line break or NUL.
+struct ImportedContacts {
+    struct Entry {
+        qint64 at = 0;  // the phone; the full name follows it
+        qint32 phoneLen = 0;
+        qint32 fioLen = 0;
+    };
+    QByteArray bytes;
+    QList<Entry> entries;
+    qsizetype size() const { return entries.size(); }
+    QByteArray phone(qsizetype i) const
+    {
+        const Entry& e = entries.at(i);
+        return QByteArray::fromRawData(bytes.constData() + e.at, e.phoneLen);
+    }
+    QByteArray fio(qsizetype i) const
+    {
+        const Entry& e = entries.at(i);
+        return QByteArray::fromRawData(bytes.constData() + e.at + e.phoneLen, e.fioLen);
+    }
+};
+
+// The choices of the import window.
+struct Choices {
+    QChar separator = kSemicolon;
+    PhoneColumn column = PhoneColumn::First;
+};
+
+// The import's questions, asked before anything is written. Unset: the cautious answer
+// (nothing imported).
+struct Questions {
+    // A UTF-8 file holds lines with bytes that are not UTF-8 (reading.badLines and the
+    // first of them): skip those lines, import them with the bytes replaced by '?', or
+    // nothing (nullopt).
+    std::function<std::optional<BadLines>(const Reading& reading)> badLines;
+    // `holding` of `total` contacts hold characters a group file can't keep (`named`):
+    // true stores each as '?', false imports nothing.
+    std::function<bool(qsizetype holding, qsizetype total, const QString& named)> unkept;
+};
+
+struct Result {
+    enum class Outcome {
+        Imported,
+        Cancelled,    // a question was answered no: nothing changed
+        NoGroup,      // the list stands for no group file: nothing changed
+        CannotRead,   // the file: `error`; nothing changed
+        NotSaved,     // the group file: `error`; the list shows what the file holds
+        GroupChanged  // the shown group changed meanwhile: nothing written
+    };
+    Outcome outcome = Outcome::Imported;
+    qsizetype imported = 0;  // contacts added
+    qsizetype skipped = 0;   // a header and lines skipped for their bytes
+    std::optional<FileError> error;
+};
+
+// The import of the file at `path` into the group the book shows: read, asked, appended
+// and written in one write; pause() runs now and then while the file is read (the window
+// repaints and answers). The book changes only with Imported.
+Result importFile(ContactBook& book, const QString& path, const Choices& choices, const Questions& questions,
+                  const std::function<void()>& pause = {});
+
+// The texts of the import.
+QString doneText(qsizetype imported, qsizetype skipped);
+QString badLinesQuestion(const Reading& reading);
+QString unkeptQuestion(qsizetype holding, qsizetype total, const QString& named);
 
 }  // namespace csvimport

@@ -134,7 +134,7 @@ bool isRegular(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::optional<QByteArray> read(const QString& path, qint64 maxBytes, Stamp* stamp)
+std::optional<QByteArray> read(const QString& path, qint64 maxBytes, Stamp* stamp, Nul nul)
 {
     struct stat info {};
     const Descriptor fd(openRegular(path, maxBytes, info));
@@ -169,9 +169,11 @@ std::optional<QByteArray> read(const QString& path, qint64 maxBytes, Stamp* stam
         bytes.resize(done + got);
         if (got == 0)
             break;
-        if (const void* nul = std::memchr(bytes.constData() + done, 0, size_t(got))) {
-            bytes.truncate(static_cast<const char*>(nul) - bytes.constData());  // the text ends there
-            break;
+        if (nul == Nul::EndsText) {
+            if (const void* at = std::memchr(bytes.constData() + done, 0, size_t(got))) {
+                bytes.truncate(static_cast<const char*>(at) - bytes.constData());  // the text ends there
+                break;
+            }
         }
         if (maxBytes >= 0 && bytes.size() > maxBytes)
             throw errorFor(path, tooLargeReason(maxBytes));
@@ -179,7 +181,7 @@ std::optional<QByteArray> read(const QString& path, qint64 maxBytes, Stamp* stam
     return bytes;
 }
 
-std::optional<QByteArray> readStart(const QString& path, qsizetype bytes)
+std::optional<QByteArray> readStart(const QString& path, qsizetype bytes, Nul nul)
 {
     struct stat info {};
     const Descriptor fd(openRegular(path, kNoLimit, info));
@@ -198,9 +200,9 @@ std::optional<QByteArray> readStart(const QString& path, qsizetype bytes)
         done += got;
     }
     start.truncate(done);
-    const qsizetype nul = start.indexOf('\0');
-    if (nul >= 0)
-        start.truncate(nul);  // the text ends there
+    const qsizetype at = nul == Nul::EndsText ? start.indexOf('\0') : -1;
+    if (at >= 0)
+        start.truncate(at);  // the text ends there
     return start;
 }
 

@@ -35,11 +35,14 @@ constexpr qint64 kNoLimit = -1;
 // (none of them is opened), for a file larger than maxBytes (when maxBytes >= 0), and
 // when the file can't be opened or read.
 // *stamp, when given, gets the file's stamp as it was opened (before any byte is read).
-std::optional<QByteArray> read(const QString& path, qint64 maxBytes = kNoLimit, Stamp* stamp = nullptr);
+// With `nul` Kept the file is read whole, NUL bytes and all (a UTF-16 text holds many).
+enum class Nul { EndsText, Kept };
+std::optional<QByteArray> read(const QString& path, qint64 maxBytes = kNoLimit, Stamp* stamp = nullptr,
+                               Nul nul = Nul::EndsText);
 
-// The first `bytes` bytes of the file (all of a shorter one) up to its first NUL byte,
-// with the checks of read() but no size limit.
-std::optional<QByteArray> readStart(const QString& path, qsizetype bytes);
+// The first `bytes` bytes of the file (all of a shorter one) up to its first NUL byte
+// (or with them, when `nul` is Kept), with the checks of read() but no size limit.
+std::optional<QByteArray> readStart(const QString& path, qsizetype bytes, Nul nul = Nul::EndsText);
 
 // Whether the path names a regular file, following links; the file is not opened.
 bool isRegular(const QString& path);

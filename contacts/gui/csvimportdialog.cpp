@@ -1,8 +1,6 @@
 #include "contacts/gui/csvimportdialog.h"
 
-#include "contacts/codepage.h"
 #include "contacts/contactbook.h"
-#include "contacts/contactrules.h"
 #include "contacts/csvimport.h"
 #include "contacts/fileerrortext.h"
 #include "widgets/uiseam.h"
@@ -68,7 +66,10 @@ CsvImportDialog::CsvImportDialog(QWidget* parent, ContactBook& book)
     fio->setCurrentIndex(1);
 
     makeLabel(this, QStringLiteral("Разделитель"), 8, 148);
-    sep = makeList(this, "sep", {QStringLiteral(";"), QStringLiteral(",")}, 104, 144, 105);
+    sep = makeList(this, "sep", {QStringLiteral(";"), QStringLiteral(","), QStringLiteral("Табуляция")}, 104, 144, 105);
+    sep->setItemData(0, QVariant(QChar(csvimport::kSemicolon)));
+    sep->setItemData(1, QVariant(QChar(csvimport::kComma)));
+    sep->setItemData(2, QVariant(QChar(csvimport::kTab)));
 
     Start = new QPushButton(QStringLiteral("Импортировать"), this);
     Start->setObjectName(QStringLiteral("Start"));
@@ -99,10 +100,12 @@ void CsvImportDialog::chClick()
         return;  // cancelled: the path stays
     m_lastFile = file;
     Path->setText(QDir::toNativeSeparators(file));
-    // The separator that the file's first lines show; the user may still pick the other.
-    const QChar guessed = csvimport::guessSeparator(csvimport::readFirstLines(file), sep->currentText().at(0));
-    sep->setCurrentIndex(sep->findText(guessed));
+    // The separator that the file's first lines show; the user may still pick another.
+    const QChar guessed = csvimport::guessSeparator(csvimport::readFirstLines(file), separator());
+    sep->setCurrentIndex(sep->findData(QVariant(guessed)));
 }
+
+QChar CsvImportDialog::separator() const { return sep->currentData().toChar(); }
 
 void CsvImportDialog::telefonChange()
 {
@@ -126,14 +129,6 @@ void CsvImportDialog::StartClick()
         ui::warning(this, QStringLiteral("Внимание! Выберите файл для импорта!"));
         return;
     }
-    // The contacts go into the group whose file the list mirrors; without one they
-    // would be shown and never saved.
-    const QString group = m_book.shownGroup();
-    if (!m_book.hasSelectedGroup() || group.isEmpty() || group != m_book.selectedGroup()) {
-        ui::warning(this, chooseGroupText());
-        return;
-    }
-
     struct Running {
         CsvImportDialog* form;
         explicit Running(CsvImportDialog* f)
@@ -150,7 +145,7 @@ void CsvImportDialog::StartClick()
     };
     {
         const Running running(this);
-        runImport(group);
+        runImport();
     }
     if (m_closeRequested) {
         m_closeRequested = false;
@@ -158,72 +153,48 @@ void CsvImportDialog::StartClick()
     }
 }
 
-void CsvImportDialog::runImport(const QString& group)
+void CsvImportDialog::runImport()
 {
-    m_lines.clear();
-    QStringList lines;
-    try {
-        lines = csvimport::readLines(Path->text());
-    } catch (const FileError& e) {
-        ui::error(this, cannotOpenText(e));
-        return;
-    }
-
     // Read once: changing them during the import does not affect it.
-    const auto column = telefon->currentIndex() == 0 ? csvimport::PhoneColumn::First : csvimport::PhoneColumn::Second;
-    const QChar separator = sep->currentText().at(0);
+    csvimport::Choices choices;
+    choices.column = telefon->currentIndex() == 0 ? csvimport::PhoneColumn::First : csvimport::PhoneColumn::Second;
+    choices.separator = separator();
 
-    m_lines = csvimport::joinRecords(lines, separator);
-    lines.clear();
-    // A first line whose phone holds no digit names the columns.
-    const qsizetype skipped =
-        !m_lines.isEmpty() && csvimport::isHeader(csvimport::toContact(m_lines.first(), separator, column)) ? 1 : 0;
-    QStringList records = m_lines.mid(skipped);
-    if (!keepableOrAccepted(records))
-        return;
+    csvimport::Questions questions;
+    questions.badLines = [this](const csvimport::Reading& reading) -> std::optional<csvimport::BadLines> {
+        // Cancel by Enter: neither way of going on is the user's choice by default.
+        const UiBackend::Buttons buttons{QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                         QMessageBox::Cancel,
+                                         {{QMessageBox::Yes, skipLinesText()}, {QMessageBox::No, replaceBytesText()}}};
+        switch (ui::ask(this, csvimport::badLinesQuestion(reading), buttons)) {
+        case QMessageBox::Yes: return csvimport::BadLines::Skip;
+        case QMessageBox::No: return csvimport::BadLines::Replace;
+        default: return std::nullopt;
+        }
+    };
+    questions.unkept = [this](qsizetype holding, qsizetype total, const QString& named) {
+        // A group file holds Windows-1251: the user hears of the characters it lacks, and
+        // they turn into "?" only when the user says so.
+        return ui::askYesNo(this, csvimport::unkeptQuestion(holding, total, named));
+    };
 
-    try {
-        // Pending events are handled now and then while the lines are appended, so the
-        // windows repaint and answer.
-        m_book.importLines(group, records, separator, column, [] { QCoreApplication::processEvents(); });
-    } catch (const FileError& e) {
-        // The imported rows are gone again: the list shows what the file holds.
-        ui::warning(parentWidget(), notSavedText(e));
-        return;
+    // Pending events are handled now and then while the file is read, so the windows
+    // repaint and answer.
+    const csvimport::Result result =
+        csvimport::importFile(m_book, Path->text(), choices, questions, [] { QCoreApplication::processEvents(); });
+    switch (result.outcome) {
+    case csvimport::Result::Outcome::Imported:
+        ui::information(this, csvimport::doneText(result.imported, result.skipped));
+        break;
+    case csvimport::Result::Outcome::NoGroup:
+    case csvimport::Result::Outcome::GroupChanged: ui::warning(this, chooseGroupText()); break;
+    case csvimport::Result::Outcome::CannotRead: ui::error(this, cannotOpenText(*result.error)); break;
+    case csvimport::Result::Outcome::NotSaved:
+        // The list shows what the file holds again.
+        ui::warning(parentWidget(), notSavedText(*result.error));
+        break;
+    case csvimport::Result::Outcome::Cancelled: break;
     }
-    ui::information(this, doneText(records.size(), skipped));
-}
-
-QString CsvImportDialog::doneText(qsizetype taken, qsizetype skipped)
-{
-    return QStringLiteral("Успешно выполнено!\nИмпортировано строк: %1, пропущено: %2.").arg(taken).arg(skipped);
-}
-
-bool CsvImportDialog::keepableOrAccepted(QStringList& records)
-{
-    // A group file holds Windows-1251: the user hears of the characters it lacks, and
-    // they turn into "?" only when the user says so. The list then shows them as the
-    // file holds them.
-    contactrules::UnkeptCharacters unkept;
-    QList<qsizetype> holding;
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        if (unkept.add(records.at(i)))
-            holding.append(i);
-    }
-    if (holding.isEmpty())
-        return true;
-    const QString question = QStringLiteral(
-                                 "Контактов с символами, которых нет в кодировке Windows-1251: %1 из %2 "
-                                 "(%3). В файле группы каждый такой символ станет знаком «?». "
-                                 "Продолжить импорт?")
-                                 .arg(holding.size())
-                                 .arg(records.size())
-                                 .arg(unkept.named());
-    if (!ui::askYesNo(this, question))
-        return false;
-    for (const qsizetype i : std::as_const(holding))
-        records[i] = codepage::toUnicode(codepage::fromUnicode(records.at(i)));
-    return true;
 }
 
 void CsvImportDialog::done(int result)

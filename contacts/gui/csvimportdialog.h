@@ -3,14 +3,15 @@
 #include "widgets/fixeddialog.h"
 
 #include <QString>
-#include <QStringList>
 
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 class ContactBook;
 
-// Импорт из CSV: contacts from a text file appended to the shown group.
+// Импорт из CSV: contacts from a text file appended to the shown group. The import itself
+// is csvimport::importFile(); the window reads its fields, asks its questions and shows
+// the outcome.
 class CsvImportDialog : public FixedDialog {
     Q_OBJECT
 public:
@@ -27,14 +28,14 @@ public:
     QComboBox* sep = nullptr;
     QPushButton* Start = nullptr;
 
-    // The lines of the last imported file, as records: lines that a quoted field
-    // carries over are one.
-    const QStringList& lines() const { return m_lines; }
     bool importRunning() const { return m_running; }
+    // The separator chosen in `sep`.
+    QChar separator() const;
 
     static QString chooseGroupText();  // the warning when no group file stands behind the list
-    // The final message: lines taken as contacts, and lines skipped (a header).
-    static QString doneText(qsizetype taken, qsizetype skipped);
+    // The names of the buttons of the question about lines with bytes that aren't UTF-8.
+    static QString skipLinesText() { return QStringLiteral("Пропустить строки"); }
+    static QString replaceBytesText() { return QStringLiteral("Заменить байты"); }
 
 public Q_SLOTS:
     void chClick();
@@ -47,14 +48,10 @@ protected:
     void done(int result) override;
 
 private:
-    void runImport(const QString& group);
-    // Whether the records may go on: none holds a character that a group file can't
-    // keep, or the user, told how many do, says yes; then those characters become '?'.
-    bool keepableOrAccepted(QStringList& records);
+    void runImport();
 
     ContactBook& m_book;
     QString m_lastFile;
-    QStringList m_lines;
     bool m_running = false;
     bool m_closeRequested = false;
     int m_closeResult = 0;

@@ -50,9 +50,7 @@ private Q_SLOTS:
     void addGroup_nameTakenInOtherLetters_refused();
     void renameSelectedGroup_shownGroupFollows();
     void renameSelectedGroup_otherFileOfThatName_refused();
-    void importLines_appendsAndRewrites();
     void setStatus_marksOneRow();
-    void importLines_charactersOutsideTheCodePage_listShowsWhatTheFileHolds();
     void phoneTaken_asTheListShowsPhones_data();
     void phoneTaken_asTheListShowsPhones();
 };
@@ -409,21 +407,6 @@ void ContactBookTest::renameSelectedGroup_otherFileOfThatName_refused()
     QVERIFY(folder.exists(QStringLiteral("Base/a.dat")));
 }
 
-void ContactBookTest::importLines_appendsAndRewrites()
-{
-    ProgramFolder folder;
-    folder.writeGroup(QStringLiteral("g"), "[5]\r\nTelefon=1\r\nFio=Один\r\nChecked=1\r\n\r\n");
-    ContactBook book(folder.base());
-    book.startUp();
-    book.importLines(QStringLiteral("g"), {QStringLiteral("Два,2"), QStringLiteral("Три,3")}, QLatin1Char(','),
-                     csvimport::PhoneColumn::Second);
-    QCOMPARE(phones(book), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
-    QCOMPARE(book.contact(2).fio, QStringLiteral("Три"));
-    QCOMPARE(book.contacts(), book.files().load(QStringLiteral("g")));
-    for (qsizetype row = 0; row < book.count(); ++row)
-        QCOMPARE(book.contact(row).section, int(row));
-}
-
 void ContactBookTest::setStatus_marksOneRow()
 {
     ProgramFolder folder;
@@ -436,18 +419,6 @@ void ContactBookTest::setStatus_marksOneRow()
     QCOMPARE(changed[0][0].toInt(), 1);
     QCOMPARE(book.status(0), ContactBook::Status::NotProcessed);
     QCOMPARE(book.status(1), ContactBook::Status::Refused);
-}
-
-void ContactBookTest::importLines_charactersOutsideTheCodePage_listShowsWhatTheFileHolds()
-{
-    ProgramFolder folder;
-    folder.writeGroup(QStringLiteral("g"), QByteArray());
-    ContactBook book(folder.base());
-    book.startUp();
-    book.importLines(QStringLiteral("g"), {QStringLiteral("Łukasz 😀,2")}, QLatin1Char(','),
-                     csvimport::PhoneColumn::Second);
-    QCOMPARE(book.contact(0).fio, QStringLiteral("?ukasz ?"));
-    QCOMPARE(book.contacts(), book.files().load(QStringLiteral("g")));
 }
 
 void ContactBookTest::phoneTaken_asTheListShowsPhones_data()

@@ -25,7 +25,7 @@
 namespace {
 
 const QString kGroup = QStringLiteral("Клиенты");
-QString done(qsizetype taken, qsizetype skipped = 0) { return CsvImportDialog::doneText(taken, skipped); }
+QString done(qsizetype taken, qsizetype skipped = 0) { return csvimport::doneText(taken, skipped); }
 
 QByteArray cp(const QString& text) { return codepage::fromUnicode(text); }
 
@@ -92,102 +92,29 @@ private Q_SLOTS:
     void chosenFile_preselectsSeparator();
     void charactersOutsideCodePage_askedFirst_data();
     void charactersOutsideCodePage_askedFirst();
+    void badUtf8Lines_askedWithCancelByDefault_data();
+    void badUtf8Lines_askedWithCancelByDefault();
 };
 
 void CsvImportTest::fileContents_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("phoneColumn");  // index in telefon: 0 is "1", 1 is "2"
-    QTest::addColumn<int>("separator");    // index in sep: 0 is ";", 1 is ","
+    QTest::addColumn<int>("separator");    // index in sep: 0 is ";", 1 is ",", 2 is a tab
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<int>("skipped");
 
+    // The rules themselves are tested without windows (csvimportrules_test); these show
+    // that the window passes its choices on and shows the list as the file holds it.
     const QString ivanov = QStringLiteral("Иванов Иван");
-    const QByteArray bom("\xEF\xBB\xBF");
     QTest::newRow("phone first") << cp(QStringLiteral("123;Иванов Иван\r\n")) << 0 << 0
                                  << QStringList{QStringLiteral("123|") + ivanov} << 0;
-    QTest::newRow("phone second") << cp(QStringLiteral("Иванов Иван;123\r\n")) << 1 << 0
-                                  << QStringList{QStringLiteral("123|") + ivanov} << 0;
-    QTest::newRow("comma, semicolon ordinary") << QByteArray("1;2,3\n") << 0 << 1 << QStringList{"1;2|3"} << 0;
-    QTest::newRow("second separator stays in name")
-        << cp(QStringLiteral("123;Иванов;Москва")) << 0 << 0 << QStringList{QStringLiteral("123|Иванов;Москва")} << 0;
-
-    // Encodings: UTF-8 with or without its mark, otherwise Windows-1251.
-    QTest::newRow("UTF-8 with BOM") << bom + QStringLiteral("123;Иван\r\n").toUtf8() << 0 << 0
-                                    << QStringList{QStringLiteral("123|Иван")} << 0;
-    QTest::newRow("UTF-8 without BOM") << QStringLiteral("123;Иван\n7;Ёж").toUtf8() << 0 << 0
-                                       << QStringList{QStringLiteral("123|Иван"), QStringLiteral("7|Ёж")} << 0;
-    // «РС» in Windows-1251 is D0 D1: a UTF-8 lead byte without its follower.
-    QTest::newRow("Windows-1251 that starts like UTF-8")
-        << cp(QStringLiteral("1;РС\n2;Ёлка")) << 0 << 0 << QStringList{QStringLiteral("1|РС"), QStringLiteral("2|Ёлка")}
-        << 0;
-
-    // A first line whose phone holds no digit names the columns.
-    QTest::newRow("header skipped") << cp(QStringLiteral("Телефон;ФИО\n123;Иванов\n")) << 0 << 0
-                                    << QStringList{QStringLiteral("123|Иванов")} << 1;
-    QTest::newRow("header skipped, phone second, UTF-8 with BOM")
-        << bom + QStringLiteral("\"ФИО\",\"Телефон\"\r\n\"Иванов\",\"+7 900\"\r\n").toUtf8() << 1 << 1
-        << QStringList{QStringLiteral("+7 900|Иванов")} << 1;
-    QTest::newRow("only the first line can be a header")
-        << cp(QStringLiteral("1;a\nТелефон;ФИО")) << 0 << 0 << QStringList{"1|a", QStringLiteral("Телефон|ФИО")} << 0;
-    QTest::newRow("no separator, phone first")
-        << cp(QStringLiteral("1;a\n") + ivanov) << 0 << 0 << QStringList{"1|a", QLatin1Char('|') + ivanov} << 0;
-    QTest::newRow("no separator, phone second")
-        << cp(QStringLiteral("a;1\n") + ivanov) << 1 << 0 << QStringList{"1|a", ivanov + QLatin1Char('|')} << 0;
-    QTest::newRow("only a break: an empty header") << QByteArray("\n") << 0 << 0 << QStringList{} << 1;
-
-    // Quotes as spreadsheets write them.
-    QTest::newRow("quoted name with separator and doubled quotes")
-        << QStringLiteral("79001234567;\"Иванов; \"\"Ваня\"\" Иван\"\r\n").toUtf8() << 0 << 0
-        << QStringList{QStringLiteral("79001234567|Иванов; \"Ваня\" Иван")} << 0;
-    QTest::newRow("quoted fields, comma") << cp(QStringLiteral("\"79001234567\",\"Иванов, Иван\"\n")) << 0 << 1
-                                          << QStringList{QStringLiteral("79001234567|Иванов, Иван")} << 0;
-    QTest::newRow("quote inside a field is ordinary")
-        << cp(QStringLiteral("1;ООО \"Ромашка\"")) << 0 << 0 << QStringList{QStringLiteral("1|ООО \"Ромашка\"")} << 0;
-    QTest::newRow("blanks before a quote go, after it stay")
-        << cp(QStringLiteral("\"123\" ; \"Иванов\" \n")) << 0 << 0 << QStringList{QStringLiteral("123 |Иванов ")} << 0;
-    QTest::newRow("further quoted fields") << QByteArray("1;\"a;b\";\"c\"") << 0 << 0 << QStringList{"1|a;b;c"} << 0;
-    // A group file keeps no line break in a value: the lines of the field are joined.
-    QTest::newRow("line break inside quotes becomes a blank")
-        << cp(QStringLiteral("1;\"Иванов\r\nИван\"\r\n2;b\r\n")) << 0 << 0
-        << QStringList{QStringLiteral("1|Иванов Иван"), "2|b"} << 0;
-    QTest::newRow("quote never closed is ordinary")
-        << QByteArray("1;\"a\n2;b\n") << 0 << 0 << QStringList{"1|\"a", "2|b"} << 0;
-    // The quote of the first line would close only 4107 characters on.
-    QTest::newRow("quote closed past 4096 characters is ordinary")
-        << QByteArray("1;\"a\n") + QByteArray(2000, 'b') + "\n" + QByteArray(2100, 'b') + "\"\n3;c" << 0 << 0
-        << QStringList{"1|\"a", QStringLiteral("|") + QString(2000, QLatin1Char('b')),
-                       QStringLiteral("|") + QString(2100, QLatin1Char('b')) + QLatin1Char('"'), "3|c"}
-        << 0;
-
-    // Lines.
-    QTest::newRow("empty line in the middle")
-        << QByteArray("1;a\n\n2;b") << 0 << 0 << QStringList{"1|a", "|", "2|b"} << 0;
-    QTest::newRow("one final break") << QByteArray("1;a\n") << 0 << 0 << QStringList{"1|a"} << 0;
-    QTest::newRow("two final breaks") << QByteArray("1;a\n\n") << 0 << 0 << QStringList{"1|a", "|"} << 0;
-    QTest::newRow("lone CR") << QByteArray("1;a\r2;b\r") << 0 << 0 << QStringList{"1|a", "2|b"} << 0;
-    QTest::newRow("CR LF, then an empty line")
-        << QByteArray("1;a\r\n2;b\r\n\r\n") << 0 << 0 << QStringList{"1|a", "2|b", "|"} << 0;
-    QTest::newRow("LF CR is two breaks") << QByteArray("1;a\n\r2;b") << 0 << 0 << QStringList{"1|a", "|", "2|b"} << 0;
-    QTest::newRow("empty file") << QByteArray() << 0 << 0 << QStringList{} << 0;
-    QTest::newRow("NUL ends the text") << QByteArray("1;a\n2;b\0zz\n3;c", 14) << 0 << 0 << QStringList{"1|a", "2|b"}
-                                       << 0;
-    QByteArray manyLines;
-    for (int i = 0; i < 20000; ++i)
-        manyLines += "1;a\n";
-    QTest::newRow("NUL after the first blocks") << manyLines + QByteArray("2;b\0\n3;c\n", 8) << 0 << 0
-                                                << QStringList(20000, QStringLiteral("1|a")) + QStringList{"2|b"} << 0;
-    QTest::newRow("line cut at 4096") << (QByteArray("123;") + QByteArray(5000, 'a') + "\n9;z") << 0 << 0
-                                      << QStringList{QStringLiteral("123|") + QString(4092, QLatin1Char('a')),
-                                                     QStringLiteral("9|z")}
-                                      << 0;
-    QTest::newRow("separator beyond the cut")
-        << (QByteArray("1;a\n") + QByteArray(4096, 'x') + ";5") << 0 << 0
-        << QStringList{"1|a", QLatin1Char('|') + QString(4096, QLatin1Char('x'))} << 0;
-    // The cut would halve the pair: it goes whole.
-    QTest::newRow("UTF-8 line cut before a surrogate pair")
-        << (QByteArray("1;") + QByteArray(4093, 'a') + QStringLiteral("😀").toUtf8()) << 0 << 0
-        << QStringList{QStringLiteral("1|") + QString(4093, QLatin1Char('a'))} << 0;
+    QTest::newRow("phone second, comma") << cp(QStringLiteral("Иванов Иван,123\r\n")) << 1 << 1
+                                         << QStringList{QStringLiteral("123|") + ivanov} << 0;
+    QTest::newRow("UTF-16 with BOM, tab, header") << QByteArray("\xFF\xFE", 2)
+            + QByteArray(reinterpret_cast<const char*>(QStringLiteral("ФИО\tТелефон\r\nИванов Иван\t123\r\n").utf16()),
+                         2 * QStringLiteral("ФИО\tТелефон\r\nИванов Иван\t123\r\n").size())
+                                                  << 1 << 2 << QStringList{QStringLiteral("123|") + ivanov} << 1;
 }
 
 void CsvImportTest::fileContents()
@@ -214,6 +141,7 @@ void CsvImportTest::fileContents()
     const ContactListModel* model = main->BaseModel;
     QCOMPARE(rendered(main->book().contacts()), expected);
     QCOMPARE(main->book().tickedCount(), 0);
+    QCOMPARE(model->rowCount(), expected.size());
     for (qsizetype i = 0; i < main->book().count(); ++i) {
         QCOMPARE(model->statusText(i), QStringLiteral("Не обработано"));
         QCOMPARE(model->statusIcon(i), ContactListModel::kIconNotProcessed);
@@ -243,8 +171,6 @@ void CsvImportTest::importTwiceAddsAgain()
                           QStringLiteral("1|Первый"), QStringLiteral("2|Второй")}));
     QCOMPARE(main->status->text(), QStringLiteral("В группе контактов: 5, выбрано: 1"));
     QCOMPARE(main->book().files().load(kGroup), main->book().contacts());
-    QCOMPARE(dialogOf<CsvImportDialog>(main, "TForm8")->lines(),
-             (QStringList{QStringLiteral("1;Первый"), QStringLiteral("2;Второй")}));
 }
 
 void CsvImportTest::openingEmptiesPathKeepsChoices()
@@ -311,7 +237,8 @@ void CsvImportTest::columnListsStayDifferent()
     QCOMPARE(dialog->telefon->currentText(), QStringLiteral("1"));
     QCOMPARE(dialog->fio->currentText(), QStringLiteral("2"));
     QCOMPARE(dialog->sep->currentText(), QStringLiteral(";"));
-    QCOMPARE(dialog->sep->count(), 2);
+    QCOMPARE(dialog->sep->count(), 3);
+    QCOMPARE(dialog->sep->itemText(2), QStringLiteral("Табуляция"));
     QVERIFY(!dialog->telefon->isEditable() && !dialog->fio->isEditable() && !dialog->sep->isEditable());
 
     // Start from the opposite state so that every pick is a change.
@@ -379,7 +306,6 @@ void CsvImportTest::unreadableFileShowsErrorBox()
              qPrintable(fake.messages[0].text));
     QVERIFY(!fake.messages[0].text.endsWith(QStringLiteral("\". ")));  // the system's reason follows
     QVERIFY2(fake.messages[0].text.contains(reason), qPrintable(fake.messages[0].text));
-    QVERIFY(dialog->lines().isEmpty());
     QCOMPARE(main->book().count(), 1);
     QCOMPARE(folder.readGroup(kGroup), before);
 }
@@ -532,6 +458,8 @@ void CsvImportTest::chosenFile_preselectsSeparator_data()
                                                     << ",";
     QTest::newRow("one field: the choice stays") << QByteArray("123\n") << ","
                                                  << ",";
+    QTest::newRow("tab file") << QByteArray("1\ta\n2\tb\n") << ";"
+                              << "Табуляция";
     // Never opened: the choice waits for no writer.
     QTest::newRow("FIFO: the choice stays") << QByteArray() << ","
                                             << ",";
@@ -576,16 +504,6 @@ void CsvImportTest::charactersOutsideCodePage_askedFirst_data()
                                QStringLiteral("4 ?|Вера")};
     QTest::newRow("yes: they become ?") << file << true << question << imported << 1;
     QTest::newRow("no: nothing changes") << file << false << question << QStringList{} << 1;
-    // After the mark the text is UTF-8: a byte that isn't is no character of the name.
-    QTest::newRow("byte outside UTF-8 after the mark")
-        << QByteArray(
-               "\xEF\xBB\xBF"
-               "1;a\xFF\n")
-        << true
-        << QStringLiteral(
-               "Контактов с символами, которых нет в кодировке Windows-1251: 1 из 1 («\uFFFD»). В файле "
-               "группы каждый такой символ станет знаком «?». Продолжить импорт?")
-        << QStringList{"1|a?"} << 0;
 }
 
 void CsvImportTest::charactersOutsideCodePage_askedFirst()
@@ -622,6 +540,49 @@ void CsvImportTest::charactersOutsideCodePage_askedFirst()
     QCOMPARE(rendered(main->book().contacts()), QStringList{QStringLiteral("555|Старый")} + imported);
     // The list shows what the file holds.
     QCOMPARE(main->book().files().load(kGroup), main->book().contacts());
+}
+
+void CsvImportTest::badUtf8Lines_askedWithCancelByDefault_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("imported");
+    QTest::newRow("skip") << int(QMessageBox::Yes) << QStringList{QStringLiteral("1|Ёж")};
+    QTest::newRow("replace") << int(QMessageBox::No) << QStringList{QStringLiteral("1|Ёж"), QStringLiteral("2|????")};
+    QTest::newRow("cancel") << int(QMessageBox::Cancel) << QStringList{};
+}
+
+void CsvImportTest::badUtf8Lines_askedWithCancelByDefault()
+{
+    QFETCH(int, answer);
+    QFETCH(QStringList, imported);
+    ProgramFolder folder;
+    folder.writeGroup(kGroup, {});
+    // The mark says UTF-8; the second line is «Иван» in Windows-1251.
+    folder.write(QStringLiteral("in.csv"),
+                 QByteArray("\xEF\xBB\xBF") + QStringLiteral("1;Ёж\n").toUtf8() + "2;\xC8\xE2\xE0\xED\n");
+    ProgramWindows windows(folder.path());
+    MainWindow* main = windows.main();
+    FakeUi fake;
+    fake.answers.enqueue(QMessageBox::StandardButton(answer));
+
+    importFile(dialogOf<CsvImportDialog>(main, "TForm8"), fake, folder.path() + QStringLiteral("in.csv"));
+
+    QVERIFY(!fake.messages.isEmpty());
+    const FakeUi::Message& question = fake.messages[0];
+    QCOMPARE(question.icon, QMessageBox::Question);
+    QVERIFY2(question.text.contains(QStringLiteral("(1 из 2: 2)")), qPrintable(question.text));
+    QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    QCOMPARE(question.defaultButton, QMessageBox::Cancel);
+    QCOMPARE(question.buttonTexts.value(QMessageBox::Yes), CsvImportDialog::skipLinesText());
+    QCOMPARE(question.buttonTexts.value(QMessageBox::No), CsvImportDialog::replaceBytesText());
+    QCOMPARE(rendered(main->book().contacts()), imported);
+    if (answer == QMessageBox::Cancel) {
+        QCOMPARE(fake.messages.size(), 1);
+        QCOMPARE(folder.readGroup(kGroup), QByteArray());
+    } else {
+        QCOMPARE(fake.texts().mid(1), QStringList{done(imported.size(), answer == QMessageBox::Yes ? 1 : 0)});
+        QCOMPARE(main->book().files().load(kGroup), main->book().contacts());
+    }
 }
 
 QTEST_MAIN(CsvImportTest)

@@ -12,9 +12,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const QStringList lines = csvimport::splitLines(bytes);
 
-    // Never more lines than breaks plus one, and no line holds a break or a NUL.
-    const qsizetype end = bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0');
-    FUZZ_CHECK(lines.size() <= end + 1);
+    // Never more lines than characters of the text plus one, and no line holds a break
+    // or a NUL; a text read as UTF-16 ends at a NUL character, any other at a NUL byte.
+    const csvimport::Reading reading = csvimport::readingOf(bytes);
+    FUZZ_CHECK(reading.start <= reading.end && reading.end <= bytes.size());
+    FUZZ_CHECK(lines.size() <= reading.end - reading.start + 1);
+    if (reading.encoding != csvimport::Encoding::Utf16LE && reading.encoding != csvimport::Encoding::Utf16BE)
+        FUZZ_CHECK(bytes.left(reading.end).indexOf('\0') < 0);
+    FUZZ_CHECK(reading.badLines <= reading.lines && reading.firstBadLines.size() <= reading.badLines);
     for (const QString& line : lines) {
         FUZZ_CHECK(line.size() <= csvimport::kMaxLineLength);
         FUZZ_CHECK(!line.contains(QLatin1Char('\r')) && !line.contains(QLatin1Char('\n')));
@@ -23,12 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(line.isEmpty() || !line.back().isHighSurrogate());
     }
 
-    for (const QChar sep : {csvimport::kSemicolon, csvimport::kComma}) {
+    for (const QChar sep : {csvimport::kSemicolon, csvimport::kComma, csvimport::kTab}) {
         const QChar guessed = csvimport::guessSeparator(lines, sep);
-        FUZZ_CHECK(guessed == csvimport::kSemicolon || guessed == csvimport::kComma);
+        FUZZ_CHECK(guessed == csvimport::kSemicolon || guessed == csvimport::kComma || guessed == csvimport::kTab);
 
         // Records join lines, never split them, and stay within a line's length.
-        const QStringList records = csvimport::joinRecords(lines, sep);
+        const QStringList records =
+            csvimport::joinRecords(lines, sep, csvimport::PhoneColumn::First, csvimport::fieldCount(lines, sep));
         FUZZ_CHECK(records.size() <= lines.size());
         for (const QString& record : records) {
             FUZZ_CHECK(record.size() <= csvimport::kMaxLineLength);

@@ -37,6 +37,8 @@ double peakRssMb();
 // The hidden child run of the group memory case: -1 when the arguments are not its own,
 // otherwise its exit code (it prints the resident bytes a shown group costs).
 int groupResidentChild(int argc, char* argv[]);
+// The same for the memory case of the import (it prints the peak and the kept bytes).
+int importResidentChild(int argc, char* argv[]);
 
 // Waits up to about five seconds for a server to accept on a loopback port.
 bool waitListening(unsigned short port);

@@ -68,6 +68,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     if (const int code = bench::groupResidentChild(argc, argv); code >= 0)
         return code;
+    if (const int code = bench::importResidentChild(argc, argv); code >= 0)
+        return code;
     auto cases = bench::registry();
     std::stable_sort(cases.begin(), cases.end(), [](const auto& a, const auto& b) { return a.order < b.order; });
     for (const auto& c : cases) {

@@ -1,0 +1,477 @@
+// The CSV import without windows: encodings, lines, quotes, the header, separators, the
+// questions asked before anything is written, and the append to the group's file.
+#include "contacts/codepage.h"
+#include "contacts/contactbook.h"
+#include "contacts/csvimport.h"
+#include "tests/support/groupfixture.h"
+#include "tests/support/programfolder.h"
+
+#include <QtTest>
+
+namespace {
+
+const QString kGroup = QStringLiteral("Клиенты");
+
+QByteArray cp(const QString& text) { return codepage::fromUnicode(text); }
+
+QByteArray utf16(const QString& text, bool littleEndian, bool mark)
+{
+    QByteArray out;
+    if (mark)
+        out += littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (const QChar c : text) {
+        const char low = char(c.unicode() & 0xFF);
+        const char high = char(c.unicode() >> 8);
+        out += littleEndian ? low : high;
+        out += littleEndian ? high : low;
+    }
+    return out;
+}
+
+// Contacts as "phone|fio", readable in a failure message.
+QStringList rendered(const ContactList& contacts)
+{
+    QStringList out;
+    for (const Contact& c : contacts)
+        out.append(c.phone + QLatin1Char('|') + c.fio);
+    return out;
+}
+
+// The group file's contacts as read back: values are read without surrounding blanks.
+QStringList renderedTrimmed(const ContactList& contacts)
+{
+    QStringList out;
+    for (const Contact& c : contacts) {
+        const auto trimmed = [](const QString& s) {
+            qsizetype b = 0;
+            qsizetype e = s.size();
+            while (b < e && s[b].unicode() <= 32)
+                ++b;
+            while (e > b && s[e - 1].unicode() <= 32)
+                --e;
+            return s.mid(b, e - b);
+        };
+        out.append(trimmed(c.phone) + QLatin1Char('|') + trimmed(c.fio));
+    }
+    return out;
+}
+
+const QChar kSeparators[] = {csvimport::kSemicolon, csvimport::kComma, csvimport::kTab};
+
+// A group shown by its book, a file to import, and the questions answered and recorded.
+struct Import {
+    ProgramFolder folder;
+    ContactBook book{folder.base()};
+    QStringList asked;
+    std::optional<csvimport::BadLines> badLinesAnswer = csvimport::BadLines::Skip;
+    bool unkeptAnswer = true;
+
+    explicit Import(const QByteArray& group = {})
+    {
+        folder.writeGroup(kGroup, group);
+        book.startUp();
+    }
+    csvimport::Result run(const QByteArray& csv, int phoneColumn = 0, int separator = 0)
+    {
+        folder.write(QStringLiteral("in.csv"), csv);
+        csvimport::Questions questions;
+        questions.badLines = [this](const csvimport::Reading& r) {
+            asked.append(csvimport::badLinesQuestion(r));
+            return badLinesAnswer;
+        };
+        questions.unkept = [this](qsizetype holding, qsizetype total, const QString& named) {
+            asked.append(csvimport::unkeptQuestion(holding, total, named));
+            return unkeptAnswer;
+        };
+        csvimport::Choices choices;
+        choices.column = phoneColumn == 0 ? csvimport::PhoneColumn::First : csvimport::PhoneColumn::Second;
+        choices.separator = kSeparators[separator];
+        return csvimport::importFile(book, folder.path() + QStringLiteral("in.csv"), choices, questions);
+    }
+};
+
+}  // namespace
+
+class CsvImportRulesTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fileContents_data();
+    void fileContents();
+    void badUtf8Lines_askedBeforeAnything_data();
+    void badUtf8Lines_askedBeforeAnything();
+    void charactersOutsideCodePage_asked();
+    void refusals_changeNothing_data();
+    void refusals_changeNothing();
+    void appendsToTheWholeGroupInOneWrite();
+    void separatorGuess_data();
+    void separatorGuess();
+};
+
+void CsvImportRulesTest::fileContents_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("phoneColumn");  // 0: the phone first, 1: second
+    QTest::addColumn<int>("separator");    // 0: ";", 1: ",", 2: tab
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("skipped");
+
+    const QString ivanov = QStringLiteral("Иванов Иван");
+    const QByteArray bom("\xEF\xBB\xBF");
+    QTest::newRow("phone first") << cp(QStringLiteral("123;Иванов Иван\r\n")) << 0 << 0
+                                 << QStringList{QStringLiteral("123|") + ivanov} << 0;
+    QTest::newRow("phone second") << cp(QStringLiteral("Иванов Иван;123\r\n")) << 1 << 0
+                                  << QStringList{QStringLiteral("123|") + ivanov} << 0;
+    QTest::newRow("comma, semicolon ordinary") << QByteArray("1;2,3\n") << 0 << 1 << QStringList{"1;2|3"} << 0;
+    QTest::newRow("second separator stays in name")
+        << cp(QStringLiteral("123;Иванов;Москва")) << 0 << 0 << QStringList{QStringLiteral("123|Иванов;Москва")} << 0;
+
+    // Encodings: UTF-8 with or without its mark, otherwise Windows-1251.
+    QTest::newRow("UTF-8 with BOM") << bom + QStringLiteral("123;Иван\r\n").toUtf8() << 0 << 0
+                                    << QStringList{QStringLiteral("123|Иван")} << 0;
+    QTest::newRow("UTF-8 without BOM") << QStringLiteral("123;Иван\n7;Ёж").toUtf8() << 0 << 0
+                                       << QStringList{QStringLiteral("123|Иван"), QStringLiteral("7|Ёж")} << 0;
+    // «РС» in Windows-1251 is D0 D1: a UTF-8 lead byte without its follower.
+    QTest::newRow("Windows-1251 that starts like UTF-8")
+        << cp(QStringLiteral("1;РС\n2;Ёлка")) << 0 << 0 << QStringList{QStringLiteral("1|РС"), QStringLiteral("2|Ёлка")}
+        << 0;
+
+    // A first line whose phone holds no digit names the columns.
+    QTest::newRow("header skipped") << cp(QStringLiteral("Телефон;ФИО\n123;Иванов\n")) << 0 << 0
+                                    << QStringList{QStringLiteral("123|Иванов")} << 1;
+    QTest::newRow("header skipped, phone second, UTF-8 with BOM")
+        << bom + QStringLiteral("\"ФИО\",\"Телефон\"\r\n\"Иванов\",\"+7 900\"\r\n").toUtf8() << 1 << 1
+        << QStringList{QStringLiteral("+7 900|Иванов")} << 1;
+    QTest::newRow("only the first line can be a header")
+        << cp(QStringLiteral("1;a\nТелефон;ФИО")) << 0 << 0 << QStringList{"1|a", QStringLiteral("Телефон|ФИО")} << 0;
+    QTest::newRow("no separator, phone first")
+        << cp(QStringLiteral("1;a\n") + ivanov) << 0 << 0 << QStringList{"1|a", QLatin1Char('|') + ivanov} << 0;
+    QTest::newRow("no separator, phone second")
+        << cp(QStringLiteral("a;1\n") + ivanov) << 1 << 0 << QStringList{"1|a", ivanov + QLatin1Char('|')} << 0;
+    QTest::newRow("only a break: an empty header") << QByteArray("\n") << 0 << 0 << QStringList{} << 1;
+
+    // Quotes as spreadsheets write them.
+    QTest::newRow("quoted name with separator and doubled quotes")
+        << QStringLiteral("79001234567;\"Иванов; \"\"Ваня\"\" Иван\"\r\n").toUtf8() << 0 << 0
+        << QStringList{QStringLiteral("79001234567|Иванов; \"Ваня\" Иван")} << 0;
+    QTest::newRow("quoted fields, comma") << cp(QStringLiteral("\"79001234567\",\"Иванов, Иван\"\n")) << 0 << 1
+                                          << QStringList{QStringLiteral("79001234567|Иванов, Иван")} << 0;
+    QTest::newRow("quote inside a field is ordinary")
+        << cp(QStringLiteral("1;ООО \"Ромашка\"")) << 0 << 0 << QStringList{QStringLiteral("1|ООО \"Ромашка\"")} << 0;
+    QTest::newRow("blanks before a quote go, after it stay")
+        << cp(QStringLiteral("\"123\" ; \"Иванов\" \n")) << 0 << 0 << QStringList{QStringLiteral("123 |Иванов ")} << 0;
+    QTest::newRow("further quoted fields") << QByteArray("1;\"a;b\";\"c\"") << 0 << 0 << QStringList{"1|a;b;c"} << 0;
+    // A group file keeps no line break in a value: the lines of the field are joined.
+    QTest::newRow("line break inside quotes becomes a blank")
+        << cp(QStringLiteral("1;\"Иванов\r\nИван\"\r\n2;b\r\n")) << 0 << 0
+        << QStringList{QStringLiteral("1|Иванов Иван"), "2|b"} << 0;
+    QTest::newRow("quote never closed is ordinary")
+        << QByteArray("1;\"a\n2;b\n") << 0 << 0 << QStringList{"1|\"a", "2|b"} << 0;
+    // The quote of the first line would close only 4107 characters on.
+    QTest::newRow("quote closed past 4096 characters is ordinary")
+        << QByteArray("1;\"a\n") + QByteArray(2000, 'b') + "\n" + QByteArray(2100, 'b') + "\"\n3;c" << 0 << 0
+        << QStringList{"1|\"a", QStringLiteral("|") + QString(2000, QLatin1Char('b')),
+                       QStringLiteral("|") + QString(2100, QLatin1Char('b')) + QLatin1Char('"'), "3|c"}
+        << 0;
+
+    // Lines.
+    QTest::newRow("empty line in the middle")
+        << QByteArray("1;a\n\n2;b") << 0 << 0 << QStringList{"1|a", "|", "2|b"} << 0;
+    QTest::newRow("one final break") << QByteArray("1;a\n") << 0 << 0 << QStringList{"1|a"} << 0;
+    QTest::newRow("two final breaks") << QByteArray("1;a\n\n") << 0 << 0 << QStringList{"1|a", "|"} << 0;
+    QTest::newRow("lone CR") << QByteArray("1;a\r2;b\r") << 0 << 0 << QStringList{"1|a", "2|b"} << 0;
+    QTest::newRow("CR LF, then an empty line")
+        << QByteArray("1;a\r\n2;b\r\n\r\n") << 0 << 0 << QStringList{"1|a", "2|b", "|"} << 0;
+    QTest::newRow("LF CR is two breaks") << QByteArray("1;a\n\r2;b") << 0 << 0 << QStringList{"1|a", "|", "2|b"} << 0;
+    QTest::newRow("empty file") << QByteArray() << 0 << 0 << QStringList{} << 0;
+    QTest::newRow("NUL ends the text") << QByteArray("1;a\n2;b\0zz\n3;c", 14) << 0 << 0 << QStringList{"1|a", "2|b"}
+                                       << 0;
+    QByteArray manyLines;
+    for (int i = 0; i < 20000; ++i)
+        manyLines += "1;a\n";
+    QTest::newRow("NUL after the first blocks") << manyLines + QByteArray("2;b\0\n3;c\n", 8) << 0 << 0
+                                                << QStringList(20000, QStringLiteral("1|a")) + QStringList{"2|b"} << 0;
+    QTest::newRow("line cut at 4096") << (QByteArray("123;") + QByteArray(5000, 'a') + "\n9;z") << 0 << 0
+                                      << QStringList{QStringLiteral("123|") + QString(4092, QLatin1Char('a')),
+                                                     QStringLiteral("9|z")}
+                                      << 0;
+    QTest::newRow("separator beyond the cut")
+        << (QByteArray("1;a\n") + QByteArray(4096, 'x') + ";5") << 0 << 0
+        << QStringList{"1|a", QLatin1Char('|') + QString(4096, QLatin1Char('x'))} << 0;
+    // The cut would halve the pair: it goes whole.
+    QTest::newRow("UTF-8 line cut before a surrogate pair")
+        << (QByteArray("1;") + QByteArray(4093, 'a') + QStringLiteral("😀").toUtf8()) << 0 << 0
+        << QStringList{QStringLiteral("1|") + QString(4093, QLatin1Char('a'))} << 0;
+
+    // UTF-16, as a spreadsheet saves "Unicode text": by the mark, or by its NUL bytes.
+    const QString unicodeText =
+        QStringLiteral("Телефон\tФИО\r\n79001\tИванов Иван\r\n79002\tПетров\r\n79003\tЁлкин\r\n");
+    const QStringList unicodeContacts{QStringLiteral("79001|Иванов Иван"), QStringLiteral("79002|Петров"),
+                                      QStringLiteral("79003|Ёлкин")};
+    QTest::newRow("UTF-16 LE with BOM, tab") << utf16(unicodeText, true, true) << 0 << 2 << unicodeContacts << 1;
+    QTest::newRow("UTF-16 BE with BOM, tab") << utf16(unicodeText, false, true) << 0 << 2 << unicodeContacts << 1;
+    QTest::newRow("UTF-16 LE without BOM, tab") << utf16(unicodeText, true, false) << 0 << 2 << unicodeContacts << 1;
+    QTest::newRow("UTF-16 BE without BOM, tab") << utf16(unicodeText, false, false) << 0 << 2 << unicodeContacts << 1;
+    QTest::newRow("UTF-16 LE with BOM, semicolon")
+        << utf16(QStringLiteral("79001;Иванов\n79002;Пётр"), true, true) << 0 << 0
+        << QStringList{QStringLiteral("79001|Иванов"), QStringLiteral("79002|Пётр")} << 0;
+    // A NUL character ends a UTF-16 text, as a NUL byte ends a single-byte one.
+    QTest::newRow("UTF-16 LE, NUL character ends the text")
+        << utf16(QStringLiteral("1\tа\n2\tб") + QChar(0) + QStringLiteral("\n3\tв"), true, true) << 0 << 2
+        << QStringList{QStringLiteral("1|а"), QStringLiteral("2|б")} << 0;
+    QTest::newRow("UTF-16 LE, odd last byte dropped")
+        << utf16(QStringLiteral("1\tа\n"), true, true) + QByteArray("\x32", 1) << 0 << 2
+        << QStringList{QStringLiteral("1|а")} << 0;
+    QTest::newRow("tab inside a field, semicolon separator")
+        << QByteArray("1;a\tb\n") << 0 << 0 << QStringList{"1|a\tb"} << 0;
+    QTest::newRow("tab separator, blank before a quote")
+        << QByteArray("1\t \"a\tb\"\n") << 0 << 2 << QStringList{"1|a\tb"} << 0;
+    // Plain Latin lines and a line of Windows-1251: nothing says UTF-8.
+    QTest::newRow("Latin lines and one Windows-1251 line")
+        << QByteArray("7;Ivan\n").repeated(100) + cp(QStringLiteral("8;Иван\n")) << 0 << 0
+        << QStringList(100, QStringLiteral("7|Ivan")) + QStringList{QStringLiteral("8|Иван")} << 0;
+    // Bad bytes in more than 1 line of 100: the file is Windows-1251.
+    QTest::newRow("UTF-8 lines, 2 of 100 Windows-1251")
+        << QByteArray("7;Ivan\n").repeated(97) + QStringLiteral("8;Ёж\n").toUtf8() + cp(QStringLiteral("9;Ёж\n9;Ёж\n"))
+        << 0 << 0
+        << QStringList(97, QStringLiteral("7|Ivan"))
+            + QStringList{QStringLiteral("8|") + codepage::toUnicode(QStringLiteral("Ёж").toUtf8()),
+                          QStringLiteral("9|Ёж"), QStringLiteral("9|Ёж")}
+        << 0;
+
+    // An unclosed quote: the next line is a record of its own when it looks like one.
+    QTest::newRow("unclosed quote, ordinary lines follow")
+        << cp(QStringLiteral("79001;\"ООО Ромашка\n79002;Петров\n79003;Сидоров\n79004;ИП Иванов\"\n79005;Кузнецов\n"))
+        << 0 << 0
+        << QStringList{QStringLiteral("79001|\"ООО Ромашка"), QStringLiteral("79002|Петров"),
+                       QStringLiteral("79003|Сидоров"), QStringLiteral("79004|ИП Иванов\""),
+                       QStringLiteral("79005|Кузнецов")}
+        << 0;
+    // A line with a digit but another number of fields, or the file's number and no
+    // digit in its phone field, is the rest of the quoted field.
+    QTest::newRow("quoted address over lines with digits")
+        << cp(QStringLiteral("1;\"ул. Ленина,\n12, кв. 5\"\n2;b\n")) << 0 << 0
+        << QStringList{QStringLiteral("1|ул. Ленина, 12, кв. 5"), QStringLiteral("2|b")} << 0;
+    QTest::newRow("quoted name over a line of two fields without a digit")
+        << cp(QStringLiteral("1;\"Иванов\nИван;Иванович\"\n2;b\n")) << 0 << 0
+        << QStringList{QStringLiteral("1|Иванов Иван;Иванович"), QStringLiteral("2|b")} << 0;
+    QTest::newRow("a second quoted field opens after the first closes")
+        << QByteArray("1;\"a\nb\";\"c\nd\"\n2;e\n") << 0 << 0 << QStringList{"1|a b;c d", "2|e"} << 0;
+    QTest::newRow("doubled quote at the end of a line")
+        << QByteArray("1;\"a\"\"\nb\"\n2;c\n") << 0 << 0 << QStringList{"1|a\" b", "2|c"} << 0;
+    QTest::newRow("three fields: a line of two is no record")
+        << QByteArray("1;\"a\n2\";x\n3;c;y\n") << 0 << 0 << QStringList{"1|a 2;x", "3|c;y"} << 0;
+}
+
+void CsvImportRulesTest::fileContents()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, phoneColumn);
+    QFETCH(int, separator);
+    QFETCH(QStringList, expected);
+    QFETCH(int, skipped);
+
+    Import import;
+    const csvimport::Result result = import.run(bytes, phoneColumn, separator);
+
+    QCOMPARE(result.outcome, csvimport::Result::Outcome::Imported);
+    QCOMPARE(result.imported, expected.size());
+    QCOMPARE(result.skipped, skipped);
+    QCOMPARE(import.asked, QStringList{});
+    QCOMPARE(rendered(import.book.contacts()), expected);
+    QCOMPARE(import.book.tickedCount(), 0);
+    // The group file holds what the list shows.
+    QCOMPARE(rendered(import.book.files().load(kGroup)), renderedTrimmed(import.book.contacts()));
+}
+
+void CsvImportRulesTest::badUtf8Lines_askedBeforeAnything_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("answer");  // 0 skip, 1 replace, 2 cancel
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QStringList>("imported");
+    QTest::addColumn<int>("skipped");
+
+    // 150 lines of UTF-8 and one of Windows-1251 (line 42).
+    QByteArray file = QStringLiteral("Телефон;ФИО\n").toUtf8();
+    QStringList names;
+    for (int i = 2; i <= 151; ++i) {
+        const QString name = QStringLiteral("Иванов %1").arg(i);
+        file += i == 42 ? cp(QStringLiteral("%1;%2\n").arg(i).arg(name))
+                        : QStringLiteral("%1;%2\n").arg(i).arg(name).toUtf8();
+        names.append(QStringLiteral("%1|%2").arg(i).arg(name));
+    }
+    const QString oneLine = QStringLiteral(
+        "Файл прочитан как UTF-8, но в строках (1 из 151: 42) есть байты, которые не читаются в этой кодировке. "
+        "Пропустить эти строки или импортировать их, заменив такие байты знаком «?»?");
+    QStringList skipped42 = names;
+    skipped42.removeAt(40);
+    QStringList replaced42 = names;
+    replaced42[40] = QStringLiteral("42|?????? 42");
+    QTest::newRow("skip") << file << 0 << oneLine << skipped42 << 2;
+    QTest::newRow("replace") << file << 1 << oneLine << replaced42 << 1;
+    QTest::newRow("cancel") << file << 2 << oneLine << QStringList{} << 0;
+
+    // With the mark the file is UTF-8 whatever the share; the first five lines are named.
+    QByteArray marked("\xEF\xBB\xBF");
+    for (int i = 1; i <= 7; ++i)
+        marked += "7;\xC8\xE2\xE0\xED\n";  // «Иван» in Windows-1251
+    marked += QStringLiteral("8;Ёж").toUtf8();
+    QTest::newRow("mark, many bad lines")
+        << marked << 0
+        << QStringLiteral(
+               "Файл прочитан как UTF-8, но в строках (7 из 8: 1, 2, 3, 4, 5 и другие) есть байты, которые не "
+               "читаются в этой кодировке. Пропустить эти строки или импортировать их, заменив такие байты знаком «?»?")
+        << QStringList{QStringLiteral("8|Ёж")} << 7;
+}
+
+void CsvImportRulesTest::badUtf8Lines_askedBeforeAnything()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, answer);
+    QFETCH(QString, question);
+    QFETCH(QStringList, imported);
+    QFETCH(int, skipped);
+
+    const QByteArray before = groupFile({{"555", true}});
+    Import import(before);
+    import.badLinesAnswer = answer == 0 ? std::optional(csvimport::BadLines::Skip)
+        : answer == 1                   ? std::optional(csvimport::BadLines::Replace)
+                                        : std::nullopt;
+    const csvimport::Result result = import.run(bytes);
+
+    QCOMPARE(import.asked, QStringList{question});
+    if (answer == 2) {
+        QCOMPARE(result.outcome, csvimport::Result::Outcome::Cancelled);
+        QCOMPARE(import.book.count(), 1);
+        QCOMPARE(import.folder.readGroup(kGroup), before);
+        return;
+    }
+    QCOMPARE(result.outcome, csvimport::Result::Outcome::Imported);
+    QCOMPARE(result.skipped, skipped);
+    QCOMPARE(rendered(import.book.contacts()), QStringList{QStringLiteral("555|555")} + imported);
+    QCOMPARE(import.book.contacts(), import.book.files().load(kGroup));
+}
+
+void CsvImportRulesTest::charactersOutsideCodePage_asked()
+{
+    const QByteArray file = QStringLiteral("Телефон;ФИО\n1;Анна 😀\n2;Борис\n3;Ωмега 😀\n4 ☎;Вера\n").toUtf8();
+    const QString question = QStringLiteral(
+        "Контактов с символами, которых нет в кодировке Windows-1251: 3 из 4 («😀», «Ω», «☎»). В файле группы каждый "
+        "такой символ станет знаком «?». Продолжить импорт?");
+    for (const bool yes : {false, true}) {
+        Import import(groupFile({{"555", false}}));
+        const QByteArray before = import.folder.readGroup(kGroup);
+        import.unkeptAnswer = yes;
+        const csvimport::Result result = import.run(file);
+        QCOMPARE(import.asked, QStringList{question});
+        if (!yes) {
+            QCOMPARE(result.outcome, csvimport::Result::Outcome::Cancelled);
+            QCOMPARE(import.folder.readGroup(kGroup), before);
+            QCOMPARE(import.book.count(), 1);
+            continue;
+        }
+        QCOMPARE(result.imported, 4);
+        QCOMPARE(rendered(import.book.contacts()),
+                 (QStringList{QStringLiteral("555|555"), QStringLiteral("1|Анна ?"), QStringLiteral("2|Борис"),
+                              QStringLiteral("3|?мега ?"), QStringLiteral("4 ?|Вера")}));
+        QCOMPARE(import.book.contacts(), import.book.files().load(kGroup));
+    }
+}
+
+void CsvImportRulesTest::refusals_changeNothing_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("outcome");
+    QTest::newRow("missing file") << "missing" << int(csvimport::Result::Outcome::CannotRead);
+    QTest::newRow("folder") << "folder" << int(csvimport::Result::Outcome::CannotRead);
+    QTest::newRow("over the size limit") << "huge" << int(csvimport::Result::Outcome::CannotRead);
+    QTest::newRow("no group shown") << "nogroup" << int(csvimport::Result::Outcome::NoGroup);
+}
+
+void CsvImportRulesTest::refusals_changeNothing()
+{
+    QFETCH(QString, what);
+    QFETCH(int, outcome);
+    const QByteArray before = groupFile({{"1", false}});
+    Import import(before);
+    const QString path = import.folder.path() + QStringLiteral("in.csv");
+    if (what == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (what == QLatin1String("huge")) {
+        QFile huge(path);
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(csvimport::kMaxFileBytes + 1));  // sparse: no room taken
+    } else if (what == QLatin1String("nogroup")) {
+        import.folder.write(QStringLiteral("in.csv"), "7;a\n");
+        import.book.select(-1);
+    }
+    const csvimport::Result result = csvimport::importFile(import.book, path, {}, {});
+    QCOMPARE(int(result.outcome), outcome);
+    if (outcome == int(csvimport::Result::Outcome::CannotRead)) {
+        QVERIFY(result.error);
+        QCOMPARE(result.error->path(), QDir::toNativeSeparators(path));
+        QVERIFY(!result.error->reason().isEmpty());
+    }
+    QCOMPARE(import.folder.readGroup(kGroup), before);
+}
+
+void CsvImportRulesTest::appendsToTheWholeGroupInOneWrite()
+{
+    // A group from elsewhere: sections numbered otherwise, a tick, an added contact.
+    Import import(cp(QStringLiteral("[5]\r\nTelefon=1\r\nFio=Один\r\nChecked=1\r\n\r\n")));
+    import.book.addContact(QStringLiteral("2"), QStringLiteral("Два"));
+    QSignalSpy appended(&import.book, &ContactBook::contactsAboutToBeAppended);
+    QList<qsizetype> rowsWhenAppended;
+    connect(&import.book, &ContactBook::contactsAboutToBeAppended, this,
+            [&] { rowsWhenAppended.append(import.book.count()); });
+
+    QCOMPARE(import.run(cp(QStringLiteral("Три,3\nЧетыре,4\n")), 1, 1).outcome, csvimport::Result::Outcome::Imported);
+
+    QCOMPARE(rendered(import.book.contacts()),
+             (QStringList{QStringLiteral("1|Один"), QStringLiteral("2|Два"), QStringLiteral("3|Три"),
+                          QStringLiteral("4|Четыре")}));
+    QCOMPARE(appended.size(), 1);
+    QCOMPARE(appended[0][0].toInt(), 2);
+    QCOMPARE(appended[0][1].toInt(), 3);
+    QCOMPARE(rowsWhenAppended, QList<qsizetype>{2});  // the new rows come with one signal, after the write
+    QCOMPARE(import.book.tickedCount(), 1);
+    QCOMPARE(import.book.contacts(), import.book.files().load(kGroup));
+    QVERIFY(import.folder.readGroup(kGroup).startsWith("[1]\r\nTelefon=1\r\nFio="));
+    for (qsizetype row = 0; row < import.book.count(); ++row)
+        QCOMPARE(import.book.contact(row).section, int(row));
+    // A tick after the import lands in the file.
+    import.book.setTick(3, true);
+    QCOMPARE(import.book.files().load(kGroup).at(3).checked, true);
+}
+
+void CsvImportRulesTest::separatorGuess_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("guessed");
+    QTest::newRow("tab file") << QByteArray("1\ta\n2\tb\n") << ";"
+                              << "\t";
+    QTest::newRow("tab file, names with commas") << cp(QStringLiteral("1\tИванов, Иван\n2\tПетров, Пётр\n")) << ";"
+                                                 << "\t";
+    QTest::newRow("UTF-16 tab file") << utf16(QStringLiteral("1\tа\n2\tб\n"), true, true) << ","
+                                     << "\t";
+    QTest::newRow("semicolon file, names with commas") << cp(QStringLiteral("1;Иванов, Иван\n")) << "\t"
+                                                       << ";";
+    QTest::newRow("semicolon and tab both fit: the choice stays") << QByteArray("1;a\tb\n2;c\td\n") << ";"
+                                                                  << ";";
+}
+
+void CsvImportRulesTest::separatorGuess()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, current);
+    QFETCH(QString, guessed);
+    ProgramFolder folder;
+    folder.write(QStringLiteral("in.csv"), bytes);
+    const QStringList first = csvimport::readFirstLines(folder.path() + QStringLiteral("in.csv"));
+    QCOMPARE(csvimport::guessSeparator(first, current.at(0)), guessed.at(0));
+}
+
+QTEST_MAIN(CsvImportRulesTest)
+#include "csvimportrules_test.moc"
