@@ -190,14 +190,17 @@ void MailingReportTest::unfinishedRun_askedOnOpening_data()
                                << 2;
     QTest::newRow("declined") << journalOf(run, contacts4) << QMessageBox::No << question << QStringList{} << 1;
     QTest::newRow("later") << journalOf(run, contacts4) << QMessageBox::Ignore << question << QStringList{} << 1;
+    // Also when the run can't be continued, its contact in doubt goes into its report.
     QTest::newRow("contacts changed")
-        << journalOf({{0, phoneOf(0)}, {2, QStringLiteral("79990000000")}}, "") << QMessageBox::Yes
+        << journalOf({{0, phoneOf(0)}, {1, phoneOf(1)}, {2, QStringLiteral("79990000000")}}, "{\"send\":1}\n")
+        << QMessageBox::Yes
         << QStringLiteral(
                "Рассылка группы \"Друзья\", начатая 17.12.2026 14:05:09, не была завершена, и продолжить "
                "её нельзя: контакты группы изменились (в строке 3 теперь номер %1, а в рассылке был "
-               "79990000000). Больше она предлагаться не будет.")
-               .arg(phoneOf(2))
-        << QStringList{} << 0;
+               "79990000000). Больше она предлагаться не будет.\nБез ответа: %2 (Контакт 2). Весь список — "
+               "в отчёте \"@REPORTS@2026-12-17 14-05-09 Друзья.csv\".")
+               .arg(phoneOf(2), phoneOf(1))
+        << QStringList{} << 1;
 }
 
 void MailingReportTest::unfinishedRun_askedOnOpening()
