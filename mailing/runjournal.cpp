@@ -136,6 +136,8 @@ std::optional<RunJournalState> parseJournal(const QByteArray& bytes, bool tailMa
             ahead = std::max(ahead, row);
         } else if (o->contains(QStringLiteral("end"))) {
             state.ended = true;
+        } else if (o->contains(QStringLiteral("over"))) {
+            state.over = true;
         } else if (rowOf(o->value(QStringLiteral("send")), row) && rows.contains(row)) {
             state.started.insert(row);
         } else if (rowOf(o->value(QStringLiteral("verdict")), row) && rows.contains(row)) {
@@ -150,6 +152,17 @@ std::optional<RunJournalState> parseJournal(const QByteArray& bytes, bool tailMa
         }
     }
     return state;
+}
+
+QList<JournalContact> inDoubt(const RunJournalState& state)
+{
+    QList<JournalContact> doubt;
+    for (const JournalContact& c : state.contacts) {
+        const auto verdict = state.verdicts.constFind(c.row);
+        if (verdict == state.verdicts.cend() ? state.started.contains(c.row) : *verdict == JournalOutcome::NoAnswer)
+            doubt.append(c);
+    }
+    return doubt;
 }
 
 RepeatPlan repeatPlan(const RunJournalState& state)
@@ -225,6 +238,8 @@ void RunJournal::judged(int row, JournalOutcome outcome)
     write(jsonLine(QJsonObject{{QStringLiteral("verdict"), row}, {QStringLiteral("outcome"), outcomeName(outcome)}}),
           LineFile::Sync::Soon);
 }
+
+void RunJournal::over() { write(jsonLine(QJsonObject{{QStringLiteral("over"), true}}), LineFile::Sync::Now); }
 
 void RunJournal::end()
 {

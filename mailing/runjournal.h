@@ -15,10 +15,12 @@
 
 // The journal of a mailing run, kept beside its report ("<report name>.journal") for
 // the program itself: what the run was (group, sender, text, Flash, Translit, its
-// ticked contacts), a line before each send request and a line with each verdict, and a
-// last line when the run is over. A journal without that last line is a run the program
-// did not see to its end (a crash, a power cut, the system closing it): the next opening
-// of the mailing dialog on that group offers to continue it.
+// ticked contacts), a line before each send request and a line with each verdict, a line
+// when the run is over, and a last line once nothing more is offered for it: the repeat
+// that the end of the run asks about was started or declined. A journal without that
+// last line is an offer still open: a run the program did not see to its end (a crash, a
+// power cut, the system closing it), or one whose question got no answer; the next
+// opening of the mailing dialog on that group offers it again.
 //
 // One JSON object per line, in UTF-8, synced as the report is (at most once a second).
 // Before a send request leaves, the disk holds a line that says which contacts may get a
@@ -48,8 +50,13 @@ struct RunJournalState {
     QList<JournalContact> contacts;  // the run's ticked contacts, in list order
     QSet<int> started;               // rows whose send request began
     QHash<int, JournalOutcome> verdicts;
-    bool ended = false;
+    bool over = false;   // the run came to its end: every contact is in its report
+    bool ended = false;  // nothing more is offered for it
 };
+
+// The contacts whose message may have been delivered without a word of it: their send
+// request began and no verdict came, or the verdict was that no answer came.
+QList<JournalContact> inDoubt(const RunJournalState& state);
 
 // The journal's text read back. nullopt when its first two lines (what the run was) are
 // not whole: the run then sent nothing. A later line that is not whole (the one being
@@ -78,7 +85,9 @@ public:
 
     void sendStarting(int row, const QString& phone);
     void judged(int row, JournalOutcome outcome);
-    // The last line: the run is over.
+    // The run is over; the journal stays open (and held) until end().
+    void over();
+    // The last line: nothing more is offered for the run.
     void end();
 
     bool failed() const { return m_file.failed(); }

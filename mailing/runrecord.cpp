@@ -77,86 +77,19 @@ void RunRecord::finish()
     if (m_report)
         m_report->close();
     if (m_journal)
+        m_journal->over();
+    m_state.over = true;
+}
+
+bool RunRecord::settle()
+{
+    if (m_state.ended)
+        return true;
+    if (m_journal) {
         m_journal->end();
-    m_state.ended = true;
-}
-
-namespace {
-
-QString leftOutSentence(int leftOut)
-{
-    if (leftOut == 0)
-        return {};
-    return QStringLiteral(
-               "\nКонтакты без ответа (%1) не войдут: сообщение могло до них дойти, "
-               "и второй раз его никто не получит.")
-        .arg(leftOut);
-}
-
-QString runName(const RunJournalState& state)
-{
-    return QStringLiteral("Рассылка группы \"%1\", начатая %2,")
-        .arg(state.group, state.start.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
-}
-
-QString shortText(const QString& text)
-{
-    constexpr qsizetype kShown = 300;
-    QString shown = text;
-    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    return shown.size() <= kShown ? shown : shown.left(kShown) + QStringLiteral("…");
-}
-
-}  // namespace
-
-QString repeatQuestion(const RepeatPlan& plan)
-{
-    return QStringLiteral("Отправить то же сообщение ещё раз только контактам с ошибкой или не обработанным (%1)?")
-               .arg(plan.contacts.size())
-        + leftOutSentence(plan.leftOut);
-}
-
-ResumeCheck checkResume(const RunJournalState& state, const QList<JournalContact>& groupNow)
-{
-    ResumeCheck check;
-    check.plan = repeatPlan(state);
-    for (const JournalContact& c : check.plan.contacts) {
-        if (c.row >= groupNow.size()) {
-            check.mismatch = QStringLiteral("в группе больше нет строки %1").arg(c.row + 1);
-            break;
-        }
-        if (groupNow[c.row].phone != c.phone) {
-            check.mismatch = QStringLiteral("в строке %1 теперь номер %2, а в рассылке был %3")
-                                 .arg(c.row + 1)
-                                 .arg(groupNow[c.row].phone, c.phone);
-            break;
-        }
+        if (m_journal->failed())
+            return false;
     }
-    return check;
-}
-
-QString resumeQuestion(const RunJournalState& state, const ResumeCheck& check)
-{
-    return runName(state)
-        + QStringLiteral(
-              " не была завершена.\nОтправитель: %1\nТекст: %2\n\n"
-              "Продолжить её: отправить то же сообщение контактам с ошибкой или не обработанным (%3)?")
-              .arg(state.message.sender, shortText(state.message.text))
-              .arg(check.plan.contacts.size())
-        + leftOutSentence(check.plan.leftOut);
-}
-
-QString cannotResumeText(const RunJournalState& state, const ResumeCheck& check)
-{
-    return runName(state)
-        + QStringLiteral(
-              " не была завершена, и продолжить её нельзя: контакты группы изменились (%1). "
-              "Больше она предлагаться не будет.")
-              .arg(check.mismatch);
-}
-
-QString nothingToResumeText(const RunJournalState& state, const ResumeCheck& check)
-{
-    return runName(state) + QStringLiteral(" не была завершена, но отправлять больше некому.")
-        + leftOutSentence(check.plan.leftOut);
+    m_state.ended = true;
+    return true;
 }

@@ -26,9 +26,13 @@ public:
     // The message the next send request carries, as the run's message source gives it:
     // the report names its type and parts.
     void messageAsked(const RunMessage& message) { m_asked = message; }
-    // After the run: a line for each ticked contact it did not reach, the journal's last
-    // line, and both files synced and closed.
+    // After the run: a line for each ticked contact it did not reach, and the report
+    // synced and closed. The journal says the run is over and stays open (held) for the
+    // question that may follow: the offer it makes ends only with settle().
     void finish();
+    // The journal's last line: nothing more is offered for the run (its repeat was
+    // started or declined). False when that line could not be written.
+    bool settle();
 
     const RunJournalState& state() const { return m_state; }
     QString reportPath() const { return m_report ? m_report->path() : QString(); }
@@ -49,22 +53,3 @@ private:
     QHash<int, RunMessage> m_messages;  // the message each started send carries
     bool m_finished = false;
 };
-
-// The question at the end of a run that left contacts refused or not reached: the same
-// message to them and nobody else. Those left out are counted in it.
-QString repeatQuestion(const RepeatPlan& plan);
-
-// A run that the program did not see to its end, and whether it can be continued on the
-// group as it is now.
-struct ResumeCheck {
-    RepeatPlan plan;
-    QString mismatch;  // why the contacts no longer match; empty when they do
-};
-// Each contact the run would send to must still be at its row with its phone.
-ResumeCheck checkResume(const RunJournalState& state, const QList<JournalContact>& groupNow);
-
-// The question that offers to continue, or the message that says it can't be.
-QString resumeQuestion(const RunJournalState& state, const ResumeCheck& check);
-QString cannotResumeText(const RunJournalState& state, const ResumeCheck& check);
-// When every contact of that run got the message or is left out.
-QString nothingToResumeText(const RunJournalState& state, const ResumeCheck& check);

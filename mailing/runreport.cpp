@@ -1,5 +1,6 @@
 #include "mailing/runreport.h"
 
+#include "contacts/filenames.h"
 #include "contacts/systemreason.h"
 #include "mailing/smssize.h"
 
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
+#include <utility>
 
 namespace csvreport {
 
@@ -180,22 +182,33 @@ QString yesNo(bool value) { return value ? QStringLiteral("да") : QStringLiter
 RunReport::RunReport(const QString& folder, const QString& group, const RunMessage& message, const QDateTime& start)
 {
     const QString stem = start.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss ")) + group;
+    // Both names must fit the file system's limit, the journal's being the longer: a long
+    // group name is shortened, whole characters at a time, before the number and the
+    // suffix.
+    const auto base = [&stem](const QString& number) {
+        return filenames::fitted(stem, number, filenames::kMaxNameBytes - int(qstrlen(".journal")));
+    };
     if (!QDir().mkpath(folder)) {
         // The reason is the one the system gives for the folder.
-        m_baseName = stem;
-        m_file.create(folder + stem + QStringLiteral(".csv"));
+        m_baseName = base({});
+        m_file.create(folder + m_baseName + QStringLiteral(".csv"));
         return;
     }
     // A second run in the same second on the same group, or a report copied in, keeps
     // its file: the new one takes the next free name, for its journal as well.
     for (int n = 1;; ++n) {
-        m_baseName = n == 1 ? stem : stem + QStringLiteral(" (%1)").arg(n);
+        m_baseName = base(n == 1 ? QString() : QStringLiteral(" (%1)").arg(n));
         const QString base = folder + m_baseName;
         if (QFileInfo::exists(base + QStringLiteral(".journal")))
             continue;
         if (m_file.create(base + QStringLiteral(".csv")) || m_file.error() != EEXIST || n >= 1000)
             break;
     }
+    m_file.append(reportHead(group, message).toUtf8());
+}
+
+QString reportHead(const QString& group, const RunMessage& message)
+{
     QString head = QStringLiteral("\uFEFF");
     head += csvreport::line({QStringLiteral("Группа"), group});
     head += csvreport::line({QStringLiteral("Отправитель"), message.sender});
@@ -205,17 +218,67 @@ RunReport::RunReport(const QString& folder, const QString& group, const RunMessa
     head += csvreport::line({QStringLiteral("Время"), QStringLiteral("Строка"), QStringLiteral("Телефон"),
                              QStringLiteral("Имя"), QStringLiteral("Статус"), QStringLiteral("Ответ шлюза"),
                              QStringLiteral("Тип сообщения"), QStringLiteral("Частей")});
-    m_file.append(head.toUtf8());
+    return head;
+}
+
+QString reportContactLine(const QDateTime& time, int row, const QString& phone, const QString& name,
+                          ReportStatus status, const QString& answer, const RunMessage& message)
+{
+    const SmsSize size = smsSize(message.text, message.translit);
+    return csvreport::line({time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), QString::number(row + 1), phone, name,
+                            reportStatusText(status), csvreport::oneLine(answer), messageTypeText(message),
+                            QString::number(size.parts)});
+}
+
+std::optional<ReportedRows> reportedRows(const QByteArray& bytes)
+{
+    // Records as RFC 4180 has them: a line break inside quotes (the message text of the
+    // head) belongs to its field.
+    const QString text = QString::fromUtf8(bytes);
+    ReportedRows found;
+    bool columns = false;
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c != QLatin1Char('"'))
+                field += c;
+            else if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"'))
+                field += text.at(++i);
+            else
+                quoted = false;
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char(';')) {
+            fields.append(std::exchange(field, QString()));
+        } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
+            ++i;
+            fields.append(std::exchange(field, QString()));
+            if (columns) {
+                bool ok = false;
+                const int row = fields.size() >= 5 ? fields[1].toInt(&ok) : 0;
+                if (ok && row >= 1)
+                    found.rows.insert(row - 1);
+            } else {
+                columns = fields.value(0) == QStringLiteral("Время") && fields.value(1) == QStringLiteral("Строка");
+            }
+            fields.clear();
+        } else {
+            field += c;
+        }
+    }
+    found.endsWhole = field.isEmpty() && fields.isEmpty() && !quoted;
+    if (!columns)
+        return std::nullopt;
+    return found;
 }
 
 void RunReport::contact(const QDateTime& time, int row, const QString& phone, const QString& name, ReportStatus status,
                         const QString& answer, const RunMessage& message)
 {
-    const SmsSize size = smsSize(message.text, message.translit);
-    m_file.append(csvreport::line({time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), QString::number(row + 1),
-                                   phone, name, reportStatusText(status), csvreport::oneLine(answer),
-                                   messageTypeText(message), QString::number(size.parts)})
-                      .toUtf8());
+    m_file.append(reportContactLine(time, row, phone, name, status, answer, message).toUtf8());
 }
 
 QString RunReport::failureText() const

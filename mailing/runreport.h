@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -93,6 +94,24 @@ QString reportStatusText(ReportStatus status);
 
 // The type of a message as the report names it: Latin or Unicode, Flash or not.
 QString messageTypeText(const RunMessage& message);
+
+// The first lines of a report: the byte-order mark, the group, sender, text, Flash and
+// Translit, and the line that names the columns.
+QString reportHead(const QString& group, const RunMessage& message);
+
+// One contact's line of a report: time, row position (counted from 1, as the list shows
+// it), phone, name, status, the gateway's answer on one line, message type and parts.
+QString reportContactLine(const QDateTime& time, int row, const QString& phone, const QString& name,
+                          ReportStatus status, const QString& answer, const RunMessage& message);
+
+// What a report's text says about its contacts, read back: the rows (from 0) that its
+// contact lines name, and whether its last line is whole (a line cut short by the end
+// of the program names no row). nullopt for a text without the report's column line.
+struct ReportedRows {
+    QSet<int> rows;
+    bool endsWhole = true;
+};
+std::optional<ReportedRows> reportedRows(const QByteArray& bytes);
 
 // The report of one run, in its folder, named by the run's start (local time) and its
 // group: "2026-12-17 14-05-09 Клиенты.csv", with " (2)", " (3)"... when that name is

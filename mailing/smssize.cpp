@@ -4,6 +4,8 @@
 #include "contacts/codepage.h"
 #include "mailing/messagetext.h"
 
+#include <QStringList>
+
 namespace {
 
 bool isGsmExtension(QChar c)
@@ -20,6 +22,30 @@ bool isGsmExtension(QChar c)
     case u'€': return true;
     default: return false;
     }
+}
+
+// Whether GSM 7-bit's basic table or its extension holds the character. Only those a
+// Latin message can hold are looked at: Windows-1251 has no other of GSM's letters.
+bool inGsm(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u == u'\n' || u == u'\r' || u == u'¤' || u == u'§' || u == u'€')
+        return true;
+    return u >= 0x20 && u < 0x7F && u != u'`';
+}
+
+// What the tooltip calls a character that can't be shown as itself.
+QString characterName(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x00A0: return QStringLiteral("неразрывный пробел");
+    case 0x00AD: return QStringLiteral("мягкий перенос");
+    case u'\t': return QStringLiteral("табуляция");
+    default: break;
+    }
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+        return QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+    return QString(c);
 }
 
 // A long message laid out in parts of perPart units each; a character that doesn't fit in
@@ -80,6 +106,19 @@ SmsSize smsSize(const QString& text, bool translit)
     }
     // What goes out: the text in Windows-1251, transliterated when it has to be.
     const QString latin = codepage::toUnicode(Transliterate(codepage::fromUnicode(text)));
+    for (const QChar c : latin) {
+        if (!inGsm(c) && !size.outsideGsm.contains(c))
+            size.outsideGsm += c;
+    }
+    if (!size.outsideGsm.isEmpty()) {
+        // Windows-1251 has no character outside the Basic Multilingual Plane: one unit each.
+        LongParts split(67);
+        for (qsizetype i = 0; i < latin.size(); ++i)
+            split.add(1);
+        size.units = latin.size();
+        size.parts = partsOf(size.units, 70, split);
+        return size;
+    }
     LongParts split(153);
     for (const QChar c : latin) {
         const qsizetype units = isGsmExtension(c) ? 2 : 1;
@@ -95,10 +134,25 @@ SmsSize memoSmsSize(const QString& memoText, bool translit)
     return smsSize(memoLines(trimBlanks(memoText)), translit);
 }
 
-QString smsSizeLine(const SmsSize& size, qsizetype tickedContacts)
+QString smsSizeLine(const SmsSize& size, qsizetype contacts)
 {
-    return QStringLiteral("Символов: %1 · SMS на контакт: %2 · всего SMS: %3")
+    return QStringLiteral("Символов: %1 · SMS на контакт: %2%3 · всего SMS: %4")
         .arg(size.units)
         .arg(size.parts)
-        .arg(size.parts * tickedContacts);
+        .arg(size.outsideGsm.isEmpty() ? QString() : QStringLiteral(" (как Unicode)"))
+        .arg(size.parts * contacts);
+}
+
+QString smsSizeToolTip(const SmsSize& size)
+{
+    if (size.outsideGsm.isEmpty())
+        return {};
+    QStringList names;
+    for (const QChar c : size.outsideGsm)
+        names.append(characterName(c));
+    return QStringLiteral(
+               "Этих символов нет в 7-битном алфавите GSM: %1.\n"
+               "Шлюз может отправить такое сообщение как Unicode (70 символов в SMS, 67 в каждой части "
+               "длинного) или заменить их; здесь SMS посчитаны по худшему случаю.")
+        .arg(names.join(QStringLiteral(", ")));
 }

@@ -9,10 +9,17 @@
 // code units: 70 in one SMS, 67 in each part of a longer one. A character is never cut
 // between two parts: an extension character or a surrogate pair that doesn't fit in
 // what is left of a part begins the next one, as phones split a long message.
+// A Latin message may hold characters of Windows-1251 that GSM 7-bit lacks (« » — №, a
+// non-breaking space, Ї, the grave accent...): a gateway sends such a message as Unicode
+// or replaces them, so it is counted as the worst case a gateway may bill, in the
+// Unicode sizes. What is sent stays as it is.
 struct SmsSize {
-    qsizetype units = 0;  // characters in the units of its type
-    qsizetype parts = 0;  // SMS per contact; none for an empty text
-    bool unicode = false;
+    qsizetype units = 0;   // characters in the units of its type
+    qsizetype parts = 0;   // SMS per contact; none for an empty text
+    bool unicode = false;  // the program sends it as a Unicode message
+    // The characters of a Latin message that GSM 7-bit lacks, each once, in the order
+    // they come; units and parts are then counted as for Unicode.
+    QString outsideGsm;
 };
 
 SmsSize smsSize(const QString& text, bool translit);
@@ -21,5 +28,8 @@ SmsSize smsSize(const QString& text, bool translit);
 // trimmed, and each of its lines ended with CR LF (two units) as in the send request.
 SmsSize memoSmsSize(const QString& memoText, bool translit);
 
-// «Символов: 134 · SMS на контакт: 1 · всего SMS: 312» for that many ticked contacts.
-QString smsSizeLine(const SmsSize& size, qsizetype tickedContacts);
+// «Символов: 134 · SMS на контакт: 1 · всего SMS: 312» for that many contacts; a Latin
+// message counted as Unicode says so after its SMS per contact.
+QString smsSizeLine(const SmsSize& size, qsizetype contacts);
+// Why a Latin message is counted as Unicode, naming the characters; empty otherwise.
+QString smsSizeToolTip(const SmsSize& size);

@@ -1,6 +1,7 @@
 #include "settings/settingsfile.h"
 
 #include "contacts/blanks.h"
+#include "contacts/regularfile.h"
 
 #include "settings/secrets.h"
 
@@ -16,6 +17,13 @@ const QByteArray kLogin = QByteArrayLiteral("Login");
 const QByteArray kPassword = QByteArrayLiteral("Password");
 const QByteArray kKey = QByteArrayLiteral("Key");
 const QByteArray kConnections = QByteArrayLiteral("Connections");
+
+// The whole file, up to kMaxBytes; a missing file is an empty document.
+IniDocument readFile(const QString& path)
+{
+    const std::optional<QByteArray> bytes = regularfile::read(path, kMaxBytes);
+    return bytes ? IniDocument::parse(*bytes) : IniDocument();
+}
 
 std::optional<QString> readSecret(const IniDocument& doc, const QByteArray& key)
 {
@@ -51,7 +59,7 @@ void load(const QString& path, QString& gatewayKey, ProxySettings& proxy)
 
 void load(const QString& path, QString& gatewayKey, ProxySettings& proxy, int& connections)
 {
-    const IniDocument doc = inifile::read(path);
+    const IniDocument doc = readFile(path);
     // Unlike the others, a missing value is no reason to keep the one in memory: a hand
     // that removes the line goes back to one connection.
     const auto value = doc.value(kSection, kConnections);
@@ -73,7 +81,7 @@ void load(const QString& path, QString& gatewayKey, ProxySettings& proxy, int& c
 
 StoredTexts readTexts(const QString& path)
 {
-    const IniDocument doc = inifile::read(path);
+    const IniDocument doc = readFile(path);
     StoredTexts texts;
     texts.server = readText(doc, kServer);
     texts.port = readText(doc, kPort);
@@ -94,7 +102,7 @@ std::optional<QByteArray> StoredSecret::keptFor(const QString& now) const
     return std::nullopt;
 }
 
-IniDocument open(const QString& path) { return inifile::read(path); }
+IniDocument open(const QString& path) { return readFile(path); }
 
 void save(const QString& path, IniDocument doc, const Texts& texts)
 {

@@ -12,6 +12,10 @@
 // (settings/secrets.h).
 namespace settingsfile {
 
+// A settings file larger than this is not read at all: it counts as a file that can't be
+// read (the program writes a few hundred bytes).
+constexpr qint64 kMaxBytes = 1024 * 1024;
+
 // The settings loading: gateway key and proxy settings from the file. A key missing
 // from the file (or a Port that doesn't convert) leaves its value as it is; a missing
 // file changes nothing. Throws FileError when the file exists but can't be read.

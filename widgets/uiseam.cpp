@@ -10,6 +10,28 @@
 
 namespace {
 
+// A run of characters without a blank wider than a box may be (a long group name in a
+// file's path) gets a place to break after every kRun characters, a zero-width space:
+// the box then wraps it within the screen instead of growing past it.
+QString breakableRuns(const QString& text)
+{
+    constexpr int kRun = 32;
+    QString out;
+    out.reserve(text.size() + text.size() / kRun);
+    int run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        run = c.isSpace() || c == QChar(0x200B) ? 0 : run + 1;
+        // Never between the two halves of a surrogate pair.
+        if (run > kRun && !c.isLowSurrogate()) {
+            out += QChar(0x200B);
+            run = 1;
+        }
+        out += c;
+    }
+    return out;
+}
+
 class RealBackend final : public UiBackend {
 public:
     QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
@@ -57,13 +79,15 @@ std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, QMessageBox::Icon i
 {
     auto box = std::make_unique<QMessageBox>(icon, caption, QString(), buttons.buttons, parent);
     box->setTextFormat(Qt::PlainText);
-    box->setText(text);
+    box->setText(breakableRuns(text));
     for (auto it = buttons.texts.cbegin(); it != buttons.texts.cend(); ++it) {
         if (QAbstractButton* b = box->button(it.key()))
             b->setText(it.value());
     }
     if (buttons.defaultButton != QMessageBox::NoButton)
         box->setDefaultButton(buttons.defaultButton);
+    if (buttons.escapeButton != QMessageBox::NoButton)
+        box->setEscapeButton(buttons.escapeButton);
     return box;
 }
 

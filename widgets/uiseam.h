@@ -24,6 +24,8 @@ public:
         QMessageBox::StandardButtons buttons = QMessageBox::Ok;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
         QMap<QMessageBox::StandardButton, QString> texts;
+        // The one that Escape and the close box press (NoButton: the box's own choice).
+        QMessageBox::StandardButton escapeButton = QMessageBox::NoButton;
     };
 
     virtual ~UiBackend() = default;

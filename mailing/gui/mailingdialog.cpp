@@ -127,8 +127,8 @@ MailingDialog::MailingDialog(QWidget* parent, ContactBook& book, const ProgramSe
     send = add<QTextEdit>(panel, "send", QRect(-400, 0, 217, 145));
     send->hide();
 
-    smsSizeLabel =
-        new SmsSizeLabel(panel, QRect(5, 279, 352, 16), TEXT, Translit, [this] { return m_book.tickedCount(); });
+    smsSizeLabel = new SmsSizeLabel(panel, QRect(5, 279, 352, 16), TEXT, Translit,
+                                    [this] { return m_runContacts ? *m_runContacts : m_book.tickedCount(); });
 
     setTabOrder(from, TEXT);
     setTabOrder(TEXT, FlashSMS);
@@ -136,11 +136,12 @@ MailingDialog::MailingDialog(QWidget* parent, ContactBook& book, const ProgramSe
     setTabOrder(Translit, start);
 
     m_run = new MailingRun(this);
+    m_runs = makeRuns();
     m_run->setMessageSource([this] {
         // Read again for each contact: an edit during a run reaches the contacts after it.
         const PreparedMessage message = memoMessage();
-        if (m_record)
-            m_record->messageAsked(memoFields());
+        if (RunRecord* record = m_runs->record())
+            record->messageAsked(memoFields());
         return MailingMessage{from->text(), message};
     });
     connect(m_run, &MailingRun::statusChanged, this, &MailingDialog::showStatus);
@@ -190,17 +191,25 @@ void MailingDialog::openMailing()
         ui::warning(parentWidget(), QStringLiteral("Для создания рассылки необходимо выбрать хотя бы 1 контакт!"));
         return;
     }
-    const std::optional<QList<MailingRecipient>> resumed = unfinishedRun();
+    const RecordedRuns::Offer offer = openingOffer();
+    // «Позже»: the offer stays, and no other run starts on the group meanwhile.
+    if (offer.kind == RecordedRuns::Offer::Kind::Later)
+        return;
     progress->setValue(0);
     setPanel(0, QStringLiteral("Отправлено: 0"));
     smsSizeLabel->refresh();
     // A run continued from its journal starts as the dialog shows.
-    if (resumed)
-        QTimer::singleShot(0, this, [this, recipients = *resumed] {
-            if (isVisible() && !m_inRun && fieldsReady())
+    if (offer.kind == RecordedRuns::Offer::Kind::Continue)
+        QTimer::singleShot(0, this, [this, recipients = offer.recipients] {
+            if (isVisible() && !m_inRun && fieldsReady()) {
                 runRecorded(recipients);
+                return;
+            }
+            m_runContacts.reset();
+            smsSizeLabel->refresh();
         });
     ui::exec(this);
+    m_runContacts.reset();
 }
 
 PreparedMessage MailingDialog::memoMessage() const

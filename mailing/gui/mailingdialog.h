@@ -3,12 +3,14 @@
 #include "mailing/gatewayclient.h"
 #include "mailing/mailingrun.h"
 #include "mailing/messagetext.h"
+#include "mailing/recordedruns.h"
 #include "mailing/runreport.h"
 #include "widgets/fixeddialog.h"
 
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -22,7 +24,6 @@ class QTextEdit;
 class ContactBook;
 class ProgramSettings;
 class SmsSizeLabel;
-class RunRecord;
 
 // Рассылка SMS сообщений: the sender, the message text and the two boxes. Its start
 // button runs the mailing (MailingRun) to the ticked contacts of the contact list and
@@ -46,7 +47,7 @@ public:
 
     // Where each run writes its report and its journal (Reports/ in the program folder);
     // without one, runs write neither.
-    void setReportsFolder(const QString& folder) { m_reportsFolder = folder; }
+    void setReportsFolder(const QString& folder);
 
     // The balance request; panel 1 shows the answer. A failed request changes nothing.
     void RefreshBalance();
@@ -93,11 +94,16 @@ private:
     // One run, with the buttons and the paints that go with it.
     MailingVerdict runOnce(const QList<MailingRecipient>& recipients);
 
-    // In mailingrecord.cpp: runs with their reports, the repeat for the contacts left
-    // unsent, and the continuing of a run the program did not see to its end.
-    void runRecorded(QList<MailingRecipient> recipients);
-    std::optional<QList<MailingRecipient>> unfinishedRun();
+    // In mailingrecord.cpp: the runs with their reports (RecordedRuns), shown and
+    // answered here.
+    std::unique_ptr<RecordedRuns> makeRuns();
+    void runRecorded(const QList<MailingRecipient>& recipients);
+    // An offer left open on the shown group: asked about, and a run to continue put
+    // into the fields.
+    RecordedRuns::Offer openingOffer();
     RunMessage memoFields() const;
+    // The window a message box is centred on: the dialog once it shows.
+    QWidget* boxParent();
 
     ContactBook& m_book;
     const ProgramSettings& m_settings;
@@ -107,6 +113,9 @@ private:
 
     MailingRun* m_run;
     bool m_inRun = false;  // from the start press until the run's last message
-    QString m_reportsFolder;
-    RunRecord* m_record = nullptr;  // the report of the run under way
+    std::unique_ptr<RecordedRuns> m_runs;
+    bool m_firstOfRuns = true;  // the run under way is the first of its sequence
+    // The contacts of the run about to start or under way, which the size line counts
+    // instead of the ticked ones.
+    std::optional<qsizetype> m_runContacts;
 };

@@ -1,102 +1,94 @@
-// The mailing dialog's runs with their reports: the repeat for the contacts a run left
-// unsent, and the continuing of a run the program did not see to its end.
+// The mailing dialog's side of the runs with their reports (RecordedRuns): it shows what
+// they ask and tell, puts a continued run into the fields and runs each run.
 #include "contacts/contactbook.h"
 #include "mailing/gui/mailingdialog.h"
-#include "mailing/runrecord.h"
+#include "mailing/gui/smssizelabel.h"
 #include "widgets/uiseam.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QSet>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// «Да», «Нет» and «Позже»: Enter, Escape and the close box press «Позже», which keeps
+// the offer; only a press on «Да» or «Нет» decides it.
+RecordedRuns::Answer askWithLater(QWidget* parent, const QString& text)
+{
+    const QMessageBox::StandardButton pressed = ui::ask(parent, text,
+                                                        {QMessageBox::Yes | QMessageBox::No | QMessageBox::Ignore,
+                                                         QMessageBox::Ignore,
+                                                         {{QMessageBox::Ignore, QStringLiteral("Позже")}},
+                                                         QMessageBox::Ignore});
+    if (pressed == QMessageBox::Yes)
+        return RecordedRuns::Answer::Yes;
+    if (pressed == QMessageBox::No)
+        return RecordedRuns::Answer::No;
+    return RecordedRuns::Answer::Later;
+}
+
+}  // namespace
 
 RunMessage MailingDialog::memoFields() const
 {
     return RunMessage{from->text(), memoLines(TEXT->toPlainText()), FlashSMS->isChecked(), Translit->isChecked()};
 }
 
-void MailingDialog::runRecorded(QList<MailingRecipient> recipients)
-{
-    for (;;) {
-        RunRecord record(*m_run, m_reportsFolder, m_book.shownGroup(), memoFields(), recipients);
-        m_record = &record;
-        const MailingVerdict verdict = runOnce(recipients);
-        m_record = nullptr;
-        record.finish();
+QWidget* MailingDialog::boxParent() { return isVisible() ? this : parentWidget(); }
 
-        QString text = verdict.message();
-        if (!record.failureText().isEmpty())
-            text += QStringLiteral("\n\n") + record.failureText();
-        const RepeatPlan plan = repeatPlan(record.state());
-        if (plan.contacts.isEmpty()) {
-            if (verdict.success() && record.failureText().isEmpty())
-                ui::information(this, text);
-            else
-                ui::warning(this, text);
-            break;
-        }
-        if (!ui::askYesNo(this, text + QStringLiteral("\n\n") + repeatQuestion(plan)))
-            break;
-        // A new run, with a report of its own, to those contacts alone.
-        QSet<int> again;
-        for (const JournalContact& c : plan.contacts)
-            again.insert(c.row);
-        QList<MailingRecipient> next;
-        for (const MailingRecipient& r : recipients) {
-            if (r.ticked && again.contains(r.row))
-                next.append(r);
-        }
-        recipients = next;
-        setPanel(0, QStringLiteral("Обработано: 0"));
-    }
+void MailingDialog::setReportsFolder(const QString& folder) { m_runs->setFolder(folder); }
+
+std::unique_ptr<RecordedRuns> MailingDialog::makeRuns()
+{
+    RecordedRuns::Hooks hooks;
+    hooks.ask = [this](const QString& text) { return askWithLater(boxParent(), text); };
+    hooks.tell = [this](const QString& text, bool warning) {
+        if (warning)
+            ui::warning(boxParent(), text);
+        else
+            ui::information(boxParent(), text);
+    };
+    hooks.message = [this] { return memoFields(); };
+    hooks.run = [this](const QList<MailingRecipient>& recipients) {
+        if (!std::exchange(m_firstOfRuns, false))
+            setPanel(0, QStringLiteral("Обработано: 0"));
+        m_runContacts =
+            std::count_if(recipients.cbegin(), recipients.cend(), [](const MailingRecipient& r) { return r.ticked; });
+        smsSizeLabel->refresh();
+        return runOnce(recipients);
+    };
+    return std::make_unique<RecordedRuns>(*m_run, std::move(hooks));
+}
+
+void MailingDialog::runRecorded(const QList<MailingRecipient>& recipients)
+{
+    m_firstOfRuns = true;
+    m_runs->runs(m_book.shownGroup(), recipients);
+    m_runContacts.reset();
     m_inRun = false;
     close();
 }
 
-std::optional<QList<MailingRecipient>> MailingDialog::unfinishedRun()
+RecordedRuns::Offer MailingDialog::openingOffer()
 {
-    if (m_reportsFolder.isEmpty())
-        return std::nullopt;
-    const std::unique_ptr<UnfinishedJournal> journal = UnfinishedJournal::find(m_reportsFolder, m_book.shownGroup());
-    if (!journal)
-        return std::nullopt;
-    const RunJournalState& state = journal->state();
-    QList<JournalContact> groupNow;
-    for (int i = 0; i < int(m_book.count()); ++i)
-        groupNow.append({i, m_book.contact(i).phone});
-    const ResumeCheck check = checkResume(state, groupNow);
-
-    // Whatever the answer, the journal is closed before anything is sent: no two
-    // journals ever offer the same contacts.
-    if (!check.mismatch.isEmpty() || check.plan.contacts.isEmpty()) {
-        journal->close();
-        if (check.mismatch.isEmpty())
-            ui::information(parentWidget(), nothingToResumeText(state, check));
-        else
-            ui::warning(parentWidget(), cannotResumeText(state, check));
-        return std::nullopt;
-    }
-    const bool yes = ui::askYesNo(parentWidget(), resumeQuestion(state, check));
-    if (!journal->close()) {
-        // Left open, the journal would offer again what the new run sends.
-        if (yes)
-            ui::warning(parentWidget(),
-                        QStringLiteral("Рассылку нельзя продолжить: не удаётся записать файл \"%1\".")
-                            .arg(QDir::toNativeSeparators(journal->path())));
-        return std::nullopt;
-    }
-    if (!yes)
-        return std::nullopt;
-
-    from->setText(state.message.sender);
-    QString text = state.message.text;
+    RecordedRuns::Offer offer = m_runs->offer(m_book.shownGroup(), [this] {
+        QList<MailingRecipient> rows;
+        rows.reserve(m_book.count());
+        for (int i = 0; i < int(m_book.count()); ++i)
+            rows.append({i, m_book.contact(i).phone, m_book.contact(i).checked, m_book.contact(i).fio});
+        return rows;
+    });
+    if (offer.kind != RecordedRuns::Offer::Kind::Continue)
+        return offer;
+    from->setText(offer.message.sender);
+    QString text = offer.message.text;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     TEXT->setPlainText(text);
-    FlashSMS->setChecked(state.message.flash);
-    Translit->setChecked(state.message.translit);
-    QList<MailingRecipient> recipients;
-    for (const JournalContact& c : check.plan.contacts)
-        recipients.append({c.row, c.phone, true, m_book.contact(c.row).fio});
-    return recipients;
+    FlashSMS->setChecked(offer.message.flash);
+    Translit->setChecked(offer.message.translit);
+    m_runContacts = offer.recipients.size();
+    return offer;
 }

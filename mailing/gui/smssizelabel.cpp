@@ -22,5 +22,7 @@ SmsSizeLabel::SmsSizeLabel(QWidget* parent, QRect geometry, QPlainTextEdit* text
 
 void SmsSizeLabel::refresh()
 {
-    setText(smsSizeLine(memoSmsSize(m_text->toPlainText(), m_translit->isChecked()), m_tickedContacts()));
+    const SmsSize size = memoSmsSize(m_text->toPlainText(), m_translit->isChecked());
+    setText(smsSizeLine(size, m_tickedContacts()));
+    setToolTip(smsSizeToolTip(size));
 }

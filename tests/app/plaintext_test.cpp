@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 class PlainTextTest : public QObject {
@@ -17,6 +18,7 @@ private Q_SLOTS:
     void everyLabelOfEveryWindow_isPlainText();
     void messageBox_showsMarkupLiterally();
     void question_entersTheDefaultButtonAndNamedTexts();
+    void messageBox_longUnbrokenText_wrapsWithinTheScreen();
 };
 
 void PlainTextTest::everyLabelOfEveryWindow_isPlainText()
@@ -65,6 +67,27 @@ void PlainTextTest::question_entersTheDefaultButtonAndNamedTexts()
     FakeUi fake;
     QVERIFY(ui::askYesNo(nullptr, QStringLiteral("Удалить?")));  // the stand-in answers Yes
     QCOMPARE(fake.messages.last().defaultButton, QMessageBox::No);
+}
+
+// A report's path with a group named by 120 «Д» holds a run of 150 characters without a
+// blank: the box wraps it and stays within the screen.
+void PlainTextTest::messageBox_longUnbrokenText_wrapsWithinTheScreen()
+{
+    const QString text = QStringLiteral(
+                             "Отчёт о рассылке не записан: не удаётся создать файл \"/home/user/Reports/"
+                             "2026-12-17 14-05-09 %1😀.csv\". Нет места на устройстве.")
+                             .arg(QStringLiteral("Д").repeated(120));
+    const auto box = ui::makeMessageBox(nullptr, QMessageBox::Warning, ui::kTitle, text,
+                                        {QMessageBox::Ok, QMessageBox::NoButton, {}});
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    const QRect screen = box->screen()->availableGeometry();
+    QVERIFY2(screen.contains(box->frameGeometry()) && box->frameGeometry().width() <= screen.width() * 2 / 3,
+             qPrintable(QStringLiteral("%1 of %2").arg(box->frameGeometry().width()).arg(screen.width())));
+    // Only places to break were added: the text reads the same.
+    const auto* shown = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    QVERIFY(shown);
+    QCOMPARE(QString(shown->text()).remove(QChar(0x200B)), text);
 }
 
 QTEST_MAIN(PlainTextTest)

@@ -1,19 +1,25 @@
 // A mailing run with its report and journal, in a process of its own that the test can
-// kill midway: runrecord_child <reports folder> <gateway port> <contacts>
+// kill midway: runrecord_child <reports folder> <gateway port> <contacts> [connections]
 // The contacts are rows 0.. of group "Друзья", all ticked, phones 79001000000 + row.
+// When the run's end asks about the repeat, "question" is printed and the question stays
+// open until the process is killed.
 #include "mailing/mailingrun.h"
-#include "mailing/runrecord.h"
+#include "mailing/recordedruns.h"
 
 #include <QCoreApplication>
+
+#include <unistd.h>
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    if (argc != 4)
+    if (argc != 4 && argc != 5)
         return 2;
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const int port = QByteArray(argv[2]).toInt();
     const int contacts = QByteArray(argv[3]).toInt();
+    const int connections = argc == 5 ? QByteArray(argv[4]).toInt() : 1;
 
     QList<MailingRecipient> recipients;
     for (int row = 0; row < contacts; ++row)
@@ -22,9 +28,22 @@ int main(int argc, char* argv[])
     MailingRun run;
     run.setKey(QStringLiteral("demo"));
     run.setProxy(ProxySettings{QStringLiteral("127.0.0.1"), port, {}, {}});
+    run.setConnections(connections);
     run.setMessageSource([&] { return MailingMessage{message.sender, PrepareMessage(message.text, false, false)}; });
-    RunRecord record(run, folder, QStringLiteral("Друзья"), message, recipients);
-    run.run(recipients);
-    record.finish();
+
+    RecordedRuns::Hooks hooks;
+    hooks.message = [&] { return message; };
+    hooks.run = [&](const QList<MailingRecipient>& list) { return run.run(list); };
+    hooks.tell = [](const QString&, bool) {};
+    hooks.ask = [](const QString&) {
+        std::puts("question");
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
+        return RecordedRuns::Answer::No;
+    };
+    RecordedRuns runs(run, hooks);
+    runs.setFolder(folder);
+    runs.runs(QStringLiteral("Друзья"), recipients);
     return 0;
 }

@@ -4,12 +4,15 @@
 // sent.
 #include "mailing/runrecord.h"
 #include "mailing/mailingrun.h"
+#include "mailing/recordedruns.h"
 #include "tests/support/gatewaysimulator.h"
 #include "tests/support/programfolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QQueue>
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
@@ -71,12 +74,60 @@ struct RecordedRun {
         auto record = std::make_unique<RunRecord>(run, folder, kGroup, kMessage, recipients);
         verdict = run.run(recipients);
         record->finish();
+        record->settle();  // as an answer «Нет» to the repeat would
         return record;
     }
 
     QString folder;
     MailingRun run;
     MailingVerdict verdict;
+};
+
+// The phone and status of every contact line of every report in the folder.
+QList<QPair<QString, QString>> allReportLines(const QString& folder)
+{
+    QList<QPair<QString, QString>> lines;
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.csv")}, QDir::Files))
+        lines += reportLines(folder + name);
+    return lines;
+}
+
+// The core of the mailing dialog's runs, its questions answered from a queue (Yes when
+// it is empty) and its texts kept.
+struct Runs {
+    Runs(unsigned short port, const QString& folder, int connections = 1)
+        : runs(run, hooks())
+    {
+        run.setKey(QStringLiteral("demo"));
+        run.setProxy(ProxySettings{QStringLiteral("127.0.0.1"), port, {}, {}});
+        run.setConnections(connections);
+        run.setMessageSource([] {
+            return MailingMessage{kMessage.sender, PrepareMessage(kMessage.text, false, false)};
+        });
+        runs.setFolder(folder);
+    }
+    RecordedRuns::Hooks hooks()
+    {
+        RecordedRuns::Hooks h;
+        h.ask = [this](const QString& text) {
+            asked.append(text);
+            return answers.isEmpty() ? RecordedRuns::Answer::Yes : answers.dequeue();
+        };
+        h.tell = [this](const QString& text, bool) { told.append(text); };
+        h.message = [] { return kMessage; };
+        h.run = [this](const QList<MailingRecipient>& recipients) { return run.run(recipients); };
+        return h;
+    }
+    RecordedRuns::Offer offer(const QList<MailingRecipient>& groupNow)
+    {
+        return runs.offer(kGroup, [&] { return groupNow; });
+    }
+
+    MailingRun run;
+    RecordedRuns runs;
+    QQueue<RecordedRuns::Answer> answers;
+    QStringList asked;
+    QStringList told;
 };
 
 QList<MailingRecipient> recipientsOf(const RepeatPlan& plan)
@@ -96,6 +147,9 @@ private Q_SLOTS:
     void faults_repeatSendsNobodyTwice();
     void stop_notReachedListedAndRepeated();
     void killedMidway_continuedFromJournal();
+    void killedAtAnyMoment_nobodyTwiceEveryBilledInAReport_data();
+    void killedAtAnyMoment_nobodyTwiceEveryBilledInAReport();
+    void laterKeepsTheRepeatOffer();
 };
 
 void RunRecordTest::faults_repeatSendsNobodyTwice_data()
@@ -182,6 +236,23 @@ void RunRecordTest::stop_notReachedListedAndRepeated()
     QCOMPARE(delivered(sim).keys().size(), 4);
 }
 
+// Starts runrecord_child on `contacts` contacts; false when it did not start.
+bool startChild(QProcess& child, const QString& reports, unsigned short port, int contacts, int connections = 1)
+{
+    child.setProgram(QStringLiteral(RUNRECORD_CHILD_BINARY));
+    child.setArguments({reports, QString::number(port), QString::number(contacts), QString::number(connections)});
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.setReadChannel(QProcess::StandardOutput);
+    child.start();
+    return child.waitForStarted();
+}
+
+QList<MailingRecipient> groupOf(int contacts)
+{
+    QList<bool> ticks(contacts, true);
+    return recipientsOf(ticks);
+}
+
 void RunRecordTest::killedMidway_continuedFromJournal()
 {
     ProgramFolder folder;
@@ -190,48 +261,168 @@ void RunRecordTest::killedMidway_continuedFromJournal()
     GatewaySimulator sim({"--hold-send", "3"});
     QVERIFY(sim.port() > 0);
     QProcess child;
-    child.setProgram(QStringLiteral(RUNRECORD_CHILD_BINARY));
-    child.setArguments({reports, QString::number(sim.port()), QStringLiteral("6")});
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start();
-    QVERIFY(child.waitForStarted());
+    QVERIFY(startChild(child, reports, sim.port(), 6));
     QTRY_VERIFY_WITH_TIMEOUT(sim.messages().size() == 3, 60000);
     child.kill();  // SIGKILL
     QVERIFY(child.waitForFinished());
 
     // The report keeps every line written before the end: the two contacts judged.
-    std::unique_ptr<UnfinishedJournal> journal = UnfinishedJournal::find(reports, kGroup);
-    QVERIFY(journal);
-    const QString report = reports + journal->state().report;
+    QString report;
+    {
+        const std::unique_ptr<UnfinishedJournal> journal = UnfinishedJournal::find(reports, kGroup);
+        QVERIFY(journal);
+        report = reports + journal->state().report;
+        QCOMPARE(journal->state().message.sender, kMessage.sender);
+        QCOMPARE(journal->state().message.text, kMessage.text);
+    }
     QCOMPARE(reportLines(report),
              (QList<QPair<QString, QString>>{{phoneOf(0), QStringLiteral("Отправлено")},
                                              {phoneOf(1), QStringLiteral("Отправлено")}}));
-    QCOMPARE(journal->state().message.sender, kMessage.sender);
-    QCOMPARE(journal->state().message.text, kMessage.text);
 
-    // The contact whose request was under way may have got it: left out, and said so.
-    QList<JournalContact> groupNow;
-    for (int row = 0; row < 6; ++row)
-        groupNow.append({row, phoneOf(row)});
-    const ResumeCheck check = checkResume(journal->state(), groupNow);
-    QVERIFY(check.mismatch.isEmpty());
-    QCOMPARE(check.plan.leftOut, 1);
-    QCOMPARE(check.plan.contacts.size(), 3);
-    QVERIFY(resumeQuestion(journal->state(), check).contains(QStringLiteral("Контакты без ответа (1) не войдут")));
-    QVERIFY(journal->close());
-    journal.reset();
+    // At the next opening the contact whose request was under way goes into the report
+    // as in doubt, and the question names it and the report; it is left out.
+    Runs runs(sim.port(), reports);
+    const RecordedRuns::Offer offer = runs.offer(groupOf(6));
+    QCOMPARE(offer.kind, RecordedRuns::Offer::Kind::Continue);
+    QCOMPARE(reportLines(report).size(), 3);
+    QCOMPARE(reportLines(report).last(), (QPair<QString, QString>{phoneOf(2), QStringLiteral("Без ответа")}));
+    QVERIFY(folder.read(report.mid(folder.path().size()))
+                .contains(QStringLiteral(";3;%1;Контакт 2;Без ответа;;Латиница;1\r\n").arg(phoneOf(2)).toUtf8()));
+    QCOMPARE(runs.asked.size(), 1);
+    QVERIFY2(runs.asked[0].contains(QStringLiteral("Контакты без ответа (1) не войдут")), qPrintable(runs.asked[0]));
+    QVERIFY2(
+        runs.asked[0].contains(
+            QStringLiteral("\nБез ответа: %1 (Контакт 2). Весь список — в отчёте \"%2\".").arg(phoneOf(2), report)),
+        qPrintable(runs.asked[0]));
+    QCOMPARE(offer.recipients.size(), 3);
     QVERIFY(!UnfinishedJournal::find(reports, kGroup));
 
-    RecordedRun continued(sim.port(), reports);
-    const std::unique_ptr<RunRecord> record = continued.start(recipientsOf(check.plan));
+    runs.runs.runs(kGroup, offer.recipients);
     sim.release();
-    QVERIFY(continued.verdict.success());
+    QCOMPARE(runs.told, QStringList{QStringLiteral("Рассылка успешно завершена !")});
 
     QTRY_COMPARE(sim.messages().size(), 6);
     const QHash<QString, int> got = delivered(sim);
     for (int row = 0; row < 6; ++row)
         QCOMPARE(got.value(phoneOf(row)), 1);
-    QCOMPARE(reportLines(record->reportPath()).size(), 3);
+    QCOMPARE(allReportLines(reports).size(), 6);
+    QVERIFY(!UnfinishedJournal::find(reports, kGroup));
+}
+
+// Killed at moments picked from a fixed seed (as progress points: so many messages
+// taken by the gateway), or while the repeat question is open, with one connection and
+// with several. Whenever the kill came: nobody gets the message twice, every contact the
+// gateway took is in a report, and every ticked contact it did not take is offered again
+// or listed in a report as in doubt.
+void RunRecordTest::killedAtAnyMoment_nobodyTwiceEveryBilledInAReport_data()
+{
+    QTest::addColumn<int>("connections");
+    QTest::addColumn<int>("killAfter");  // messages taken; 0: at the repeat question
+    constexpr int kContacts = 30;
+    QRandomGenerator moments(20261217);
+    for (const int connections : {1, 4, 16}) {
+        for (int i = 0; i < 2; ++i) {
+            const int after = int(moments.bounded(1, kContacts * 2 / 3));
+            QTest::addRow("%d connections, after %d", connections, after) << connections << after;
+        }
+        QTest::addRow("%d connections, at the question", connections) << connections << 0;
+    }
+}
+
+void RunRecordTest::killedAtAnyMoment_nobodyTwiceEveryBilledInAReport()
+{
+    QFETCH(int, connections);
+    QFETCH(int, killAfter);
+    constexpr int kContacts = 30;
+    ProgramFolder folder;
+    const QString reports = folder.path() + QStringLiteral("Reports/");
+    // Refusals make the repeat question come; dropped answers leave contacts in doubt.
+    GatewaySimulator sim({"--delay-ms", "20", "--refuse-every", "7", "--drop-after-send", "5"});
+    QVERIFY(sim.port() > 0);
+    QProcess child;
+    QVERIFY(startChild(child, reports, sim.port(), kContacts, connections));
+    if (killAfter > 0)
+        QTRY_VERIFY_WITH_TIMEOUT(sim.messages().size() >= killAfter, 60000);
+    else {
+        QByteArray said;
+        while (!said.contains("question") && child.waitForReadyRead(60000))
+            said += child.readAllStandardOutput();
+        QVERIFY(said.contains("question"));
+    }
+    child.kill();
+    QVERIFY(child.waitForFinished());
+    // Stopped, the simulator has said all it took: it prints a message as it takes it.
+    sim.stop();
+    const QHash<QString, int> taken = delivered(sim);
+
+    GatewaySimulator after({"--delay-ms", "20"});
+    QVERIFY(after.port() > 0);
+    Runs runs(after.port(), reports, connections);
+    runs.answers.enqueue(RecordedRuns::Answer::Yes);  // the offer
+    runs.answers.enqueue(RecordedRuns::Answer::No);   // the repeat after it
+    const RecordedRuns::Offer offer = runs.offer(groupOf(kContacts));
+    if (killAfter == 0) {
+        // The question that was open comes again.
+        QCOMPARE(runs.asked.size(), 1);
+        QVERIFY2(runs.asked[0].contains(QStringLiteral("закончилась, а на вопрос о повторе ответа не было.")),
+                 qPrintable(runs.asked[0]));
+    }
+    QSet<QString> offered;
+    for (const MailingRecipient& r : offer.recipients)
+        offered.insert(r.phone);
+    QHash<QString, QString> reported;
+    for (const auto& [phone, status] : allReportLines(reports))
+        reported.insert(phone, status);
+    for (const MailingRecipient& r : groupOf(kContacts)) {
+        if (taken.contains(r.phone)) {
+            QVERIFY2(reported.contains(r.phone), qPrintable(r.phone));
+            QVERIFY2(!offered.contains(r.phone), qPrintable(r.phone));
+        } else {
+            QVERIFY2(offered.contains(r.phone) || reported.value(r.phone) == QStringLiteral("Без ответа"),
+                     qPrintable(r.phone + QLatin1Char(' ') + reported.value(r.phone)));
+        }
+    }
+
+    if (offer.kind == RecordedRuns::Offer::Kind::Continue)
+        runs.runs.runs(kGroup, offer.recipients);
+    QVERIFY(!UnfinishedJournal::find(reports, kGroup));
+    QTRY_COMPARE(after.messages().size(), offer.recipients.size());
+    const QHash<QString, int> again = delivered(after);
+    for (auto it = again.cbegin(); it != again.cend(); ++it)
+        QVERIFY2(it.value() == 1 && !taken.contains(it.key()), qPrintable(it.key()));
+}
+
+// «Позже» keeps the offer of the final question: the next opening asks it again, until
+// «Нет» ends it.
+void RunRecordTest::laterKeepsTheRepeatOffer()
+{
+    ProgramFolder folder;
+    const QString reports = folder.path() + QStringLiteral("Reports/");
+    GatewaySimulator sim({"--refuse-every", "2"});
+    QVERIFY(sim.port() > 0);
+    Runs runs(sim.port(), reports);
+    for (const auto answer : {RecordedRuns::Answer::Later, RecordedRuns::Answer::Later, RecordedRuns::Answer::No})
+        runs.answers.enqueue(answer);
+    const QList<MailingRecipient> group = groupOf(4);
+    runs.runs.runs(kGroup, group);
+    QCOMPARE(runs.asked.size(), 1);
+    QVERIFY(runs.asked[0].endsWith(
+        QStringLiteral("Отправить то же сообщение ещё раз только контактам с ошибкой или не обработанным (2)?")));
+
+    QCOMPARE(runs.offer(group).kind, RecordedRuns::Offer::Kind::Later);
+    QCOMPARE(runs.asked.size(), 2);
+    QVERIFY2(runs.asked[1].contains(QStringLiteral("закончилась, а на вопрос о повторе ответа не было.")),
+             qPrintable(runs.asked[1]));
+    QVERIFY(runs.asked[1].contains(
+        QStringLiteral("Отправить то же сообщение ещё раз только контактам с ошибкой или не обработанным (2)?")));
+    // The report was whole: nothing is added to it.
+    QCOMPARE(allReportLines(reports).size(), 4);
+
+    QCOMPARE(runs.offer(group).kind, RecordedRuns::Offer::Kind::None);
+    QCOMPARE(runs.asked.size(), 3);
+    QCOMPARE(runs.offer(group).kind, RecordedRuns::Offer::Kind::None);
+    QCOMPARE(runs.asked.size(), 3);
+    QCOMPARE(sim.messages().size(), 2);
 }
 
 QTEST_GUILESS_MAIN(RunRecordTest)

@@ -2,11 +2,13 @@
 // file, the journal read back, the contacts a repeat may send to, and the finding of a
 // run the program did not see to its end.
 #include "mailing/runreport.h"
+#include "mailing/recordedruns.h"
 #include "mailing/runjournal.h"
-#include "mailing/runrecord.h"
 #include "tests/support/programfolder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -36,6 +38,7 @@ private Q_SLOTS:
     void field();
     void reportFile_headerAndContactLines();
     void reportName_takenName_getsSuffix();
+    void reportName_longGroup_fitsTheNameLimit();
     void reportFolderIsAFile_failureNamesPathAndReason();
     void journal_readBack_data();
     void journal_readBack();
@@ -43,6 +46,7 @@ private Q_SLOTS:
     void unfinishedJournal_underWayOrNotAFile_passedOver();
     void resumeCheck_data();
     void resumeCheck();
+    void completeReport_addsTheMissingLinesOnce();
 };
 
 void RunReportTest::field_data()
@@ -131,6 +135,33 @@ void RunReportTest::reportName_takenName_getsSuffix()
 
     QCOMPARE(report.path(), reports + QStringLiteral("2026-12-17 14-05-09 Клиенты (3).csv"));
     QCOMPARE(folder.read(QStringLiteral("Reports/2026-12-17 14-05-09 Клиенты.csv")), QByteArray("kept"));
+}
+
+void RunReportTest::reportName_longGroup_fitsTheNameLimit()
+{
+    // 120 «Д» are 240 bytes: a legal group file name, too long with the time before it.
+    ProgramFolder folder;
+    const QString reports = folder.path() + QStringLiteral("Reports/");
+    const QString group = QStringLiteral("Д").repeated(120);
+    const QDateTime start(QDate(2026, 12, 17), QTime(14, 5, 9));
+    RunReport first(reports, group, kMessage, start);
+    RunReport second(reports, group, kMessage, start);
+    for (const RunReport* report : {&first, &second}) {
+        QVERIFY2(!report->file().failed(), qPrintable(report->failureText()));
+        QVERIFY(report->baseName().startsWith(QStringLiteral("2026-12-17 14-05-09 ДДД")));
+        const QByteArray journal = (report->baseName() + QStringLiteral(".journal")).toUtf8();
+        QVERIFY2(journal.size() <= 255 && journal.size() >= 254, journal.constData());
+        // Its journal can be made beside it.
+        RunJournalState run;
+        run.group = group;
+        run.contacts = {{0, QStringLiteral("79001")}};
+        RunJournal written(journalPath(reports + report->baseName()), run);
+        QVERIFY(!written.failed());
+    }
+    QVERIFY(second.baseName().endsWith(QStringLiteral("Д (2)")));
+    QCOMPARE(QDir(reports).entryList(QDir::Files).size(), 4);
+    // The journal keeps the whole name: its run is found for the group.
+    QVERIFY(UnfinishedJournal::find(reports, group));
 }
 
 void RunReportTest::reportFolderIsAFile_failureNamesPathAndReason()
@@ -273,31 +304,108 @@ void RunReportTest::unfinishedJournal_underWayOrNotAFile_passedOver()
 
 void RunReportTest::resumeCheck_data()
 {
-    QTest::addColumn<QList<JournalContact>>("groupNow");
+    QTest::addColumn<QList<MailingRecipient>>("groupNow");
+    QTest::addColumn<QList<int>>("rows");  // the rows it would send to
+    QTest::addColumn<int>("unticked");
     QTest::addColumn<QString>("mismatch");
 
-    const QList<JournalContact> same{{0, "79001"}, {1, "x"}, {2, "79003"}, {3, "79004"}, {4, "y"}, {5, "79006"}};
-    QTest::newRow("same") << same << "";
-    QList<JournalContact> sentChanged = same;
+    const QList<MailingRecipient> same{{0, "79001", true, {}}, {1, "x", false, {}}, {2, "79003", true, {}},
+                                       {3, "79004", true, {}}, {4, "y", false, {}}, {5, "79006", true, {}}};
+    QTest::newRow("same") << same << QList<int>{2, 3, 5} << 0 << "";
+    QList<MailingRecipient> sentChanged = same;
     sentChanged[0].phone = QStringLiteral("79999");
     // Row 0 was sent: it is not sent again, so its change does not matter.
-    QTest::newRow("a sent contact changed") << sentChanged << "";
-    QList<JournalContact> shifted = same;
+    QTest::newRow("a sent contact changed") << sentChanged << QList<int>{2, 3, 5} << 0 << "";
+    QList<MailingRecipient> shifted = same;
     shifted.removeAt(1);
-    QTest::newRow("a row deleted above") << shifted << "в строке 3 теперь номер 79004, а в рассылке был 79003";
-    QTest::newRow("rows gone") << same.mid(0, 4) << "в группе больше нет строки 6";
+    QTest::newRow("a row deleted above") << shifted << QList<int>{} << 0
+                                         << "в строке 3 теперь номер 79004, а в рассылке был 79003";
+    QTest::newRow("rows gone") << same.mid(0, 4) << QList<int>{2, 3} << 0 << "в группе больше нет строки 6";
+    // The ticks as they are now choose; a contact unticked since is left out and counted,
+    // whatever its row holds now.
+    QList<MailingRecipient> unticked = same;
+    unticked[3].ticked = false;
+    unticked[5].ticked = false;
+    unticked[5].phone = QStringLiteral("79999");
+    QTest::newRow("unticked since") << unticked << QList<int>{2} << 2 << "";
+    QList<MailingRecipient> tickedSince = same;
+    tickedSince[1].ticked = true;
+    QTest::newRow("ticked since: not in that run") << tickedSince << QList<int>{2, 3, 5} << 0 << "";
 }
 
 void RunReportTest::resumeCheck()
 {
-    QFETCH(QList<JournalContact>, groupNow);
+    QFETCH(QList<MailingRecipient>, groupNow);
+    QFETCH(QList<int>, rows);
+    QFETCH(int, unticked);
     QFETCH(QString, mismatch);
     const std::optional<RunJournalState> state =
         parseJournal(journalText({"{\"send\":0}\n", "{\"verdict\":0,\"outcome\":\"sent\"}\n"}));
     QVERIFY(state);
     const ResumeCheck check = checkResume(*state, groupNow);
     QCOMPARE(check.mismatch, mismatch);
-    QCOMPARE(check.plan.contacts.size(), 3);
+    if (!mismatch.isEmpty())
+        return;
+    QList<int> planned;
+    for (const JournalContact& c : check.plan.contacts)
+        planned.append(c.row);
+    QCOMPARE(planned, rows);
+    QCOMPARE(check.unticked, unticked);
+}
+
+// After a crash the report gets a line for each contact whose send began that it lacks:
+// a verdict the journal holds, or «Без ответа»; a line cut short stays on its own line,
+// and a second look adds nothing.
+void RunReportTest::completeReport_addsTheMissingLinesOnce()
+{
+    ProgramFolder folder;
+    const QString reports = folder.path() + QStringLiteral("Reports/");
+    const QDateTime start(QDate(2026, 12, 17), QTime(14, 5, 9));
+    QString path;
+    {
+        RunReport report(reports, QStringLiteral("Друзья"), kMessage, start);
+        report.contact(start, 0, QStringLiteral("79001"), QStringLiteral("Иван"), ReportStatus::Sent, {}, kMessage);
+        path = report.path();
+    }
+    {
+        QFile cut(path);
+        QVERIFY(cut.open(QIODevice::Append));
+        cut.write("2026-12-17 14:05:10;4;790");
+    }
+    std::optional<RunJournalState> state =
+        parseJournal(journalText({"{\"send\":0}\n", "{\"verdict\":0,\"outcome\":\"sent\"}\n", "{\"send\":2}\n",
+                                  "{\"send\":3}\n", "{\"verdict\":3,\"outcome\":\"refused\"}\n"}));
+    QVERIFY(state);
+    state->report = QFileInfo(path).fileName();
+    state->message = kMessage;
+    const QList<MailingRecipient> groupNow{
+        {0, "79001", true, {}}, {1, "x", true, {}}, {2, "79003", true, QStringLiteral("Пётр")}, {3, "79999", true, {}}};
+
+    const ReportNote note = completeReport(reports, *state, groupNow);
+    QCOMPARE(note.path, path);
+    QCOMPARE(note.failure, QString());
+    const QString text = QString::fromUtf8(folder.read(path.mid(folder.path().size())));
+    QVERIFY2(text.contains(QStringLiteral("\r\n2026-12-17 14:05:10;4;790\r\n")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral(";3;79003;Пётр;Без ответа;;Flash, Unicode;1\r\n")));
+    // Row 3's phone is another now: the line goes without a name.
+    QVERIFY(text.endsWith(QStringLiteral(";4;79004;;Ошибка;;Flash, Unicode;1\r\n")));
+    QCOMPARE(text.count(QStringLiteral(";79001;")), 1);
+    const std::optional<ReportedRows> rows = reportedRows(text.toUtf8());
+    QVERIFY(rows);
+    QCOMPARE(rows->rows, (QSet<int>{0, 2, 3}));
+    QVERIFY(rows->endsWhole);
+
+    QVERIFY(completeReport(reports, *state, groupNow).failure.isEmpty());
+    QCOMPARE(QString::fromUtf8(folder.read(path.mid(folder.path().size()))), text);
+
+    // A report removed since is made again with the lines due; a name that leads out of
+    // the folder is not followed.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(completeReport(reports, *state, groupNow).failure.isEmpty());
+    QCOMPARE(reportedRows(folder.read(path.mid(folder.path().size())))->rows, (QSet<int>{0, 2, 3}));
+    state->report = QStringLiteral("../Settings.ini");
+    QCOMPARE(completeReport(reports, *state, groupNow).failure, QStringLiteral("в журнале нет имени отчёта."));
+    QVERIFY(!folder.exists(QStringLiteral("Settings.ini")));
 }
 
 QTEST_GUILESS_MAIN(RunReportTest)

@@ -11,6 +11,7 @@ private Q_SLOTS:
     void memo_trimmedWithCrLfLineBreaks_data();
     void memo_trimmedWithCrLfLineBreaks();
     void line_multipliesPartsByTickedContacts();
+    void outsideGsm_namedInToolTip();
 };
 
 void SmsSizeTest::countsUnitsAndParts_data()
@@ -54,6 +55,20 @@ void SmsSizeTest::countsUnitsAndParts_data()
         << QStringLiteral("щи") << false << qsizetype(2) << qsizetype(1) << true;
     QTest::newRow("translit on: 70 russian letters become 70 latin ones")
         << ya.repeated(70) << true << qsizetype(140) << qsizetype(1) << false;
+    // Latin messages with a character GSM 7-bit lacks: the Unicode sizes, the worst case
+    // a gateway may bill.
+    QTest::newRow("quotes around 158 latin letters: three parts")
+        << QStringLiteral("«") + a.repeated(158) + QStringLiteral("»") << false << qsizetype(160) << qsizetype(3)
+        << false;
+    QTest::newRow("grave accent: 70 in one part")
+        << QStringLiteral("`") + a.repeated(69) << false << qsizetype(70) << qsizetype(1) << false;
+    QTest::newRow("ukrainian letter: 71 in two parts")
+        << QStringLiteral("Ї") + a.repeated(70) << false << qsizetype(71) << qsizetype(2) << false;
+    QTest::newRow("non-breaking space, extension characters count one")
+        << QStringLiteral("a\u00A0{") << false << qsizetype(3) << qsizetype(1) << false;
+    QTest::newRow("translit keeps the number sign")
+        << QStringLiteral("№ ") + ya.repeated(35) << true << qsizetype(72) << qsizetype(2) << false;
+    QTest::newRow("tab in a latin text") << QStringLiteral("a\tb") << false << qsizetype(3) << qsizetype(1) << false;
 }
 
 void SmsSizeTest::countsUnitsAndParts()
@@ -98,6 +113,20 @@ void SmsSizeTest::line_multipliesPartsByTickedContacts()
 {
     QCOMPARE(smsSizeLine(smsSize(QStringLiteral("a").repeated(161), false), 156),
              QStringLiteral("Символов: 161 · SMS на контакт: 2 · всего SMS: 312"));
+}
+
+void SmsSizeTest::outsideGsm_namedInToolTip()
+{
+    const SmsSize size = smsSize(QStringLiteral("«a\u00A0b» № `x` «y» \t ¤§€"), false);
+    QCOMPARE(size.outsideGsm, QStringLiteral("«\u00A0»№`\t"));
+    QCOMPARE(smsSizeLine(size, 2), QStringLiteral("Символов: 21 · SMS на контакт: 1 (как Unicode) · всего SMS: 2"));
+    QVERIFY2(smsSizeToolTip(size).startsWith(QStringLiteral(
+                 "Этих символов нет в 7-битном алфавите GSM: «, неразрывный пробел, », №, `, табуляция.\n")),
+             qPrintable(smsSizeToolTip(size)));
+    // A text GSM holds whole says nothing.
+    QVERIFY(smsSize(QStringLiteral("Hello {world} ¤§€ @$_"), false).outsideGsm.isEmpty());
+    QVERIFY(smsSizeToolTip(smsSize(QStringLiteral("Hello"), false)).isEmpty());
+    QVERIFY(smsSizeToolTip(smsSize(QStringLiteral("Привет «мир»"), false)).isEmpty());
 }
 
 QTEST_APPLESS_MAIN(SmsSizeTest)

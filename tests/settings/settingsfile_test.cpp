@@ -161,6 +161,44 @@ private Q_SLOTS:
         QCOMPARE(key, QStringLiteral("kept"));
     }
 
+    // A file past the bound is one that can't be read, whatever it holds; up to it, it
+    // is read as always.
+    void sizeBound_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("at the bound") << settingsfile::kMaxBytes << true;
+        QTest::newRow("one byte more") << settingsfile::kMaxBytes + 1 << false;
+    }
+
+    void sizeBound()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, read);
+        ProgramFolder folder;
+        QByteArray bytes = "[Settings]\r\nKey=big\r\n";
+        bytes += QByteArray(size - bytes.size() - 2, 'x') + "\r\n";
+        QCOMPARE(bytes.size(), size);
+        folder.write(QStringLiteral("Settings.ini"), bytes);
+        QString key = QStringLiteral("kept");
+        ProxySettings proxy;
+        if (read) {
+            settingsfile::load(settingsPath(folder), key, proxy);
+            QCOMPARE(key, QStringLiteral("big"));
+            QCOMPARE(settingsfile::readTexts(settingsPath(folder)).key, std::optional<QString>(QStringLiteral("big")));
+            return;
+        }
+        QVERIFY_THROWS_EXCEPTION(FileError, settingsfile::load(settingsPath(folder), key, proxy));
+        QVERIFY_THROWS_EXCEPTION(FileError, settingsfile::readTexts(settingsPath(folder)));
+        QVERIFY_THROWS_EXCEPTION(FileError, settingsfile::open(settingsPath(folder)));
+        QCOMPARE(key, QStringLiteral("kept"));
+        try {
+            settingsfile::readTexts(settingsPath(folder));
+        } catch (const FileError& e) {
+            QVERIFY2(e.reason().contains(QStringLiteral("больше 1 МБ")), qPrintable(e.reason()));
+        }
+    }
+
     void port_data()
     {
         QTest::addColumn<QByteArray>("line");

@@ -1,0 +1,307 @@
+#include "mailing/recordedruns.h"
+
+#include "contacts/fileerror.h"
+#include "contacts/regularfile.h"
+#include "mailing/runrecord.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+// Contacts in doubt named in a question; the rest are counted, and the report has them all.
+constexpr qsizetype kNamed = 5;
+// A report is far smaller even for a million contacts; anything larger is not ours.
+constexpr qint64 kMaxReportBytes = qint64(1) << 30;
+
+QString leftOutSentence(int leftOut)
+{
+    if (leftOut == 0)
+        return {};
+    return QStringLiteral(
+               "\nКонтакты без ответа (%1) не войдут: сообщение могло до них дойти, "
+               "и второй раз его никто не получит.")
+        .arg(leftOut);
+}
+
+QString untickedSentence(int unticked)
+{
+    if (unticked == 0)
+        return {};
+    return QStringLiteral("\nКонтакты, с которых снят выбор (%1), не войдут.").arg(unticked);
+}
+
+QString runName(const RunJournalState& state)
+{
+    return QStringLiteral("Рассылка группы \"%1\", начатая %2,")
+        .arg(state.group, state.start.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+}
+
+QString shortText(const QString& text)
+{
+    constexpr qsizetype kShown = 300;
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return shown.size() <= kShown ? shown : shown.left(kShown) + QStringLiteral("…");
+}
+
+// The name of a journal's contact in the group as it is now, when its row still holds
+// its phone.
+QString nameNow(const QList<MailingRecipient>& groupNow, const JournalContact& c)
+{
+    if (c.row < groupNow.size() && groupNow[c.row].phone == c.phone)
+        return groupNow[c.row].name;
+    return {};
+}
+
+// The first contacts in doubt, and where the full list is.
+QString inDoubtSentence(const RunJournalState& state, const ReportNote& note, const QList<MailingRecipient>& groupNow)
+{
+    const QList<JournalContact> doubt = inDoubt(state);
+    if (doubt.isEmpty())
+        return {};
+    QStringList named;
+    for (qsizetype i = 0; i < std::min(kNamed, doubt.size()); ++i) {
+        const QString name = nameNow(groupNow, doubt[i]);
+        named.append(name.isEmpty() ? doubt[i].phone : QStringLiteral("%1 (%2)").arg(doubt[i].phone, name));
+    }
+    QString text = QStringLiteral("\nБез ответа: ") + named.join(QStringLiteral(", "));
+    if (doubt.size() > kNamed)
+        text += QStringLiteral(" и ещё %1").arg(doubt.size() - kNamed);
+    text += QLatin1Char('.');
+    if (note.failure.isEmpty())
+        text += QStringLiteral(" Весь список — в отчёте \"%1\".").arg(QDir::toNativeSeparators(note.path));
+    else
+        text += QStringLiteral(" Отчёт \"%1\" не дополнен: %2").arg(QDir::toNativeSeparators(note.path), note.failure);
+    return text;
+}
+
+// The status a report gives a contact whose send began, by the journal; nullopt for a
+// verdict that needs no line of the report (a contact offered again).
+std::optional<ReportStatus> dueStatus(const RunJournalState& state, int row)
+{
+    const auto verdict = state.verdicts.constFind(row);
+    if (verdict == state.verdicts.cend())
+        return state.started.contains(row) ? std::optional(ReportStatus::NoAnswer) : std::nullopt;
+    if (*verdict == JournalOutcome::Sent)
+        return ReportStatus::Sent;
+    if (*verdict == JournalOutcome::Refused)
+        return ReportStatus::Refused;
+    if (*verdict == JournalOutcome::NoAnswer)
+        return ReportStatus::NoAnswer;
+    return std::nullopt;
+}
+
+}  // namespace
+
+RecordedRuns::RecordedRuns(MailingRun& run, Hooks hooks)
+    : m_run(run)
+    , m_hooks(std::move(hooks))
+{}
+
+RecordedRuns::~RecordedRuns() = default;
+
+RecordedRuns::Offer RecordedRuns::offer(const QString& group, const std::function<QList<MailingRecipient>()>& rowsNow)
+{
+    if (m_folder.isEmpty())
+        return {};
+    const std::unique_ptr<UnfinishedJournal> journal = UnfinishedJournal::find(m_folder, group);
+    if (!journal)
+        return {};
+    const QList<MailingRecipient> groupNow = rowsNow();
+    const RunJournalState& state = journal->state();
+    // Whatever the answer: every contact that may have got the message is in a report.
+    const ReportNote note = completeReport(m_folder, state, groupNow);
+    const ResumeCheck check = checkResume(state, groupNow);
+
+    if (!check.mismatch.isEmpty() || check.plan.contacts.isEmpty()) {
+        journal->close();
+        if (check.mismatch.isEmpty())
+            m_hooks.tell(nothingToResumeText(state, check, note, groupNow), !note.failure.isEmpty());
+        else
+            m_hooks.tell(cannotResumeText(state, check, note, groupNow), true);
+        return {};
+    }
+    const Answer answer = m_hooks.ask(offerQuestion(state, check, note, groupNow));
+    if (answer == Answer::Later)
+        return {Offer::Kind::Later, {}, {}};  // the journal is let go as it is
+    // Closed before anything is sent: no two journals ever offer the same contacts.
+    if (!journal->close()) {
+        // Left open, the journal would offer again what the new run sends.
+        if (answer == Answer::Yes)
+            m_hooks.tell(QStringLiteral("Рассылку нельзя продолжить: не удаётся записать файл \"%1\".")
+                             .arg(QDir::toNativeSeparators(journal->path())),
+                         true);
+        return {};
+    }
+    if (answer == Answer::No)
+        return {};
+    Offer offer{Offer::Kind::Continue, state.message, {}};
+    for (const JournalContact& c : check.plan.contacts)
+        offer.recipients.append({c.row, c.phone, true, groupNow[c.row].name});
+    return offer;
+}
+
+void RecordedRuns::runs(const QString& group, QList<MailingRecipient> recipients)
+{
+    for (;;) {
+        RunRecord record(m_run, m_folder, group, m_hooks.message(), recipients);
+        m_record = &record;
+        const MailingVerdict verdict = m_hooks.run(recipients);
+        m_record = nullptr;
+        record.finish();
+
+        QString text = verdict.message();
+        if (!record.failureText().isEmpty())
+            text += QStringLiteral("\n\n") + record.failureText();
+        const RepeatPlan plan = repeatPlan(record.state());
+        if (plan.contacts.isEmpty()) {
+            record.settle();
+            m_hooks.tell(text, !verdict.success() || !record.failureText().isEmpty());
+            return;
+        }
+        const Answer answer = m_hooks.ask(text + QStringLiteral("\n\n") + repeatQuestion(plan));
+        // «Позже»: the journal stays open, and the next opening asks again.
+        if (answer == Answer::Later)
+            return;
+        if (!record.settle()) {
+            if (answer == Answer::Yes)
+                m_hooks.tell(QStringLiteral("Повторить рассылку нельзя: не удаётся записать журнал рассылки "
+                                            "\"%1.journal\".")
+                                 .arg(QDir::toNativeSeparators(record.reportPath().chopped(4))),
+                             true);
+            return;
+        }
+        if (answer == Answer::No)
+            return;
+        // A new run, with a report of its own, to those contacts alone.
+        QSet<int> again;
+        for (const JournalContact& c : plan.contacts)
+            again.insert(c.row);
+        QList<MailingRecipient> next;
+        for (const MailingRecipient& r : recipients) {
+            if (r.ticked && again.contains(r.row))
+                next.append(r);
+        }
+        recipients = next;
+    }
+}
+
+QString repeatQuestion(const RepeatPlan& plan)
+{
+    return QStringLiteral("Отправить то же сообщение ещё раз только контактам с ошибкой или не обработанным (%1)?")
+               .arg(plan.contacts.size())
+        + leftOutSentence(plan.leftOut);
+}
+
+ResumeCheck checkResume(const RunJournalState& state, const QList<MailingRecipient>& groupNow)
+{
+    ResumeCheck check;
+    const RepeatPlan plan = repeatPlan(state);
+    check.plan.leftOut = plan.leftOut;
+    for (const JournalContact& c : plan.contacts) {
+        if (c.row >= groupNow.size()) {
+            check.mismatch = QStringLiteral("в группе больше нет строки %1").arg(c.row + 1);
+            break;
+        }
+        // Only the ticks as they are now choose: a contact unticked since is left out.
+        if (!groupNow[c.row].ticked) {
+            ++check.unticked;
+            continue;
+        }
+        if (groupNow[c.row].phone != c.phone) {
+            check.mismatch = QStringLiteral("в строке %1 теперь номер %2, а в рассылке был %3")
+                                 .arg(c.row + 1)
+                                 .arg(groupNow[c.row].phone, c.phone);
+            break;
+        }
+        check.plan.contacts.append(c);
+    }
+    return check;
+}
+
+ReportNote completeReport(const QString& folder, const RunJournalState& state, const QList<MailingRecipient>& groupNow)
+{
+    ReportNote note;
+    note.path = folder + state.report;
+    QList<QPair<JournalContact, ReportStatus>> due;
+    for (const JournalContact& c : state.contacts) {
+        if (const std::optional<ReportStatus> status = dueStatus(state, c.row))
+            due.append({c, *status});
+    }
+    if (due.isEmpty())
+        return note;
+    // The name comes from a file: it may name nothing but a file beside the journal.
+    if (state.report.isEmpty() || QFileInfo(state.report).fileName() != state.report
+        || state.report == QStringLiteral("..") || state.report == QStringLiteral(".")) {
+        note.path = folder;
+        note.failure = QStringLiteral("в журнале нет имени отчёта.");
+        return note;
+    }
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = regularfile::read(note.path, kMaxReportBytes);
+    } catch (const FileError& e) {
+        note.failure = e.reason();
+        return note;
+    }
+    // A report removed since is made again, with the lines that are due.
+    const std::optional<ReportedRows> reported = bytes ? reportedRows(*bytes) : std::optional(ReportedRows{});
+    if (!reported) {
+        note.failure = QStringLiteral("это не отчёт о рассылке.");
+        return note;
+    }
+    QByteArray lines;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const auto& [c, status] : due) {
+        if (!reported->rows.contains(c.row))
+            lines += reportContactLine(now, c.row, c.phone, nameNow(groupNow, c), status, {}, state.message).toUtf8();
+    }
+    if (lines.isEmpty())
+        return note;
+    // A line cut short by the end of the program stays as it is, on a line of its own.
+    if (!reported->endsWhole)
+        lines.prepend("\r\n");
+    LineFile file;
+    if (!bytes)
+        lines.prepend(reportHead(state.group, state.message).toUtf8());
+    if (!(bytes ? file.openForAppend(note.path) : file.create(note.path)) || !file.append(lines, LineFile::Sync::Now))
+        note.failure = file.reason();
+    return note;
+}
+
+QString offerQuestion(const RunJournalState& state, const ResumeCheck& check, const ReportNote& note,
+                      const QList<MailingRecipient>& groupNow)
+{
+    const QString ask = state.over
+        ? QStringLiteral("Отправить то же сообщение ещё раз только контактам с ошибкой или не обработанным (%1)?")
+        : QStringLiteral("Продолжить её: отправить то же сообщение контактам с ошибкой или не обработанным (%1)?");
+    return runName(state)
+        + (state.over ? QStringLiteral(" закончилась, а на вопрос о повторе ответа не было.")
+                      : QStringLiteral(" не была завершена."))
+        + QStringLiteral("\nОтправитель: %1\nТекст: %2\n\n").arg(state.message.sender, shortText(state.message.text))
+        + ask.arg(check.plan.contacts.size()) + leftOutSentence(check.plan.leftOut)
+        + inDoubtSentence(state, note, groupNow) + untickedSentence(check.unticked)
+        + QStringLiteral("\n\n«Позже»: рассылка сейчас не откроется, а вопрос придёт снова.");
+}
+
+QString cannotResumeText(const RunJournalState& state, const ResumeCheck& check, const ReportNote& note,
+                         const QList<MailingRecipient>& groupNow)
+{
+    return runName(state)
+        + (state.over ? QStringLiteral(" закончилась, и повторить её нельзя")
+                      : QStringLiteral(" не была завершена, и продолжить её нельзя"))
+        + QStringLiteral(": контакты группы изменились (%1). Больше она предлагаться не будет.").arg(check.mismatch)
+        + inDoubtSentence(state, note, groupNow);
+}
+
+QString nothingToResumeText(const RunJournalState& state, const ResumeCheck& check, const ReportNote& note,
+                            const QList<MailingRecipient>& groupNow)
+{
+    return runName(state) + (state.over ? QStringLiteral(" закончилась") : QStringLiteral(" не была завершена"))
+        + QStringLiteral(", но отправлять больше некому.") + leftOutSentence(check.plan.leftOut)
+        + inDoubtSentence(state, note, groupNow) + untickedSentence(check.unticked);
+}

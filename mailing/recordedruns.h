@@ -1,0 +1,107 @@
+#pragma once
+
+#include "mailing/mailingrun.h"
+#include "mailing/runjournal.h"
+#include "mailing/runreport.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class RunRecord;
+
+// The mailing's runs with their reports and journals: the repeat that the end of a run
+// offers to the contacts it left unsent, and the offer that a journal left open brings
+// at the next opening (a run the program did not see to its end, or one whose repeat
+// question got no answer). The questions and messages go through hooks: the mailing
+// dialog shows them and runs each run.
+//
+// An offer ends only with a started run or an explicit «Нет»: «Позже», the default,
+// leaves the journal open, and the same offer comes at the next opening. Before a new
+// run starts from an offer, the old journal gets its last line: no two journals ever
+// offer the same contacts.
+class RecordedRuns {
+public:
+    enum class Answer { Yes, No, Later };
+    struct Hooks {
+        // A question with «Да», «Нет» and «Позже», which Enter presses.
+        std::function<Answer(const QString& text)> ask;
+        // A message; `warning` for one that says something went wrong.
+        std::function<void(const QString& text, bool warning)> tell;
+        // What a run sends, as the fields hold it now.
+        std::function<RunMessage()> message;
+        // One run to these recipients, as the dialog shows it; its verdict.
+        std::function<MailingVerdict(const QList<MailingRecipient>&)> run;
+    };
+
+    RecordedRuns(MailingRun& run, Hooks hooks);
+    ~RecordedRuns();
+
+    // Where the reports and journals go; empty: runs write neither and nothing is offered.
+    void setFolder(const QString& folder) { m_folder = folder; }
+
+    // What the opening of the mailing on a group does about an offer left open.
+    struct Offer {
+        enum class Kind {
+            None,      // nothing was offered, or the offer ended: the dialog opens as always
+            Later,     // «Позже»: the offer stays, and no new run may start on the group now
+            Continue,  // a run to start at once with that message and those recipients
+        };
+        Kind kind = Kind::None;
+        RunMessage message;
+        QList<MailingRecipient> recipients;
+    };
+    // `groupNow` gives every row of the group as the list shows it now, ticks included
+    // (asked only when there is an offer). The old report first gets a line for each
+    // contact it lacks whose send began (the journal's verdict, or «Без ответа»),
+    // whatever comes next.
+    Offer offer(const QString& group, const std::function<QList<MailingRecipient>()>& groupNow);
+
+    // Runs to these recipients (their ticked ones) and, while the final question is
+    // answered «Да», the repeats it offers.
+    void runs(const QString& group, QList<MailingRecipient> recipients);
+
+    // The record of the run under way; null between runs.
+    RunRecord* record() const { return m_record; }
+
+private:
+    MailingRun& m_run;
+    Hooks m_hooks;
+    QString m_folder;
+    RunRecord* m_record = nullptr;
+};
+
+// The question at the end of a run that left contacts refused or not reached: the same
+// message to them and nobody else. Those left out are counted in it.
+QString repeatQuestion(const RepeatPlan& plan);
+
+// An offer of a journal checked against the group as it is now: it sends only to its
+// contacts that are still ticked, and each of them must still be at its row with its
+// phone.
+struct ResumeCheck {
+    RepeatPlan plan;
+    int unticked = 0;  // contacts it would send to that are no longer ticked
+    QString mismatch;  // why the contacts no longer match; empty when they do
+};
+ResumeCheck checkResume(const RunJournalState& state, const QList<MailingRecipient>& groupNow);
+
+// What the old report says of the contacts in doubt: its path, and why it could not be
+// written to (empty when it could).
+struct ReportNote {
+    QString path;
+    QString failure;
+};
+// The old report of a journal: a line for each contact whose send began that it lacks,
+// named from the group as it is now when the row still holds that phone.
+ReportNote completeReport(const QString& folder, const RunJournalState& state, const QList<MailingRecipient>& groupNow);
+
+// The question that offers a journal's run again, and the messages when it can't be
+// continued or nobody is left to send to. They name the first contacts in doubt and
+// where the full list is.
+QString offerQuestion(const RunJournalState& state, const ResumeCheck& check, const ReportNote& note,
+                      const QList<MailingRecipient>& groupNow);
+QString cannotResumeText(const RunJournalState& state, const ResumeCheck& check, const ReportNote& note,
+                         const QList<MailingRecipient>& groupNow);
+QString nothingToResumeText(const RunJournalState& state, const ResumeCheck& check, const ReportNote& note,
+                            const QList<MailingRecipient>& groupNow);
