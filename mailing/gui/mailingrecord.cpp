@@ -29,7 +29,8 @@ void MailingDialog::runRecorded(QList<MailingRecipient> recipients)
         if (!record.failureText().isEmpty())
             text += QStringLiteral("\n\n") + record.failureText();
         const RepeatPlan plan = repeatPlan(record.state());
-        if (plan.contacts.isEmpty()) {
+        // A record that can't be written offers no repeat: nothing would be sent.
+        if (plan.contacts.isEmpty() || record.failed()) {
             if (verdict.success() && record.failureText().isEmpty())
                 ui::information(this, text);
             else
