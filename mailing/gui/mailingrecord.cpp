@@ -37,7 +37,8 @@ void MailingDialog::runRecorded(QList<MailingRecipient> recipients)
                 ui::warning(this, text);
             break;
         }
-        if (!ui::askYesNo(this, text + QStringLiteral("\n\n") + repeatQuestion(plan)))
+        // The fields may hold what made contacts unsent: checked again, with their warning.
+        if (!ui::askYesNo(this, text + QStringLiteral("\n\n") + repeatQuestion(plan)) || !fieldsReady())
             break;
         // A new run, with a report of its own, to those contacts alone.
         QSet<int> again;

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 class PlainTextTest : public QObject {
@@ -40,7 +41,7 @@ void PlainTextTest::messageBox_showsMarkupLiterally()
 {
     const QString text =
         QStringLiteral("Не удаётся открыть файл \"<b>список</b> &amp; <img src=x>.csv\". Отказано в доступе");
-    const auto box = ui::makeMessageBox(nullptr, QMessageBox::Critical, ui::kTitle, text, {QMessageBox::Ok});
+    const auto box = ui::makeMessageBox(nullptr, QMessageBox::Critical, ui::kTitle, text, {QMessageBox::Ok, QMessageBox::NoButton, {}});
     QCOMPARE(box->textFormat(), Qt::PlainText);
     const auto* shown = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     QVERIFY(shown);

@@ -351,9 +351,13 @@ void MailingTest::uncarriedCharactersTypedDuringRun_contactNotSent()
     });
 
     QCOMPARE(p.status(0), kSent);
-    QCOMPARE(p.status(1), kProcessing);
-    QCOMPARE(p.status(2), kProcessing);
+    QCOMPARE(p.status(1), QStringLiteral("Не отправлено"));
+    QCOMPARE(p.status(2), QStringLiteral("Не отправлено"));
     QCOMPARE(p.form->panelText(0), QStringLiteral("Обработано: 1"));
+    // The repeat offered for them (answered Yes) finds the fields as they are and warns
+    // instead of failing the same way again.
+    QCOMPARE(p.fake.messages.size(), 2);
+    QCOMPARE(p.fake.messages[1].icon, QMessageBox::Warning);
     // The first contact's send and balance requests, nothing after them.
     const QList<QByteArray> requests = peer.requests();
     QCOMPARE(requests.size(), 2);
@@ -487,6 +491,7 @@ void MailingTest::noAnswer()
     const ClosedPort closed;
     Program p({true, false, true, true});
     p.throughProxy(reachable ? sim.port() : closed.port());
+    p.fake.answers.enqueue(QMessageBox::No);  // no repeat
 
     p.runMailing(QStringLiteral("Shop"), QStringLiteral("Hello"));
 
