@@ -329,9 +329,8 @@ struct GatewayClient::Impl {
     std::chrono::milliseconds deadline{std::chrono::seconds(120)};
     std::chrono::steady_clock::time_point due;  // of the request under way
     // The time at which balance requests are cut (see cutBalancesAt), set from any thread.
-    std::atomic<std::chrono::steady_clock::rep> balanceCut{std::chrono::steady_clock::time_point::max()
-                                                               .time_since_epoch()
-                                                               .count()};
+    std::atomic<std::chrono::steady_clock::rep> balanceCut{
+        std::chrono::steady_clock::time_point::max().time_since_epoch().count()};
     bool balanceUnderWay = false;
     // Whether a byte of the request under way may have been written.
     bool requestLeft = false;
@@ -408,8 +407,7 @@ struct GatewayClient::Impl {
 
     bool balanceCutNow() const
     {
-        return balanceUnderWay
-            && std::chrono::steady_clock::now().time_since_epoch().count() >= balanceCut.load();
+        return balanceUnderWay && std::chrono::steady_clock::now().time_since_epoch().count() >= balanceCut.load();
     }
 
     bool connected() const { return stream || tls; }
@@ -572,7 +570,9 @@ struct GatewayClient::Impl {
                  QStringLiteral("прокси-сервер отказал в соединении со шлюзом (статус %1).").arg(status));
         if (buffer.size() != 0)
             fail("the proxy sent more than its answer to the tunnel",
-                 QStringLiteral("прокси-сервер ответил не так, как отвечают на просьбу о соединении."));  // the gateway speaks second
+                 QStringLiteral(
+                     "прокси-сервер ответил не так, как отвечают на просьбу о соединении."));  // the gateway speaks
+                                                                                               // second
     }
 
     void handshake()
@@ -688,8 +688,7 @@ struct GatewayClient::Impl {
     {
         if (peerGone()) {
             closedByPeer = true;
-            fail("the connection was closed before the request",
-                 QStringLiteral("соединение закрыто до запроса."));
+            fail("the connection was closed before the request", QStringLiteral("соединение закрыто до запроса."));
         }
         requestLeft = true;
         const bool viaTls = tlsUp;

@@ -38,8 +38,8 @@ struct MailingVerdict {
     int noAnswer = 0;      // the request may have left, and no verdict came
     int notProcessed = 0;  // ticked rows passed over after a stop
     bool stopped = false;
-    int notSent = 0;      // no byte of the request left
-    QString unreachable;  // why the gateway can't be reached, when that ended the run
+    int notSent = 0;            // no byte of the request left
+    QString unreachable;        // why the gateway can't be reached, when that ended the run
     bool recordFailed = false;  // the run ended because its record could not be written
 
     // Every ticked contact was sent.
@@ -188,7 +188,7 @@ private:
     bool m_stopped = false;  // stop() came during this run
     int m_progress = 0;
     int m_progressMaximum = 0;
-    int m_processed = 0;    // contacts judged sent or refused in this run
+    int m_processed = 0;      // contacts judged sent or refused in this run
     int m_failuresInRow = 0;  // send requests that failed since the last answer
     QString m_unreachable;    // why the run ended for an outage
     bool m_recordFailed = false;

@@ -31,10 +31,7 @@ RunRecord::RunRecord(MailingRun& run, const QString& folder, const QString& grou
 
 RunRecord::~RunRecord() { m_run.setSendGate({}); }
 
-bool RunRecord::failed() const
-{
-    return (m_report && m_report->file().failed()) || (m_journal && m_journal->failed());
-}
+bool RunRecord::failed() const { return (m_report && m_report->file().failed()) || (m_journal && m_journal->failed()); }
 
 QString RunRecord::failureText() const
 {

@@ -467,14 +467,16 @@ void MailingTest::noAnswer_data()
     QTest::addColumn<QString>("message");  // the port where nothing listens as %1
     // No connection: nothing was sent, the balance stays, and the third failure in a row
     // says that the gateway can't be reached; the repeat is offered to all three.
-    QTest::newRow("unreachable") << false << "Ваш баланс: 0" << "Не отправлено" << ContactListModel::kIconNotProcessed
+    QTest::newRow("unreachable") << false << "Ваш баланс: 0"
+                                 << "Не отправлено" << ContactListModel::kIconNotProcessed
                                  << "Шлюз недоступен, рассылка прервана: не удаётся подключиться к 127.0.0.1:%1: "
                                     "соединение отклонено.\nОтправлено: 0, ошибок: 0, без ответа: 0, не отправлено: "
                                     "3, не обработано: 0.\n\nОтправить то же сообщение ещё раз только контактам с "
                                     "ошибкой или не обработанным (3)?";
     // A send answer that is not UTF-8 is no answer (the message may have gone), but the
     // balance is still asked.
-    QTest::newRow("not utf-8") << true << "Ваш баланс: 997.00" << "Без ответа" << ContactListModel::kIconProcessing
+    QTest::newRow("not utf-8") << true << "Ваш баланс: 997.00"
+                               << "Без ответа" << ContactListModel::kIconProcessing
                                << "Рассылка завершена с ошибками. Отправлено: 0, ошибок: 0, без ответа: 3.";
 }
 
@@ -538,7 +540,7 @@ void MailingTest::stopDuringFirstOfTen()
 
     QCOMPARE(statusAtStop, kProcessing);  // the window took the click during the request
     QVERIFY(stoppingShown);
-    QCOMPARE(p.status(0), kSent);         // the begun contact was finished and judged
+    QCOMPARE(p.status(0), kSent);  // the begun contact was finished and judged
     for (int row = 1; row < 10; ++row)
         QCOMPARE(p.status(row), kNotProcessed);
     QCOMPARE(p.form->progress->value(), 10);
@@ -721,8 +723,9 @@ void MailingTest::sizeLine_followsTypingTranslitAndTicks()
     };
     p.form->TEXT->clear();
     p.main->bulkClick();
-    QCOMPARE(seen, (QStringList{sizeLine(0, 0, 0), sizeLine(1, 1, 2), sizeLine(2, 1, 2), sizeLine(4, 1, 2),
-                                sizeLine(2, 1, 2)}));
+    QCOMPARE(
+        seen,
+        (QStringList{sizeLine(0, 0, 0), sizeLine(1, 1, 2), sizeLine(2, 1, 2), sizeLine(4, 1, 2), sizeLine(2, 1, 2)}));
 
     // A contact ticked between two openings counts at the next one.
     p.main->BaseModel->setData(p.main->BaseModel->index(1, 0), Qt::Checked, Qt::CheckStateRole);

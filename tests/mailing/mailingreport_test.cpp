@@ -3,8 +3,8 @@
 // to its end.
 #include "app/gui/mainwindow.h"
 #include "app/gui/programwindows.h"
-#include "contacts/gui/contactlistmodel.h"
 #include "contacts/codepage.h"
+#include "contacts/gui/contactlistmodel.h"
 #include "mailing/gui/mailingdialog.h"
 #include "mailing/runjournal.h"
 #include "settings/programsettings.h"
@@ -159,9 +159,10 @@ void MailingReportTest::reportNotWritable_nothingSent_messageSaysWhy()
                                 "Отчёт о рассылке не записан: не удаётся создать файл \"%1Reports/")
                      .arg(p.folder.path())),
              qPrintable(p.fake.lastText()));
-    QVERIFY2(p.fake.lastText().contains(
-                 QStringLiteral("\nЖурнал рассылки не записан: не удаётся создать файл \"%1Reports/").arg(p.folder.path())),
-             qPrintable(p.fake.lastText()));
+    QVERIFY2(
+        p.fake.lastText().contains(
+            QStringLiteral("\nЖурнал рассылки не записан: не удаётся создать файл \"%1Reports/").arg(p.folder.path())),
+        qPrintable(p.fake.lastText()));
     QVERIFY(p.fake.lastText().endsWith(QStringLiteral("Это не папка.")));
     QCOMPARE(p.windows->main()->BaseModel->statusText(0), QStringLiteral("Не отправлено"));
     QCOMPARE(p.windows->main()->BaseModel->statusText(1), QStringLiteral("Не обработано"));

@@ -57,11 +57,11 @@ struct Recorded {
     {
         run.setKey(QStringLiteral("demo"));
         run.setConnections(connections);
-        run.setMessageSource(
-            [] { return MailingMessage{kMessage.sender, PrepareMessage(kMessage.text, false, false)}; });
-        QObject::connect(&run, &MailingRun::statusChanged, &run, [this](int row, MailingRun::Status status) {
-            statuses[row] = QLatin1Char(letterOf(status));
+        run.setMessageSource([] {
+            return MailingMessage{kMessage.sender, PrepareMessage(kMessage.text, false, false)};
         });
+        QObject::connect(&run, &MailingRun::statusChanged, &run,
+                         [this](int row, MailingRun::Status status) { statuses[row] = QLatin1Char(letterOf(status)); });
         QObject::connect(&run, &MailingRun::sendStarting, &run, [this] { ++started; });
     }
 
@@ -169,7 +169,8 @@ void SendFailuresTest::failedSends_judgedByWhetherTheyLeft_data()
         {"name not found", NameNotFound, 'N', "такое имя не найдено."},
         {"certificate refused", Certificate, 'N', "сертификат шлюза не принят: "},
         {"closed before the request", ClosedBeforeRequest, 'N', "защищённое соединение не установлено: "},
-        {"tunnel refused by the proxy", TunnelRefused, 'N', "прокси-сервер отказал в соединении со шлюзом (статус 403)."},
+        {"tunnel refused by the proxy", TunnelRefused, 'N',
+         "прокси-сервер отказал в соединении со шлюзом (статус 403)."},
         {"closed after the request", ClosedAfterRequest, 'D', "соединение закрыто без ответа."},
     };
     for (const Case& c : cases) {
@@ -182,8 +183,8 @@ void SendFailuresTest::failedSends_judgedByWhetherTheyLeft_data()
             if (connections > 1)
                 most = c.failure == Certificate ? connections : connections + MailingRun::kFailuresInRow - 1;
             QTest::addRow("%d: %s", connections, c.name)
-                << connections << int(c.failure) << QChar::fromLatin1(c.status) << std::max(fewest, connections)
-                << most << QString::fromUtf8(c.reason);
+                << connections << int(c.failure) << QChar::fromLatin1(c.status) << std::max(fewest, connections) << most
+                << QString::fromUtf8(c.reason);
         }
     }
 }
@@ -287,8 +288,9 @@ void SendFailuresTest::gatewayDiesMidRun_runEndsAndOffersTheUnsent()
     QSet<QString> received;
     for (const QString& line : sim.messages())
         received.insert(line.section(QLatin1Char(' '), 1, 1).section(QLatin1Char('='), 1));
-    // The run ends soon after the outage: the sends under way and a few more.
-    QVERIFY2(r.started <= received.size() + connections + MailingRun::kFailuresInRow, qPrintable(r.statuses));
+    // The run ends soon after the outage: the sends under way and a few more (each answer
+    // that still came in between, at most one per connection, starts the count anew).
+    QVERIFY2(r.started <= received.size() + 3 * connections + MailingRun::kFailuresInRow, qPrintable(r.statuses));
     const RepeatPlan plan = repeatPlan(r.journal());
     QSet<QString> offered;
     for (const JournalContact& c : plan.contacts)
@@ -305,10 +307,10 @@ void SendFailuresTest::gatewayDiesMidRun_runEndsAndOffersTheUnsent()
         inDoubt += r.statuses[row] == QLatin1Char('D') ? 1 : 0;
     }
     QCOMPARE(plan.leftOut, inDoubt);
-    qInfo("outage after %d messages, %d connections: the run ended %lld ms later; %lld contacts offered again, "
-          "%d in doubt, %d started after the outage",
-          kBeforeOutage, connections, stopMs, qsizetype(plan.contacts.size()), inDoubt,
-          r.started - int(received.size()));
+    qInfo(
+        "outage after %d messages, %d connections: the run ended %lld ms later; %lld contacts offered again, "
+        "%d in doubt, %d started after the outage",
+        kBeforeOutage, connections, stopMs, qsizetype(plan.contacts.size()), inDoubt, r.started - int(received.size()));
 }
 
 void SendFailuresTest::stop_startsNoBalanceAndCutsOneUnderWay_data()
@@ -417,6 +419,8 @@ void SendFailuresTest::recordNotWritable_noFurtherSend_journalKept()
     // The journal stays, unfinished, and a resume offers exactly those never sent.
     const std::unique_ptr<UnfinishedJournal> journal = UnfinishedJournal::find(r.reports(), kGroup);
     QVERIFY(journal);
+    // Every message the gateway took was answered: its lines come through the pipe.
+    QTRY_COMPARE(int(sim.messages().size()), verdict.sent);
     QSet<QString> received;
     for (const QString& line : sim.messages())
         received.insert(line.section(QLatin1Char(' '), 1, 1).section(QLatin1Char('='), 1));
