@@ -370,7 +370,10 @@ void SendFailuresTest::stop_startsNoBalanceAndCutsOneUnderWay()
     watch.stop();
 
     QVERIFY(verdict.stopped);
-    QVERIFY(verdict.notProcessed > 0);
+    // A stop during a send comes before the list is through; a balance request may come
+    // after the last send.
+    if (!duringBalance)
+        QVERIFY(verdict.notProcessed > 0);
     int balances = 0;
     for (const QByteArray& request : peer.requests())
         balances += request.startsWith("GET /getbalance.php") ? 1 : 0;
