@@ -22,8 +22,10 @@
 class ContactBook : public QObject {
     Q_OBJECT
 public:
-    // A contact's place in the mailing run.
-    enum class Status : quint8 { NotProcessed, Processing, Sent, Refused };
+    // A contact's place in the mailing run. Processing only while its requests are under
+    // way; NoAnswer: its request may have reached the gateway, no verdict came; NotSent:
+    // its request never left.
+    enum class Status : quint8 { NotProcessed, Processing, Sent, Refused, NoAnswer, NotSent };
 
     // contactsFolder ends with a path separator.
     explicit ContactBook(const QString& contactsFolder, QObject* parent = nullptr);

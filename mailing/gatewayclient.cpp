@@ -35,6 +35,7 @@
 #include <openssl/x509_vfy.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -159,11 +160,13 @@ void readOneAnswer(beast::flat_buffer& buffer, Parser& parser, More&& more)
         }
         if (!more()) {
             if (!parser.got_some())
-                throw GatewayError("the connection was closed without an answer");
+                throw GatewayError("the connection was closed without an answer",
+                                   QStringLiteral("соединение закрыто без ответа."));
             beast::error_code ec;
             parser.put_eof(ec);
             if (ec)
-                throw GatewayError("the connection was closed in the middle of the answer");
+                throw GatewayError("the connection was closed in the middle of the answer",
+                                   QStringLiteral("соединение закрыто посреди ответа."));
         }
     }
 }
@@ -246,7 +249,8 @@ FinalAnswer readFinalAnswer(beast::flat_buffer& buffer, More&& more, Seen&& seen
         FinalAnswer result;
         result.closes = parser.need_eof() || !parser.keep_alive();
         if (status < 200 || status > 299)
-            throw GatewayError("the gateway answered status " + std::to_string(status));
+            throw GatewayError("the gateway answered status " + std::to_string(status),
+                               QStringLiteral("шлюз ответил статусом %1.").arg(status));
         if (parser.get().find(http::field::location) != parser.get().end())
             throw GatewayError("the gateway answered with a redirect");
 
@@ -255,6 +259,32 @@ FinalAnswer readFinalAnswer(beast::flat_buffer& buffer, More&& more, Seen&& seen
         result.answer.text = decodeAnswer(result.answer.body);
         return result;
     }
+}
+
+// The system's reason for a failed network operation, in Russian where people meet it.
+QString networkReason(const beast::error_code& ec)
+{
+    namespace error = net::error;
+    if (ec == beast::error::timeout || ec == error::timed_out)
+        return QStringLiteral("время ожидания истекло.");
+    if (ec == error::connection_refused)
+        return QStringLiteral("соединение отклонено.");
+    if (ec == error::host_not_found || ec == error::host_not_found_try_again || ec == error::no_data
+        || ec == error::no_recovery || ec == error::service_not_found)
+        return QStringLiteral("такое имя не найдено.");
+    if (ec == error::network_unreachable || ec == error::network_down)
+        return QStringLiteral("сеть недоступна.");
+    if (ec == error::host_unreachable)
+        return QStringLiteral("узел недоступен.");
+    if (ec == error::connection_reset)
+        return QStringLiteral("соединение сброшено.");
+    if (ec == error::broken_pipe || ec == error::connection_aborted)
+        return QStringLiteral("соединение разорвано.");
+    if (ec == error::eof)
+        return QStringLiteral("соединение закрыто.");
+    if (ec == error::operation_aborted)
+        return QStringLiteral("запрос прерван.");
+    return QString::fromStdString(ec.message()) + QLatin1Char('.');
 }
 
 }  // namespace
@@ -298,6 +328,13 @@ struct GatewayClient::Impl {
     // drips a byte now and then never runs into the read time-out.
     std::chrono::milliseconds deadline{std::chrono::seconds(120)};
     std::chrono::steady_clock::time_point due;  // of the request under way
+    // The time at which balance requests are cut (see cutBalancesAt), set from any thread.
+    std::atomic<std::chrono::steady_clock::rep> balanceCut{
+        std::chrono::steady_clock::time_point::max().time_since_epoch().count()};
+    bool balanceUnderWay = false;
+    // Whether a byte of the request under way may have been written.
+    bool requestLeft = false;
+    std::size_t lastWritten = 0;  // by the last write()
 
     // Whether the proxy keeps a client's connection open after an answer. Until it has
     // shown that it does, by answering a balance request on a connection that had
@@ -361,10 +398,16 @@ struct GatewayClient::Impl {
             tlsSetupError = "cannot read the trusted certificates: " + ec.message();
     }
 
-    [[noreturn]] void fail(const std::string& what)
+    [[noreturn]] void fail(const std::string& what, const QString& reason = {},
+                           GatewayError::Kind kind = GatewayError::Kind::Other)
     {
         disconnect();
-        throw GatewayError(what);
+        throw GatewayError(what, reason, kind);
+    }
+
+    bool balanceCutNow() const
+    {
+        return balanceUnderWay && std::chrono::steady_clock::now().time_since_epoch().count() >= balanceCut.load();
     }
 
     bool connected() const { return stream || tls; }
@@ -384,11 +427,23 @@ struct GatewayClient::Impl {
         buffer.clear();
     }
 
-    // Runs the one pending operation to its end.
+    // Runs the one pending operation to its end. A balance request past its cut is
+    // broken off: its socket closes, and the operation ends with an error.
     void runPending()
     {
         io.restart();
-        io.run();
+        bool cut = false;
+        while (!io.stopped()) {
+            io.run_one_for(std::chrono::milliseconds(100));
+            if (!cut && balanceCutNow()) {
+                cut = true;
+                if (connected()) {
+                    beast::error_code ignored;
+                    tcpStream().socket().cancel(ignored);
+                    tcpStream().socket().close(ignored);
+                }
+            }
+        }
     }
 
     enum class Held { None, Open, ClosedByPeer, Unusable };
@@ -442,7 +497,8 @@ struct GatewayClient::Impl {
             port = proxy.port;
         }
         if (port <= 0 || port > 65535)
-            throw GatewayError("port " + std::to_string(port) + " cannot be connected to");
+            throw GatewayError("port " + std::to_string(port) + " cannot be connected to",
+                               QStringLiteral("к порту %1 подключиться нельзя.").arg(port));
 
         tcp::resolver resolver(io);
         beast::error_code ec;
@@ -454,7 +510,8 @@ struct GatewayClient::Impl {
                                });
         runPending();
         if (ec)
-            fail("cannot resolve " + host + ": " + ec.message());
+            fail("cannot resolve " + host + ": " + ec.message(),
+                 QStringLiteral("не удаётся найти адрес %1: %2").arg(QString::fromStdString(host), networkReason(ec)));
 
         if (gateway.https)
             tls.emplace(io, *tlsContext);
@@ -464,9 +521,13 @@ struct GatewayClient::Impl {
         tcpStream().async_connect(endpoints, [&](beast::error_code e, const tcp::endpoint&) { ec = e; });
         runPending();
         if (ec == beast::error::timeout && pastDue())
-            fail("no whole answer within the deadline");
+            fail("no whole answer within the deadline", QStringLiteral("нет ответа за отведённое время."));
         if (ec)
-            fail("cannot connect to " + host + ':' + std::to_string(port) + ": " + ec.message());
+            fail("cannot connect to " + host + ':' + std::to_string(port) + ": " + ec.message(),
+                 QStringLiteral("не удаётся подключиться к %1:%2: %3")
+                     .arg(QString::fromStdString(host))
+                     .arg(port)
+                     .arg(networkReason(ec)));
         tcpStream().socket().set_option(tcp::no_delay(true), ec);
         buffer.clear();
         if (!gateway.https)
@@ -505,9 +566,13 @@ struct GatewayClient::Impl {
         readOneAnswer(buffer, parser, [this] { return readMore(); });
         const unsigned status = parser.get().result_int();
         if (status < 200 || status > 299)
-            fail("the proxy refused the tunnel with status " + std::to_string(status));
+            fail("the proxy refused the tunnel with status " + std::to_string(status),
+                 QStringLiteral("прокси-сервер отказал в соединении со шлюзом (статус %1).").arg(status));
         if (buffer.size() != 0)
-            fail("the proxy sent more than its answer to the tunnel");  // the gateway speaks second
+            fail("the proxy sent more than its answer to the tunnel",
+                 QStringLiteral(
+                     "прокси-сервер ответил не так, как отвечают на просьбу о соединении."));  // the gateway speaks
+                                                                                               // second
     }
 
     void handshake()
@@ -523,12 +588,17 @@ struct GatewayClient::Impl {
         tls->async_handshake(net::ssl::stream_base::client, [&](beast::error_code e) { ec = e; });
         runPending();
         if (ec == beast::error::timeout)
-            fail(pastDue() ? "no whole answer within the deadline" : "no TLS handshake within the read time-out");
+            fail(pastDue() ? "no whole answer within the deadline" : "no TLS handshake within the read time-out",
+                 QStringLiteral("защищённое соединение не установлено: время ожидания истекло."));
         if (ec) {
             const long verdict = SSL_get_verify_result(ssl);
             if (verdict != X509_V_OK)
-                fail(std::string("the gateway's certificate is refused: ") + X509_verify_cert_error_string(verdict));
-            fail("the TLS handshake failed: " + ec.message());
+                fail(std::string("the gateway's certificate is refused: ") + X509_verify_cert_error_string(verdict),
+                     QStringLiteral("сертификат шлюза не принят: %1.")
+                         .arg(QString::fromUtf8(X509_verify_cert_error_string(verdict))),
+                     GatewayError::Kind::Certificate);
+            fail("the TLS handshake failed: " + ec.message(),
+                 QStringLiteral("защищённое соединение не установлено: %1").arg(networkReason(ec)));
         }
         tlsUp = true;
     }
@@ -604,25 +674,59 @@ struct GatewayClient::Impl {
 
     bool pastDue() const { return std::chrono::steady_clock::now() >= due; }
 
-    void send() { write(request); }
+    // Whether the peer has closed or reset the connection, seen without waiting.
+    bool peerGone()
+    {
+        char probe;
+        const ssize_t n = ::recv(tcpStream().socket().native_handle(), &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    }
 
-    // Writes bytes onto the connection: through TLS once it is up.
+    // The request onto the connection. A peer seen closing before it is written gets
+    // nothing: the request never left. From the first byte written on, it may have.
+    void send()
+    {
+        if (peerGone()) {
+            closedByPeer = true;
+            fail("the connection was closed before the request", QStringLiteral("соединение закрыто до запроса."));
+        }
+        requestLeft = true;
+        const bool viaTls = tlsUp;
+        try {
+            write(request);
+        } catch (const GatewayError&) {
+            // Without TLS, a write that failed with nothing taken by the system put no
+            // byte on the way. Through TLS a record may have been cut in its middle:
+            // left in doubt.
+            if (lastWritten == 0 && !viaTls)
+                requestLeft = false;
+            throw;
+        }
+    }
+
+    // Writes bytes onto the connection: through TLS once it is up. lastWritten says how
+    // many were; throws when not all could be.
     void write(const std::string& bytes)
     {
         beast::error_code ec;
+        lastWritten = 0;
         expiresAfter(readTimeout);
-        const auto done = [&](beast::error_code e, std::size_t) { ec = e; };
+        const auto done = [&](beast::error_code e, std::size_t n) {
+            ec = e;
+            lastWritten = n;
+        };
         if (tlsUp)
             net::async_write(*tls, net::buffer(bytes), done);
         else
             net::async_write(tcpStream(), net::buffer(bytes), done);
         runPending();
         if (ec == beast::error::timeout && pastDue())
-            fail("no whole answer within the deadline");
+            fail("no whole answer within the deadline", QStringLiteral("нет ответа за отведённое время."));
         if (ec == net::error::broken_pipe || ec == net::error::connection_reset || ec == net::error::connection_aborted)
             closedByPeer = true;
         if (ec)
-            fail("cannot send the request: " + ec.message());
+            fail("cannot send the request: " + ec.message(),
+                 QStringLiteral("не удаётся отправить запрос: %1").arg(networkReason(ec)));
     }
 
     // Reads bytes into the buffer; every read waits at most the read time-out for a byte.
@@ -650,13 +754,17 @@ struct GatewayClient::Impl {
         // someone on the way: an answer framed by the end of the connection is not
         // trusted then, and that ending fails like a broken connection.
         if (ec == net::ssl::error::stream_truncated)
-            fail("the connection was cut without TLS's closing message");
+            fail("the connection was cut without TLS's closing message",
+                 QStringLiteral("соединение оборвано без закрытия защищённого канала."));
         if (ec == net::error::eof)
             return false;
         if (ec == beast::error::timeout)
-            fail(pastDue() ? "no whole answer within the deadline" : "no answer within the read time-out");
+            fail(pastDue() ? "no whole answer within the deadline" : "no answer within the read time-out",
+                 pastDue() ? QStringLiteral("нет ответа за отведённое время.")
+                           : QStringLiteral("нет ответа: время ожидания истекло."));
         if (ec)
-            fail("cannot read the answer: " + ec.message());
+            fail("cannot read the answer: " + ec.message(),
+                 QStringLiteral("не удаётся прочитать ответ: %1").arg(networkReason(ec)));
         return true;
     }
 
@@ -677,8 +785,22 @@ struct GatewayClient::Impl {
 
     GatewayAnswer perform(bool isSend)
     {
+        requestLeft = false;
+        balanceUnderWay = !isSend;
+        try {
+            return performOnce(isSend);
+        } catch (GatewayError& e) {
+            e.setRequestMayHaveLeft(requestLeft);
+            throw;
+        }
+    }
+
+    GatewayAnswer performOnce(bool isSend)
+    {
         due = std::chrono::steady_clock::now() + deadline;
         buildRequest();
+        if (balanceCutNow())
+            throw GatewayError("the balance request was cut short", QStringLiteral("запрос прерван."));
         takeConnection(isSend);
         try {
             return exchange();
@@ -695,6 +817,7 @@ struct GatewayClient::Impl {
                 throw;
         }
         reused = false;
+        requestLeft = false;
         connect();
         try {
             return exchange();
@@ -734,8 +857,13 @@ GatewayAnswer GatewayClient::SendMessage(const QString& key, const QString& send
                                          const QByteArray& content, int mesType)
 {
     // The sender goes in Windows-1251; one it cannot carry would arrive with '?' in it.
-    if (!codepage::missingCharacters(sender).isEmpty())
-        throw GatewayError("the sender holds characters that Windows-1251 lacks");
+    if (!codepage::missingCharacters(sender).isEmpty()) {
+        GatewayError error("the sender holds characters that Windows-1251 lacks",
+                           QStringLiteral("отправитель содержит символы, которых нет в кодировке Windows-1251."),
+                           GatewayError::Kind::Unsendable);
+        error.setRequestMayHaveLeft(false);
+        throw error;
+    }
     std::string& t = d->target;
     t.assign("/send_mobile.php?Key=");
     t += ValueEncode(codepage::fromUnicode(key)).toStdString();
@@ -757,4 +885,9 @@ GatewayAnswer GatewayClient::RequestBalance(const QString& key)
     t.assign("/getbalance.php?key=");
     t += ValueEncode(codepage::fromUnicode(key)).toStdString();
     return d->perform(false);
+}
+
+void GatewayClient::cutBalancesAt(std::chrono::steady_clock::time_point when)
+{
+    d->balanceCut.store(when.time_since_epoch().count());
 }

@@ -16,9 +16,34 @@
 
 // A request that got no usable answer: no connection, a refused status, a redirect,
 // a time-out, a malformed answer.
+//
+// requestMayHaveLeft() tells a request that certainly never left (no byte of it was
+// written: the name not found, the connection refused, the TLS handshake or the
+// certificate failed, the proxy refused its tunnel, the peer closed before the request)
+// from one that may have reached the gateway, wholly or in part. In doubt, it may have.
+// reason() is the cause in Russian, for the user.
 class GatewayError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // Unsendable: the request can't be made from what it was given (nothing to do with
+    // the gateway).
+    enum class Kind { Other, Certificate, Unsendable };
+
+    explicit GatewayError(const std::string& what, QString reason = {}, Kind kind = Kind::Other)
+        : std::runtime_error(what)
+        , m_reason(std::move(reason))
+        , m_kind(kind)
+    {}
+
+    bool requestMayHaveLeft() const { return m_mayHaveLeft; }
+    void setRequestMayHaveLeft(bool left) { m_mayHaveLeft = left; }
+    // Never empty: the English words of what() when there is no Russian text for it.
+    QString reason() const { return m_reason.isEmpty() ? QString::fromStdString(what()) : m_reason; }
+    Kind kind() const { return m_kind; }
+
+private:
+    QString m_reason;
+    Kind m_kind = Kind::Other;
+    bool m_mayHaveLeft = true;
 };
 
 // The percent-encodings of the gateway's query strings. Unreserved bytes (A-Z a-z 0-9
@@ -91,6 +116,11 @@ public:
                               const QByteArray& content, int mesType);
     // Balance request; throws GatewayError.
     GatewayAnswer RequestBalance(const QString& key);
+
+    // From any thread: a balance request under way, or one that begins later, fails at
+    // `when` if it has not ended by then (the name lookup, left to the system's
+    // resolver, ends in its own time). Sends are never cut.
+    void cutBalancesAt(std::chrono::steady_clock::time_point when);
 
 private:
     struct Impl;

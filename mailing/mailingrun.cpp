@@ -46,19 +46,20 @@ QString MailingVerdict::message() const
     // say what happened.
     if (success())
         return QStringLiteral("Рассылка успешно завершена !");
-    if (stopped) {
-        return QStringLiteral(
-                   "Рассылка остановлена. Отправлено: %1, ошибок: %2, без ответа: %3, "
-                   "не обработано: %4.")
-            .arg(sent)
-            .arg(refused)
-            .arg(noAnswer)
-            .arg(notProcessed);
-    }
-    return QStringLiteral("Рассылка завершена с ошибками. Отправлено: %1, ошибок: %2, без ответа: %3.")
-        .arg(sent)
-        .arg(refused)
-        .arg(noAnswer);
+    const bool ended = stopped || recordFailed || !unreachable.isEmpty();
+    QString counts = QStringLiteral("Отправлено: %1, ошибок: %2, без ответа: %3").arg(sent).arg(refused).arg(noAnswer);
+    if (notSent > 0)
+        counts += QStringLiteral(", не отправлено: %1").arg(notSent);
+    if (ended || notProcessed > 0)
+        counts += QStringLiteral(", не обработано: %1").arg(notProcessed);
+    counts += QLatin1Char('.');
+    if (!unreachable.isEmpty())
+        return QStringLiteral("Шлюз недоступен, рассылка прервана: %1\n%2").arg(unreachable, counts);
+    if (recordFailed)
+        return QStringLiteral("Рассылка прервана: без записи в отчёт и журнал ничего не отправляется.\n") + counts;
+    if (stopped)
+        return QStringLiteral("Рассылка остановлена. ") + counts;
+    return QStringLiteral("Рассылка завершена с ошибками. ") + counts;
 }
 
 // One connection to the gateway: a client on a thread of its own.
@@ -75,9 +76,10 @@ struct MailingRun::Lane {
         QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
         thread.setObjectName(QStringLiteral("gateway"));
         thread.start();
+        // Made before the lane is used: a stop reaches the client from the run's thread.
         QMetaObject::invokeMethod(
             worker, [this, address, cookies] { client = std::make_unique<GatewayClient>(address, cookies); },
-            Qt::QueuedConnection);
+            Qt::BlockingQueuedConnection);
     }
 
     ~Lane()
@@ -153,6 +155,7 @@ void MailingRun::count(MailingVerdict& verdict, Outcome outcome)
     case Outcome::Sent: ++verdict.sent; break;
     case Outcome::Refused: ++verdict.refused; break;
     case Outcome::NoAnswer: ++verdict.noAnswer; break;
+    case Outcome::NotSent: ++verdict.notSent; break;
     }
 }
 
@@ -166,10 +169,16 @@ MailingVerdict MailingRun::run(const QList<MailingRecipient>& recipients)
     m_running = true;
     m_stopped = false;
     m_processed = 0;
+    m_failuresInRow = 0;
+    m_unreachable.clear();
+    m_recordFailed = false;
+    m_stopFlag = std::make_shared<std::atomic<bool>>(false);
     m_progressMaximum = int(recipients.size());
     setProgress(0);
     const int connections = m_connections;
     keepLanes(connections);
+    for (const auto& lane : m_lanes)
+        lane->client->cutBalancesAt(std::chrono::steady_clock::time_point::max());
 
     MailingVerdict verdict;
     if (connections > 1) {
@@ -185,19 +194,18 @@ MailingVerdict MailingRun::run(const QList<MailingRecipient>& recipients)
             }
             if (!r.ticked)
                 continue;
-            try {
-                count(verdict, SendToContact(r.row, r.phone));
-            } catch (const std::exception&) {
-                // No request went out or it failed: the row stays Processing, the run goes on.
-                judgeUnanswered(r.row);
-                count(verdict, Outcome::NoAnswer);
-            }
+            count(verdict, SendToContact(r.row, r.phone));
         }
     }
     verdict.stopped = m_stopped;
+    verdict.unreachable = m_unreachable;
+    verdict.recordFailed = m_recordFailed;
 
     setProgress(m_progressMaximum);
     m_running = false;
+    // Every request of the run has ended; a balance asked after it goes on as ever.
+    for (const auto& lane : m_lanes)
+        lane->client->cutBalancesAt(std::chrono::steady_clock::time_point::max());
     Q_EMIT finished(verdict);
     m_inRun = false;
     return verdict;
@@ -247,10 +255,10 @@ void MailingRun::runParallel(const QList<MailingRecipient>& recipients, MailingV
             --sending;
             finalWanted = true;
             if (done.error) {
-                judgeUnanswered(done.row);
-                count(verdict, Outcome::NoAnswer);
+                count(verdict, requestFailed(done.row, done.error));
                 continue;
             }
+            m_failuresInRow = 0;
             takeSendAnswer(done.answer.body);
             balanceWanted = true;
             count(verdict, judgeContact(done.row, done.answer));
@@ -258,6 +266,11 @@ void MailingRun::runParallel(const QList<MailingRecipient>& recipients, MailingV
 
         while (next < recipients.size() && !recipients[next].ticked)
             ++next;
+        if (!m_running) {
+            // After a stop no balance request starts.
+            balanceWanted = false;
+            finalWanted = false;
+        }
         const bool sendsLeft = m_running && next < recipients.size();
         // The balance goes first onto a free connection, so that sends can't starve it.
         const Clock::time_point now = Clock::now();
@@ -285,14 +298,16 @@ void MailingRun::runParallel(const QList<MailingRecipient>& recipients, MailingV
             try {
                 message = startContact(r.row);
             } catch (const std::exception&) {
-                judgeUnanswered(r.row);
-                count(verdict, Outcome::NoAnswer);
+                count(verdict, judgeFailure(r.row, Outcome::NotSent));
+                continue;
+            }
+            if (!mayStartSend(r.row, r.phone)) {
+                count(verdict, Outcome::NotSent);
                 continue;
             }
             const int lane = idle.back();
             idle.pop_back();
             ++sending;
-            Q_EMIT sendStarting(r.row, r.phone);
             post(lane, false, r.row, inbox, [key, message, phone = r.phone](GatewayClient& client) {
                 return client.SendMessage(key, message.sender, phone, message.message.content, message.message.type);
             });
@@ -376,7 +391,16 @@ void MailingRun::stop()
     if (!m_inRun)
         return;
     m_stopped = true;
+    endSending();
+}
+
+void MailingRun::endSending()
+{
     m_running = false;
+    m_stopFlag->store(true);
+    const auto cut = std::chrono::steady_clock::now() + kStopGrace;
+    for (const auto& lane : m_lanes)
+        lane->client->cutBalancesAt(cut);
     setProgress(m_progressMaximum);
 }
 
@@ -399,7 +423,8 @@ MailingRun::Outcome MailingRun::judgeContact(int row, const GatewayAnswer& answe
 {
     const SendVerdict verdict = JudgeSendAnswer(answer.text);
     if (verdict == SendVerdict::NoAnswer) {
-        // the row stays Processing
+        // An answer that says nothing: the gateway took the request and may have sent it.
+        Q_EMIT statusChanged(row, Status::NoAnswer);
         Q_EMIT contactJudged(row, Outcome::NoAnswer, answer.body);
         return Outcome::NoAnswer;
     }
@@ -414,26 +439,90 @@ MailingRun::Outcome MailingRun::judgeContact(int row, const GatewayAnswer& answe
     return outcome;
 }
 
-void MailingRun::judgeUnanswered(int row) { Q_EMIT contactJudged(row, Outcome::NoAnswer, QByteArray()); }
+MailingRun::Outcome MailingRun::judgeFailure(int row, Outcome outcome)
+{
+    Q_EMIT statusChanged(row, outcome == Outcome::NotSent ? Status::NotSent : Status::NoAnswer);
+    Q_EMIT contactJudged(row, outcome, QByteArray());
+    return outcome;
+}
+
+MailingRun::Outcome MailingRun::requestFailed(int row, std::exception_ptr error)
+{
+    Outcome outcome = Outcome::NoAnswer;  // in doubt, the request may have left
+    QString reason;
+    bool certificate = false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const GatewayError& e) {
+        if (!e.requestMayHaveLeft())
+            outcome = Outcome::NotSent;
+        if (e.kind() == GatewayError::Kind::Unsendable)
+            return judgeFailure(row, outcome);  // the contact's own message, not the gateway
+        reason = e.reason();
+        certificate = e.kind() == GatewayError::Kind::Certificate;
+    } catch (const std::exception& e) {
+        reason = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        reason = QStringLiteral("неизвестная ошибка.");
+    }
+    judgeFailure(row, outcome);
+    // A refused certificate won't pass on the next try either; so many failures in a
+    // row are an outage, not a bad contact: the run ends before it burns the list.
+    if (m_running && (certificate || ++m_failuresInRow >= kFailuresInRow)) {
+        m_unreachable = reason;
+        endSending();
+    }
+    return outcome;
+}
+
+bool MailingRun::mayStartSend(int row, const QString& phone)
+{
+    if (m_sendGate && !m_sendGate(row, phone)) {
+        judgeFailure(row, Outcome::NotSent);
+        if (m_running) {
+            m_recordFailed = true;
+            endSending();
+        }
+        return false;
+    }
+    Q_EMIT sendStarting(row, phone);
+    return true;
+}
 
 MailingRun::Outcome MailingRun::SendToContact(int row, const QString& phone)
 {
-    const MailingMessage message = startContact(row);
+    MailingMessage message;
+    try {
+        message = startContact(row);
+    } catch (const std::exception&) {
+        return judgeFailure(row, Outcome::NotSent);
+    }
+    if (!mayStartSend(row, phone))
+        return Outcome::NotSent;
     const QString key = m_key;
     // The balance request follows the send request on the worker at once, whatever the
-    // answer: one trip to the worker and back per contact instead of two.
+    // answer: one trip to the worker and back per contact instead of two. None starts
+    // once the run is stopped.
     std::optional<GatewayAnswer> balance;
-    Q_EMIT sendStarting(row, phone);
-    const GatewayAnswer answer = request([&](GatewayClient& client) {
-        GatewayAnswer sent =
-            client.SendMessage(key, message.sender, phone, message.message.content, message.message.type);
-        try {
-            balance = client.RequestBalance(key);
-        } catch (const std::exception&) {
-            // the balance shown stays
-        }
-        return sent;
-    });
+    const std::shared_ptr<std::atomic<bool>> stopFlag = m_stopFlag;
+    GatewayAnswer answer;
+    try {
+        answer = request([&, stopFlag](GatewayClient& client) {
+            GatewayAnswer sent =
+                client.SendMessage(key, message.sender, phone, message.message.content, message.message.type);
+            if (stopFlag->load())
+                return sent;
+            try {
+                balance = client.RequestBalance(key);
+            } catch (const std::exception&) {
+                // the balance shown stays
+            }
+            return sent;
+        });
+    } catch (...) {
+        return requestFailed(row, std::current_exception());
+    }
+    m_failuresInRow = 0;
 
     takeSendAnswer(answer.body);
     if (balance)

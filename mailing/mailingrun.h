@@ -9,6 +9,9 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+#include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -32,12 +35,15 @@ struct MailingMessage {
 struct MailingVerdict {
     int sent = 0;
     int refused = 0;
-    int noAnswer = 0;      // the request failed or the answer was empty
+    int noAnswer = 0;      // the request may have left, and no verdict came
     int notProcessed = 0;  // ticked rows passed over after a stop
     bool stopped = false;
+    int notSent = 0;            // no byte of the request left
+    QString unreachable;        // why the gateway can't be reached, when that ended the run
+    bool recordFailed = false;  // the run ended because its record could not be written
 
     // Every ticked contact was sent.
-    bool success() const { return refused == 0 && noAnswer == 0 && notProcessed == 0; }
+    bool success() const { return refused == 0 && noAnswer == 0 && notProcessed == 0 && notSent == 0; }
     QString message() const;
 };
 
@@ -56,12 +62,24 @@ QString mailingFieldsWarning(const QString& sender, const QString& text, bool tr
 // more, up to that many sends are under way at once, each on a connection of its own,
 // and the rows are judged as their answers come; the balance is asked by one request at
 // a time, at most one a second, and once more after the last send. A stop lets the sends
-// under way finish and be judged and starts no other. A send is never asked twice.
+// under way finish and be judged and starts no other, nor any balance request; a balance
+// request under way gets kStopGrace more. A send is never asked twice.
+//
+// A send that fails is judged by what the client knows: not sent (no byte of it left:
+// safe to send again) or without answer (it may have reached the gateway). When the
+// gateway can't be reached (kFailuresInRow requests in a row fail, or a certificate is
+// refused) the run ends as a stop does, and its verdict says why. So it does when the
+// send gate refuses a send (the run's record can't be written): nothing is sent
+// without its record.
 class MailingRun : public QObject {
     Q_OBJECT
 public:
-    enum class Status { Processing, Sent, Refused };
-    enum class Outcome { Sent, Refused, NoAnswer };
+    // NoAnswer: the request may have left; NotSent: it certainly didn't.
+    enum class Status { Processing, Sent, Refused, NoAnswer, NotSent };
+    enum class Outcome { Sent, Refused, NoAnswer, NotSent };
+
+    static constexpr int kFailuresInRow = 3;
+    static constexpr std::chrono::milliseconds kStopGrace{3000};
 
     explicit MailingRun(QObject* parent = nullptr);
     ~MailingRun() override;
@@ -80,6 +98,10 @@ public:
     // during a run reaches the contacts after it. May throw: that contact then gets no
     // request and counts as without answer.
     void setMessageSource(std::function<MailingMessage()> source) { m_messageSource = std::move(source); }
+    // Asked right before each send request is handed to a client, with the contact's
+    // row and phone: false when the send must not start (its record can't be written).
+    // The contact is then not sent and the run ends as after a stop.
+    void setSendGate(std::function<bool(int row, const QString& phone)> gate) { m_sendGate = std::move(gate); }
 
     // The whole run, over the rows in list order; returns when it has ended (after
     // finished). Events are handled once per row and while requests are under way.
@@ -98,8 +120,7 @@ public:
     int processed() const { return m_processed; }
 
     // One contact: status Processing, the send request and right after it the balance
-    // request, the verdict. Throws when the message cannot be prepared or the send
-    // request fails (the row then stays Processing and no balance is asked).
+    // request (none after a stop), the verdict.
     Outcome SendToContact(int row, const QString& phone);
     // The balance request alone; a failed request changes nothing.
     void RefreshBalance();
@@ -114,7 +135,7 @@ Q_SIGNALS:
     // The latest send answer as received; only when it differs from the one before.
     void sendAnswerChanged(const QByteArray& body);
     // Right before a contact's send request is handed to a client: before any byte of it
-    // can reach the gateway.
+    // can reach the gateway, after the send gate let it through.
     void sendStarting(int row, const QString& phone);
     // Once for each contact as it is judged; `answer` is the send answer as received,
     // empty when there was none (the request failed or never went out).
@@ -143,8 +164,14 @@ private:
     void takeSendAnswer(const QByteArray& body);
     // The verdict on an answer: status, progress, count.
     Outcome judgeContact(int row, const GatewayAnswer& answer);
-    // A contact whose request failed or never went out: it stays Processing.
-    void judgeUnanswered(int row);
+    // A contact without an answer: not sent or in doubt.
+    Outcome judgeFailure(int row, Outcome outcome);
+    // A send request that failed: judged, and counted towards an outage.
+    Outcome requestFailed(int row, std::exception_ptr error);
+    // Asks the send gate; false (the contact judged not sent, the run ended) when it refuses.
+    bool mayStartSend(int row, const QString& phone);
+    // No further send or balance request starts; one under way gets kStopGrace.
+    void endSending();
     static void count(MailingVerdict& verdict, Outcome outcome);
 
     // The run over several connections.
@@ -154,13 +181,19 @@ private:
     ProxySettings m_proxy;
     int m_connections = 1;
     std::function<MailingMessage()> m_messageSource;
+    std::function<bool(int, const QString&)> m_sendGate;
 
     bool m_running = false;  // cleared by stop() and at the end of a run
     bool m_inRun = false;    // from the start of run() until it returns
     bool m_stopped = false;  // stop() came during this run
     int m_progress = 0;
     int m_progressMaximum = 0;
-    int m_processed = 0;    // contacts judged sent or refused in this run
+    int m_processed = 0;      // contacts judged sent or refused in this run
+    int m_failuresInRow = 0;  // send requests that failed since the last answer
+    QString m_unreachable;    // why the run ended for an outage
+    bool m_recordFailed = false;
+    // Set when no further balance may start; read by the connections' threads.
+    std::shared_ptr<std::atomic<bool>> m_stopFlag = std::make_shared<std::atomic<bool>>(false);
     QByteArray m_sendBody;  // the latest send answer, as received
 
     GatewayAddress m_address = GatewayAddress::standard();

@@ -158,14 +158,21 @@ void RecordedRuns::runs(const QString& group, QList<MailingRecipient> recipients
         if (!record.failureText().isEmpty())
             text += QStringLiteral("\n\n") + record.failureText();
         const RepeatPlan plan = repeatPlan(record.state());
+        // A record that can't be written offers no repeat (nothing would be sent), and
+        // keeps its journal as far as it goes for the next opening.
+        if (record.failed()) {
+            m_hooks.tell(text, true);
+            return;
+        }
         if (plan.contacts.isEmpty()) {
             record.settle();
             m_hooks.tell(text, !verdict.success() || !record.failureText().isEmpty());
             return;
         }
         const Answer answer = m_hooks.ask(text + QStringLiteral("\n\n") + repeatQuestion(plan));
-        // «Позже»: the journal stays open, and the next opening asks again.
-        if (answer == Answer::Later)
+        // «Позже», or a «Да» that the fields can't be sent with: the journal stays open,
+        // and the next opening asks again.
+        if (answer == Answer::Later || (answer == Answer::Yes && m_hooks.ready && !m_hooks.ready()))
             return;
         if (!record.settle()) {
             if (answer == Answer::Yes)

@@ -33,6 +33,9 @@ public:
         std::function<RunMessage()> message;
         // One run to these recipients, as the dialog shows it; its verdict.
         std::function<MailingVerdict(const QList<MailingRecipient>&)> run;
+        // Whether the fields can be sent as they are now (a repeat asks before it runs);
+        // unset: always.
+        std::function<bool()> ready;
     };
 
     RecordedRuns(MailingRun& run, Hooks hooks);

@@ -26,13 +26,15 @@ QString outcomeName(JournalOutcome outcome)
     case JournalOutcome::Sent: return QStringLiteral("sent");
     case JournalOutcome::Refused: return QStringLiteral("refused");
     case JournalOutcome::NoAnswer: return QStringLiteral("noanswer");
+    case JournalOutcome::NotSent: return QStringLiteral("notsent");
     }
     return {};
 }
 
 std::optional<JournalOutcome> outcomeOf(const QString& name)
 {
-    for (JournalOutcome o : {JournalOutcome::Sent, JournalOutcome::Refused, JournalOutcome::NoAnswer}) {
+    for (JournalOutcome o :
+         {JournalOutcome::Sent, JournalOutcome::Refused, JournalOutcome::NoAnswer, JournalOutcome::NotSent}) {
         if (outcomeName(o) == name)
             return o;
     }
@@ -175,7 +177,7 @@ RepeatPlan repeatPlan(const RunJournalState& state)
                 ++plan.leftOut;
             else
                 plan.contacts.append(c);
-        } else if (*verdict == JournalOutcome::Refused) {
+        } else if (*verdict == JournalOutcome::Refused || *verdict == JournalOutcome::NotSent) {
             plan.contacts.append(c);
         } else if (*verdict == JournalOutcome::NoAnswer) {
             ++plan.leftOut;
@@ -209,8 +211,11 @@ RunJournal::RunJournal(const QString& path, const RunJournalState& run)
 
 RunJournal::~RunJournal() = default;
 
-void RunJournal::sendStarting(int row, const QString& phone)
+bool RunJournal::sendStarting(int row, const QString& phone)
 {
+    if (!m_file.isOpen())
+        return !m_file.failed();  // a journal without a path
+
     const int at = m_index.value(row, -1);
     if (at < 0 || at >= m_ahead) {
         // The next window: as many contacts as the run got through in about a second
@@ -222,15 +227,16 @@ void RunJournal::sendStarting(int row, const QString& phone)
             window = int(std::clamp<qint64>(m_sendsSinceAhead * 1000 / ms, 1, 1000));
         }
         m_ahead = std::max(at, 0) + window;
-        write(jsonLine(QJsonObject{{QStringLiteral("ahead"), m_ahead}}), LineFile::Sync::Now);
+        if (!write(jsonLine(QJsonObject{{QStringLiteral("ahead"), m_ahead}}), LineFile::Sync::Now))
+            return false;
         m_sinceAhead.start();
         m_sendsSinceAhead = 0;
     }
     ++m_sendsSinceAhead;
     // A row outside the run's list is no contact a window covers: its line goes to the
     // disk at once.
-    write(jsonLine(QJsonObject{{QStringLiteral("send"), row}, {QStringLiteral("phone"), phone}}),
-          at < 0 ? LineFile::Sync::Now : LineFile::Sync::Soon);
+    return write(jsonLine(QJsonObject{{QStringLiteral("send"), row}, {QStringLiteral("phone"), phone}}),
+                 at < 0 ? LineFile::Sync::Now : LineFile::Sync::Soon);
 }
 
 void RunJournal::judged(int row, JournalOutcome outcome)
@@ -247,16 +253,11 @@ void RunJournal::end()
     m_file.close();
 }
 
-void RunJournal::write(const QByteArray& line, LineFile::Sync sync)
+bool RunJournal::write(const QByteArray& line, LineFile::Sync sync)
 {
-    if (m_removed || !m_file.isOpen())
-        return;
-    if (m_file.append(line, sync))
-        return;
-    // Lines missing from here on would make sent contacts look never reached.
-    m_removed = true;
-    ::unlink(QFile::encodeName(m_file.path()).constData());
-    m_file.close();
+    // After a failure the file keeps what it holds: the marks of every send that began
+    // are in it, and a resume offers only contacts whose requests never left.
+    return m_file.isOpen() && m_file.append(line, sync);
 }
 
 std::unique_ptr<UnfinishedJournal> UnfinishedJournal::find(const QString& folder, const QString& group)

@@ -39,7 +39,9 @@ struct JournalContact {
     bool operator==(const JournalContact& other) const { return row == other.row && phone == other.phone; }
 };
 
-enum class JournalOutcome { Sent, Refused, NoAnswer };
+// NotSent: no byte of the request left (it failed before that, or its mark could not
+// be written); NoAnswer: the request left, wholly or in part, and no verdict came.
+enum class JournalOutcome { Sent, Refused, NoAnswer, NotSent };
 
 // What a journal says about its run.
 struct RunJournalState {
@@ -66,37 +68,42 @@ QList<JournalContact> inDoubt(const RunJournalState& state);
 std::optional<RunJournalState> parseJournal(const QByteArray& bytes, bool tailMayBeLost = false);
 
 // The contacts a new run may send the same message to, by the rule that nobody gets it
-// twice: those refused and those never reached. Those whose send request began without
-// an answer that says it was refused may have got it: they are left out and counted.
+// twice: those refused, those whose request never left and those never reached. Those
+// whose send request may have left without an answer that says it was refused may have
+// got it: they are left out and counted.
 struct RepeatPlan {
     QList<JournalContact> contacts;
     int leftOut = 0;
 };
 RepeatPlan repeatPlan(const RunJournalState& state);
 
-// The writer. A journal that can't be written is removed at its first failure: a
-// journal with lines missing would offer to send again to contacts that got the
-// message.
+// The writer. Nothing is written after its first failure, and what it holds stays: the
+// run starts no send once its line can't be written (sendStarting says so), so the
+// journal never lacks the mark of a send that may have left.
 class RunJournal {
 public:
     // Creates the file and writes what the run is; without a path, writes nothing.
     RunJournal(const QString& path, const RunJournalState& run);
     ~RunJournal();
 
-    void sendStarting(int row, const QString& phone);
+    // The mark that the contact may get a request from now on; false when it could not be
+    // written: the request must not leave then.
+    bool sendStarting(int row, const QString& phone);
     void judged(int row, JournalOutcome outcome);
     // The run is over; the journal stays open (and held) until end().
     void over();
     // The last line: nothing more is offered for the run.
     void end();
+    // Closed without its last line (one that failed): the run can be continued from it.
+    void close() { m_file.close(); }
 
     bool failed() const { return m_file.failed(); }
+    const LineFile& file() const { return m_file; }
 
 private:
-    void write(const QByteArray& line, LineFile::Sync sync);
+    bool write(const QByteArray& line, LineFile::Sync sync);
 
     LineFile m_file;
-    bool m_removed = false;
     QHash<int, int> m_index;  // a row's position in the run's list of contacts
     int m_ahead = 0;          // contacts before this position may get a request
     QElapsedTimer m_sinceAhead;

@@ -7,6 +7,7 @@
 RunRecord::RunRecord(MailingRun& run, const QString& folder, const QString& group, const RunMessage& message,
                      const QList<MailingRecipient>& recipients, QObject* parent)
     : QObject(parent)
+    , m_run(run)
     , m_asked(message)
 {
     m_state.group = group;
@@ -24,30 +25,56 @@ RunRecord::RunRecord(MailingRun& run, const QString& folder, const QString& grou
         m_state.report = m_report->baseName() + QStringLiteral(".csv");
         m_journal.emplace(journalPath(folder + m_report->baseName()), m_state);
     }
-    connect(&run, &MailingRun::sendStarting, this, &RunRecord::sendStarting);
+    run.setSendGate([this](int row, const QString& phone) { return sendStarting(row, phone); });
     connect(&run, &MailingRun::contactJudged, this, &RunRecord::contactJudged);
 }
 
-RunRecord::~RunRecord() = default;
+RunRecord::~RunRecord() { m_run.setSendGate({}); }
 
-void RunRecord::sendStarting(int row, const QString& phone)
+bool RunRecord::failed() const { return (m_report && m_report->file().failed()) || (m_journal && m_journal->failed()); }
+
+QString RunRecord::failureText() const
 {
+    QStringList texts;
+    if (m_report && m_report->file().failed())
+        texts << m_report->failureText();
+    if (m_journal && m_journal->failed()) {
+        const LineFile& file = m_journal->file();
+        texts << QStringLiteral("Журнал рассылки не записан: не удаётся %1 файл \"%2\". %3")
+                     .arg(file.notCreated() ? QStringLiteral("создать") : QStringLiteral("записать"),
+                          QDir::toNativeSeparators(file.path()), file.reason());
+    }
+    return texts.join(QLatin1Char('\n'));
+}
+
+bool RunRecord::sendStarting(int row, const QString& phone)
+{
+    // Once either file fails, no send starts: its line would be missing.
+    if (failed() || (m_journal && !m_journal->sendStarting(row, phone)))
+        return false;
     m_state.started.insert(row);
     m_messages.insert(row, m_asked);
-    if (m_journal)
-        m_journal->sendStarting(row, phone);
+    return true;
 }
 
 void RunRecord::contactJudged(int row, MailingRun::Outcome outcome, const QByteArray& answer)
 {
     JournalOutcome judged = JournalOutcome::NoAnswer;
     ReportStatus status = ReportStatus::NoAnswer;
-    if (outcome == MailingRun::Outcome::Sent) {
+    switch (outcome) {
+    case MailingRun::Outcome::Sent:
         judged = JournalOutcome::Sent;
         status = ReportStatus::Sent;
-    } else if (outcome == MailingRun::Outcome::Refused) {
+        break;
+    case MailingRun::Outcome::Refused:
         judged = JournalOutcome::Refused;
         status = ReportStatus::Refused;
+        break;
+    case MailingRun::Outcome::NotSent:
+        judged = JournalOutcome::NotSent;
+        status = ReportStatus::NotSent;
+        break;
+    case MailingRun::Outcome::NoAnswer: break;
     }
     m_state.verdicts.insert(row, judged);
     if (m_journal)
@@ -76,9 +103,13 @@ void RunRecord::finish()
     }
     if (m_report)
         m_report->close();
-    if (m_journal)
+    // A record with lines missing is not over: its journal, as far as it goes, is
+    // offered to be continued at the next opening.
+    if (m_journal && !failed())
         m_journal->over();
-    m_state.over = true;
+    else if (m_journal)
+        m_journal->close();
+    m_state.over = !failed();
 }
 
 bool RunRecord::settle()
@@ -86,6 +117,8 @@ bool RunRecord::settle()
     if (m_state.ended)
         return true;
     if (m_journal) {
+        if (failed())
+            return false;
         m_journal->end();
         if (m_journal->failed())
             return false;

@@ -12,8 +12,10 @@
 #include <optional>
 
 // The report and the journal of one mailing run, written as the run reports its steps.
-// Nothing here stops or slows the run for a file: a report that can't be written is said
-// in the final message, a journal that can't be written is removed.
+// Nothing is sent without its record: the record is the run's send gate, and once the
+// report or the journal can't be written it lets no further send start. What the
+// journal holds then stays, without its last line, so that the run can be continued
+// from it; the final message says what could not be written and why.
 class RunRecord : public QObject {
     Q_OBJECT
 public:
@@ -36,14 +38,18 @@ public:
 
     const RunJournalState& state() const { return m_state; }
     QString reportPath() const { return m_report ? m_report->path() : QString(); }
-    // The sentence for the final message when the report could not be written.
-    QString failureText() const { return m_report ? m_report->failureText() : QString(); }
+    // The sentences for the final message when the report or the journal could not be
+    // written; empty when both were.
+    QString failureText() const;
+    bool failed() const;
 
 private:
-    void sendStarting(int row, const QString& phone);
+    // The send gate: the journal's mark that the contact may get a request.
+    bool sendStarting(int row, const QString& phone);
     void contactJudged(int row, MailingRun::Outcome outcome, const QByteArray& answer);
     void reportLine(int row, ReportStatus status, const QString& answer);
 
+    MailingRun& m_run;
     std::optional<RunReport> m_report;
     std::optional<RunJournal> m_journal;
     RunJournalState m_state;

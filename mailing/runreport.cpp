@@ -160,6 +160,7 @@ QString reportStatusText(ReportStatus status)
     case ReportStatus::Sent: return QStringLiteral("Отправлено");
     case ReportStatus::Refused: return QStringLiteral("Ошибка");
     case ReportStatus::NoAnswer: return QStringLiteral("Без ответа");
+    case ReportStatus::NotSent: return QStringLiteral("Не отправлено");
     case ReportStatus::NotProcessed: return QStringLiteral("Не обработано");
     }
     return {};

@@ -89,7 +89,8 @@ struct RunMessage {
 };
 
 // The status a report gives a ticked contact.
-enum class ReportStatus { Sent, Refused, NoAnswer, NotProcessed };
+// NoAnswer: the request may have reached the gateway; NotSent: it never left.
+enum class ReportStatus { Sent, Refused, NoAnswer, NotSent, NotProcessed };
 QString reportStatusText(ReportStatus status);
 
 // The type of a message as the report names it: Latin or Unicode, Flash or not.

@@ -8,6 +8,8 @@ QString ContactListModel::statusText(ContactBook::Status status)
     case ContactBook::Status::Processing: return QStringLiteral("Обрабатывается");
     case ContactBook::Status::Sent: return QStringLiteral("Отправлено");
     case ContactBook::Status::Refused: return QStringLiteral("Ошибка");
+    case ContactBook::Status::NoAnswer: return QStringLiteral("Без ответа");
+    case ContactBook::Status::NotSent: return QStringLiteral("Не отправлено");
     case ContactBook::Status::NotProcessed: break;
     }
     return QStringLiteral("Не обработано");
@@ -16,9 +18,11 @@ QString ContactListModel::statusText(ContactBook::Status status)
 int ContactListModel::statusIcon(ContactBook::Status status)
 {
     switch (status) {
-    case ContactBook::Status::Processing: return kIconProcessing;
+    case ContactBook::Status::Processing:
+    case ContactBook::Status::NoAnswer: return kIconProcessing;
     case ContactBook::Status::Sent: return kIconSent;
     case ContactBook::Status::Refused:
+    case ContactBook::Status::NotSent:
     case ContactBook::Status::NotProcessed: break;
     }
     return kIconNotProcessed;

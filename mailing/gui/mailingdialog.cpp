@@ -258,6 +258,8 @@ MailingVerdict MailingDialog::runOnce(const QList<MailingRecipient>& recipients)
 {
     takeSettings();
     start->hide();
+    stop->setText(QStringLiteral("Остановить"));
+    stop->setEnabled(true);
     stop->show();
     m_inRun = true;
 
@@ -267,6 +269,8 @@ MailingVerdict MailingDialog::runOnce(const QList<MailingRecipient>& recipients)
     const MailingVerdict verdict = m_run->run(recipients);
     start->show();
     stop->hide();
+    stop->setText(QStringLiteral("Остановить"));
+    stop->setEnabled(true);
     // The final state is painted before the message comes up over it.
     dialogPaints.reset();
     listPaints.reset();
@@ -277,19 +281,29 @@ void MailingDialog::stopClick()
 {
     m_run->stop();
     progress->setValue(progress->maximum());
-    start->show();
-    stop->hide();
+    // The sends under way are still being judged: the button says so until the run ends,
+    // and a second start can't be pressed meanwhile.
+    if (m_run->inRun()) {
+        stop->setText(QStringLiteral("Остановка…"));
+        stop->setEnabled(false);
+    } else {
+        start->show();
+        stop->hide();
+    }
 }
 
 void MailingDialog::showStatus(int row, MailingRun::Status status)
 {
     // The list shows the change at its next paint; no repaint of its own per row.
-    if (status == MailingRun::Status::Processing)
-        m_book.setStatus(row, ContactBook::Status::Processing);
-    else if (status == MailingRun::Status::Sent)
-        m_book.setStatus(row, ContactBook::Status::Sent);
-    else
-        m_book.setStatus(row, ContactBook::Status::Refused);
+    ContactBook::Status shown = ContactBook::Status::Refused;
+    switch (status) {
+    case MailingRun::Status::Processing: shown = ContactBook::Status::Processing; break;
+    case MailingRun::Status::Sent: shown = ContactBook::Status::Sent; break;
+    case MailingRun::Status::Refused: shown = ContactBook::Status::Refused; break;
+    case MailingRun::Status::NoAnswer: shown = ContactBook::Status::NoAnswer; break;
+    case MailingRun::Status::NotSent: shown = ContactBook::Status::NotSent; break;
+    }
+    m_book.setStatus(row, shown);
 }
 
 void MailingDialog::RefreshBalance()

@@ -52,6 +52,8 @@ std::unique_ptr<RecordedRuns> MailingDialog::makeRuns()
             ui::information(boxParent(), text);
     };
     hooks.message = [this] { return memoFields(); };
+    // The fields may hold what made contacts unsent: checked again, with their warning.
+    hooks.ready = [this] { return fieldsReady(); };
     hooks.run = [this](const QList<MailingRecipient>& recipients) {
         if (!std::exchange(m_firstOfRuns, false))
             setPanel(0, QStringLiteral("Обработано: 0"));

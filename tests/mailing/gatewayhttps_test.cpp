@@ -313,7 +313,8 @@ private Q_SLOTS:
         QTest::newRow("direct") << "localhost" << false << "S-SS" << QStringList{"999.00", "998.00", "997.00"};
         QTest::newRow("through tinyproxy")
             << "localhost" << true << "S-SS" << QStringList{"999.00", "998.00", "997.00"};
-        QTest::newRow("another name") << "other-name" << false << "P-PP" << QStringList{};
+        // A refused certificate: nothing left, and the run ends at once as unreachable.
+        QTest::newRow("another name") << "other-name" << false << "N---" << QStringList{};
     }
     void mailingRun()
     {
@@ -343,7 +344,10 @@ private Q_SLOTS:
         QString got = QStringLiteral("----");
         QStringList gotBalances;
         connect(&run, &MailingRun::statusChanged, this, [&](int row, MailingRun::Status status) {
-            got[row] = status == MailingRun::Status::Sent ? 'S' : status == MailingRun::Status::Refused ? 'R' : 'P';
+            got[row] = status == MailingRun::Status::Sent ? 'S'
+                : status == MailingRun::Status::Refused   ? 'R'
+                : status == MailingRun::Status::NotSent   ? 'N'
+                                                          : 'P';
         });
         connect(&run, &MailingRun::balanceChanged, this, [&](const QString& balance) { gotBalances << balance; });
 

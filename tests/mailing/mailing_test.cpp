@@ -351,9 +351,13 @@ void MailingTest::uncarriedCharactersTypedDuringRun_contactNotSent()
     });
 
     QCOMPARE(p.status(0), kSent);
-    QCOMPARE(p.status(1), kProcessing);
-    QCOMPARE(p.status(2), kProcessing);
+    QCOMPARE(p.status(1), QStringLiteral("Не отправлено"));
+    QCOMPARE(p.status(2), QStringLiteral("Не отправлено"));
     QCOMPARE(p.form->panelText(0), QStringLiteral("Обработано: 1"));
+    // The repeat offered for them (answered Yes) finds the fields as they are and warns
+    // instead of failing the same way again.
+    QCOMPARE(p.fake.messages.size(), 2);
+    QCOMPARE(p.fake.messages[1].icon, QMessageBox::Warning);
     // The first contact's send and balance requests, nothing after them.
     const QList<QByteArray> requests = peer.requests();
     QCOMPARE(requests.size(), 2);
@@ -458,36 +462,52 @@ void MailingTest::noAnswer_data()
 {
     QTest::addColumn<bool>("reachable");
     QTest::addColumn<QString>("balance");  // panel 1 afterwards
-    // No connection: nothing is judged and the balance stays.
-    QTest::newRow("unreachable") << false << "Ваш баланс: 0";
-    // A send answer that is not UTF-8 is no answer, but the balance is still asked.
-    QTest::newRow("not utf-8") << true << "Ваш баланс: 997.00";
+    QTest::addColumn<QString>("status");   // of the three ticked rows
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("message");  // the port where nothing listens as %1
+    // No connection: nothing was sent, the balance stays, and the third failure in a row
+    // says that the gateway can't be reached; the repeat is offered to all three.
+    QTest::newRow("unreachable") << false << "Ваш баланс: 0"
+                                 << "Не отправлено" << ContactListModel::kIconNotProcessed
+                                 << "Шлюз недоступен, рассылка прервана: не удаётся подключиться к 127.0.0.1:%1: "
+                                    "соединение отклонено.\nОтправлено: 0, ошибок: 0, без ответа: 0, не отправлено: "
+                                    "3, не обработано: 0.\n\nОтправить то же сообщение ещё раз только контактам с "
+                                    "ошибкой или не обработанным (3)?";
+    // A send answer that is not UTF-8 is no answer (the message may have gone), but the
+    // balance is still asked.
+    QTest::newRow("not utf-8") << true << "Ваш баланс: 997.00"
+                               << "Без ответа" << ContactListModel::kIconProcessing
+                               << "Рассылка завершена с ошибками. Отправлено: 0, ошибок: 0, без ответа: 3.";
 }
 
 void MailingTest::noAnswer()
 {
     QFETCH(bool, reachable);
     QFETCH(QString, balance);
+    QFETCH(QString, status);
+    QFETCH(int, icon);
+    QFETCH(QString, message);
 
     GatewaySimulator sim({"--garbage"});
     QVERIFY(sim.port() > 0);
     const ClosedPort closed;
     Program p({true, false, true, true});
     p.throughProxy(reachable ? sim.port() : closed.port());
+    p.fake.answers.enqueue(QMessageBox::No);  // no repeat
 
     p.runMailing(QStringLiteral("Shop"), QStringLiteral("Hello"));
 
+    // No row says it is still under way once the run is over.
     for (int row : {0, 2, 3}) {
-        QCOMPARE(p.status(row), kProcessing);
-        QCOMPARE(p.icon(row), ContactListModel::kIconProcessing);
+        QCOMPARE(p.status(row), status);
+        QCOMPARE(p.icon(row), icon);
     }
     QCOMPARE(p.status(1), kNotProcessed);
     QCOMPARE(p.form->panelText(0), QStringLiteral("Отправлено: 0"));
     QCOMPARE(p.form->panelText(1), balance);
     QCOMPARE(p.form->progress->value(), p.form->progress->maximum());
-    QCOMPARE(p.fake.texts(),
-             QStringList{QStringLiteral("Рассылка завершена с ошибками. Отправлено: 0, ошибок: 0, без ответа: 3.")});
-    QCOMPARE(p.fake.messages[0].icon, QMessageBox::Warning);
+    QCOMPARE(p.fake.texts(), QStringList{message.contains(QLatin1String("%1")) ? message.arg(closed.port()) : message});
+    QCOMPARE(p.fake.messages[0].icon, reachable ? QMessageBox::Warning : QMessageBox::Question);
     QVERIFY(!p.form->isVisible());
 }
 
@@ -503,21 +523,24 @@ void MailingTest::stopDuringFirstOfTen()
     // The user presses stop while the first contact's request is under way, then start
     // again, which must not begin a second run; only then does the answer come.
     QString statusAtStop;
+    bool stoppingShown = false;
     p.runMailing(QStringLiteral("Shop"), QStringLiteral("Hello"), [&](int row, const QString& status) {
         if (row == 0 && status == kProcessing) {
             QTimer::singleShot(0, p.form, [&] {
                 statusAtStop = p.status(0);
                 p.form->stop->click();
-                const bool startShown = !p.form->start->isHidden();
-                p.form->start->click();
+                // Until the contact under way is judged the dialog says it is stopping.
+                stoppingShown = !p.form->stop->isHidden() && !p.form->stop->isEnabled()
+                    && p.form->stop->text() == QStringLiteral("Остановка…") && p.form->start->isHidden();
+                p.form->startClick();
                 sim.release();
-                QVERIFY(startShown);
             });
         }
     });
 
     QCOMPARE(statusAtStop, kProcessing);  // the window took the click during the request
-    QCOMPARE(p.status(0), kSent);         // the begun contact was finished and judged
+    QVERIFY(stoppingShown);
+    QCOMPARE(p.status(0), kSent);  // the begun contact was finished and judged
     for (int row = 1; row < 10; ++row)
         QCOMPARE(p.status(row), kNotProcessed);
     QCOMPARE(p.form->progress->value(), 10);
@@ -700,8 +723,9 @@ void MailingTest::sizeLine_followsTypingTranslitAndTicks()
     };
     p.form->TEXT->clear();
     p.main->bulkClick();
-    QCOMPARE(seen, (QStringList{sizeLine(0, 0, 0), sizeLine(1, 1, 2), sizeLine(2, 1, 2), sizeLine(4, 1, 2),
-                                sizeLine(2, 1, 2)}));
+    QCOMPARE(
+        seen,
+        (QStringList{sizeLine(0, 0, 0), sizeLine(1, 1, 2), sizeLine(2, 1, 2), sizeLine(4, 1, 2), sizeLine(2, 1, 2)}));
 
     // A contact ticked between two openings counts at the next one.
     p.main->BaseModel->setData(p.main->BaseModel->index(1, 0), Qt::Checked, Qt::CheckStateRole);

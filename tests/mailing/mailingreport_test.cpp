@@ -4,6 +4,7 @@
 #include "app/gui/mainwindow.h"
 #include "app/gui/programwindows.h"
 #include "contacts/codepage.h"
+#include "contacts/gui/contactlistmodel.h"
 #include "mailing/gui/mailingdialog.h"
 #include "mailing/gui/smssizelabel.h"
 #include "mailing/runjournal.h"
@@ -101,7 +102,7 @@ class MailingReportTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void refusals_finalMessageOffersRepeat_toRefusedAlone();
-    void reportNotWritable_runGoesOn_messageSaysWhy();
+    void reportNotWritable_nothingSent_messageSaysWhy();
     void unfinishedRun_askedOnOpening_data();
     void unfinishedRun_askedOnOpening();
     void repeatQuestion_laterAsksAgainAtNextOpening();
@@ -145,7 +146,7 @@ void MailingReportTest::refusals_finalMessageOffersRepeat_toRefusedAlone()
     QVERIFY(!p.form->inRun());
 }
 
-void MailingReportTest::reportNotWritable_runGoesOn_messageSaysWhy()
+void MailingReportTest::reportNotWritable_nothingSent_messageSaysWhy()
 {
     Program p({true, true});
     QVERIFY(p.sim.port() > 0);
@@ -154,14 +155,23 @@ void MailingReportTest::reportNotWritable_runGoesOn_messageSaysWhy()
 
     p.mailing(QStringLiteral("Shop"), QStringLiteral("Hello"));
 
-    QTRY_COMPARE(p.sim.messages().size(), 2);
+    // Nothing is sent without its record, and no repeat is offered that would fail alike.
     QCOMPARE(p.fake.messages.size(), 1);
     QCOMPARE(p.fake.messages[0].icon, QMessageBox::Warning);
-    QVERIFY2(p.fake.lastText().startsWith(QStringLiteral("Рассылка успешно завершена !\n\nОтчёт о рассылке не "
-                                                         "записан: не удаётся создать файл \"%1Reports/")
-                                              .arg(p.folder.path())),
+    QVERIFY2(p.fake.lastText().startsWith(
+                 QStringLiteral("Рассылка прервана: без записи в отчёт и журнал ничего не отправляется.\n"
+                                "Отправлено: 0, ошибок: 0, без ответа: 0, не отправлено: 1, не обработано: 1.\n\n"
+                                "Отчёт о рассылке не записан: не удаётся создать файл \"%1Reports/")
+                     .arg(p.folder.path())),
              qPrintable(p.fake.lastText()));
+    QVERIFY2(
+        p.fake.lastText().contains(
+            QStringLiteral("\nЖурнал рассылки не записан: не удаётся создать файл \"%1Reports/").arg(p.folder.path())),
+        qPrintable(p.fake.lastText()));
     QVERIFY(p.fake.lastText().endsWith(QStringLiteral("Это не папка.")));
+    QCOMPARE(p.windows->main()->BaseModel->statusText(0), QStringLiteral("Не отправлено"));
+    QCOMPARE(p.windows->main()->BaseModel->statusText(1), QStringLiteral("Не обработано"));
+    QVERIFY(p.sim.messages().isEmpty());
 }
 
 void MailingReportTest::unfinishedRun_askedOnOpening_data()

@@ -25,6 +25,8 @@ char letterOf(MailingRun::Status status)
     case MailingRun::Status::Processing: return 'P';
     case MailingRun::Status::Sent: return 'S';
     case MailingRun::Status::Refused: return 'R';
+    case MailingRun::Status::NoAnswer: return 'D';  // in doubt
+    case MailingRun::Status::NotSent: return 'N';
     }
     return '?';
 }
@@ -171,12 +173,17 @@ void MailingRunTest::badAnswers_judgedAndCounted_data()
     QTest::newRow("second refused") << QStringList{"--refuse-every", "2"} << true << QList<bool>{true, true, true}
                                     << "SRS" << QList<int>{0, 1, 2, 3, 3} << QStringList{"999.00", "999.00", "998.00"}
                                     << "Рассылка завершена с ошибками. Отправлено: 2, ошибок: 1, без ответа: 0.";
-    // No connection: nothing is judged, no balance is reported.
-    QTest::newRow("unreachable") << QStringList{} << false << QList<bool>{true, false, true, true} << "P-PP"
-                                 << QList<int>{0, 4} << QStringList{}
-                                 << "Рассылка завершена с ошибками. Отправлено: 0, ошибок: 0, без ответа: 3.";
-    // A send answer that is not UTF-8 is no answer, but the balance is still asked.
-    QTest::newRow("not utf-8") << QStringList{"--garbage"} << true << QList<bool>{true, false, true, true} << "P-PP"
+    // No connection: nothing was sent, no balance is reported, and the third failure in a
+    // row says that the gateway (here the proxy) can't be reached: the bar is full at
+    // once, as after a stop.
+    QTest::newRow("unreachable") << QStringList{} << false << QList<bool>{true, false, true, true} << "N-NN"
+                                 << QList<int>{0, 4, 4} << QStringList{}
+                                 << "Шлюз недоступен, рассылка прервана: не удаётся подключиться к 127.0.0.1:%1: "
+                                    "соединение отклонено.\nОтправлено: 0, ошибок: 0, без ответа: 0, не отправлено: "
+                                    "3, не обработано: 0.";
+    // A send answer that is not UTF-8 is no answer (the gateway took the request), but
+    // the balance is still asked.
+    QTest::newRow("not utf-8") << QStringList{"--garbage"} << true << QList<bool>{true, false, true, true} << "D-DD"
                                << QList<int>{0, 4} << QStringList{"999.00", "998.00", "997.00"}
                                << "Рассылка завершена с ошибками. Отправлено: 0, ошибок: 0, без ответа: 3.";
 }
@@ -202,7 +209,7 @@ void MailingRunTest::badAnswers_judgedAndCounted()
     QCOMPARE(m.balances, balances);
     QVERIFY(!verdict.success());
     QVERIFY(!verdict.stopped);
-    QCOMPARE(verdict.message(), message);
+    QCOMPARE(verdict.message(), message.contains(QLatin1String("%1")) ? message.arg(m.closed.port()) : message);
 }
 
 void MailingRunTest::stopDuringRequest_finishesContactPassesOverRest()
@@ -214,7 +221,7 @@ void MailingRunTest::stopDuringRequest_finishesContactPassesOverRest()
     bool reachedGateway = false;
     bool stopped = false;
     int progressAtStop = -1;
-    MailingVerdict second{1, 1, 1, 1, true};
+    MailingVerdict second{1, 1, 1, 1, true, 1, QStringLiteral("x"), true};
     QObject::connect(&m.run, &MailingRun::statusChanged, &m.run, [&](int row, MailingRun::Status status) {
         if (row != 0 || status != MailingRun::Status::Processing)
             return;
@@ -234,7 +241,8 @@ void MailingRunTest::stopDuringRequest_finishesContactPassesOverRest()
     QVERIFY(stopped);
     QCOMPARE(progressAtStop, 10);
     // A start during the run starts nothing.
-    QCOMPARE(second.sent + second.refused + second.noAnswer + second.notProcessed, 0);
+    QCOMPARE(second.sent + second.refused + second.noAnswer + second.notProcessed + second.notSent, 0);
+    QVERIFY(second.unreachable.isEmpty() && !second.recordFailed);
     QVERIFY(!second.stopped);
     // The contact under way was finished and judged; the bar could not move past full.
     QCOMPARE(m.statuses, (QStringList{"0P", "0S"}));
@@ -263,10 +271,10 @@ void MailingRunTest::messageAskedForEachContact_data()
                                 << "sender=Lena type=1 text=Hello";
     // Never sent with '?' in place of what the message cannot carry.
     QTest::newRow("sender outside the code page") << "Shop ω"
-                                                  << "Hello" << false << "SPP"
+                                                  << "Hello" << false << "SNN"
                                                   << "";
     QTest::newRow("text Translit cannot carry") << "Shop"
-                                                << "Привет ω" << true << "SPP"
+                                                << "Привет ω" << true << "SNN"
                                                 << "";
 }
 
@@ -291,7 +299,8 @@ void MailingRunTest::messageAskedForEachContact()
     const MailingVerdict verdict = m.start({true, true, true});
 
     QCOMPARE(m.finalStatus, finalStatus);
-    QCOMPARE(verdict.noAnswer, int(finalStatus.count(QLatin1Char('P'))));
+    QCOMPARE(verdict.notSent, int(finalStatus.count(QLatin1Char('N'))));
+    QVERIFY(verdict.unreachable.isEmpty());  // the message, not the gateway
     QTRY_COMPARE(m.sim.messages().size(), later.isEmpty() ? 1 : 3);
     QCOMPARE(m.sim.messages()[0], QStringLiteral("message recipient=%1 sender=Shop type=1 text=Hello").arg(phoneOf(0)));
     for (int row = 1; row < m.sim.messages().size(); ++row)

@@ -136,6 +136,8 @@ void ParallelSendsTest::everyContactTakenAtMostOnce()
     QObject::connect(&run, &MailingRun::statusChanged, &run, [&](int row, MailingRun::Status status) {
         finalStatus[row] = status == MailingRun::Status::Sent ? QLatin1Char('S')
             : status == MailingRun::Status::Refused           ? QLatin1Char('R')
+            : status == MailingRun::Status::NoAnswer          ? QLatin1Char('D')
+            : status == MailingRun::Status::NotSent           ? QLatin1Char('N')
                                                               : QLatin1Char('P');
     });
     QObject::connect(&run, &MailingRun::sendStarting, &run, [&](int row, const QString& phone) {
@@ -162,7 +164,10 @@ void ParallelSendsTest::everyContactTakenAtMostOnce()
     sim.stop();
     const GatewayLog log(sim.printed());
 
-    int sent = 0, refused = 0, noAnswer = 0, reached = 0, delivered = 0;
+    int sent = 0, refused = 0, noAnswer = 0, notSent = 0, reached = 0, delivered = 0;
+    // A gateway that turns connections away may look like an outage: the run then ends
+    // as after a stop.
+    const bool halted = !verdict.unreachable.isEmpty();
     for (int row = 0; row < kRows; ++row) {
         const QString phone = phoneOf(row);
         const QByteArray where = QStringLiteral("row %1 (%2)").arg(row).arg(finalStatus[row]).toUtf8();
@@ -175,8 +180,8 @@ void ParallelSendsTest::everyContactTakenAtMostOnce()
         delivered += log.delivered.value(phone);
         QCOMPARE(judged[row], started[row]);
         if (started[row] == 0) {
-            // Only a stop leaves a ticked row untouched.
-            QVERIFY2(stopAfter > 0 && finalStatus[row] == QLatin1Char('-'), where);
+            // Only a stop (or an outage) leaves a ticked row untouched.
+            QVERIFY2((stopAfter > 0 || halted) && finalStatus[row] == QLatin1Char('-'), where);
             QVERIFY2(!log.delivered.contains(phone) && !log.refused.contains(phone), where);
             continue;
         }
@@ -187,9 +192,13 @@ void ParallelSendsTest::everyContactTakenAtMostOnce()
         } else if (log.refused.contains(phone)) {
             QVERIFY2(finalStatus[row] == QLatin1Char('R') && outcomes[row] == MailingRun::Outcome::Refused, where);
             ++refused;
+        } else if (finalStatus[row] == QLatin1Char('N')) {
+            // Never left: the gateway can't have it.
+            QVERIFY2(outcomes[row] == MailingRun::Outcome::NotSent && !log.delivered.contains(phone), where);
+            ++notSent;
         } else {
-            // Not taken, or taken and left unanswered: no answer, and never asked again.
-            QVERIFY2(finalStatus[row] == QLatin1Char('P') && outcomes[row] == MailingRun::Outcome::NoAnswer, where);
+            // Taken and left unanswered, or perhaps not taken: in doubt, never asked again.
+            QVERIFY2(finalStatus[row] == QLatin1Char('D') && outcomes[row] == MailingRun::Outcome::NoAnswer, where);
             ++noAnswer;
         }
     }
@@ -197,8 +206,9 @@ void ParallelSendsTest::everyContactTakenAtMostOnce()
     QCOMPARE(verdict.sent, sent);
     QCOMPARE(verdict.refused, refused);
     QCOMPARE(verdict.noAnswer, noAnswer);
+    QCOMPARE(verdict.notSent, notSent);
     QCOMPARE(verdict.notProcessed, ticked - reached);
-    QCOMPARE(verdict.sent + verdict.refused + verdict.noAnswer + verdict.notProcessed, ticked);
+    QCOMPARE(verdict.sent + verdict.refused + verdict.noAnswer + verdict.notSent + verdict.notProcessed, ticked);
     QCOMPARE(verdict.stopped, stopAfter > 0);
     QCOMPARE(run.processed(), sent + refused);
     QCOMPARE(run.progress(), kRows);
@@ -207,11 +217,11 @@ void ParallelSendsTest::everyContactTakenAtMostOnce()
         // The sends under way at the stop finish; no other starts.
         QVERIFY(reached >= stopAfter);
         QVERIFY2(reached <= stopAfter + connections - 1, QByteArray::number(reached));
-    } else {
+    } else if (!halted) {
         QCOMPARE(reached, ticked);
     }
-    if (!log.delivered.isEmpty() && balanceAnswered) {
-        // The panel ends with the balance after the last message taken.
+    if (!log.delivered.isEmpty() && balanceAnswered && stopAfter == 0) {
+        // The panel ends with the balance after the last message taken (a stop asks none).
         QVERIFY(!balances.isEmpty());
         QCOMPARE(balances.last(), QStringLiteral("%1.00").arg(1000 - delivered));
     }

@@ -133,3 +133,54 @@ private:
     mutable std::mutex lock_;
     QList<QByteArray> requests_;
 };
+
+// A TCP peer on 127.0.0.1 that accepts every connection and closes it at once, before
+// reading a byte: a gateway (or proxy) that turns everyone away.
+class ClosingPeer {
+public:
+    ClosingPeer()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener_, 16) != 0)
+            qFatal("the closing peer cannot listen");
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] {
+            pollfd p{listener_, POLLIN, 0};
+            while (!stopping_) {
+                if (::poll(&p, 1, 50) <= 0)
+                    continue;
+                const int fd = ::accept(listener_, nullptr, nullptr);
+                if (fd < 0)
+                    break;
+                ++accepted_;
+                ::close(fd);
+            }
+        });
+    }
+
+    ~ClosingPeer()
+    {
+        stopping_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+    }
+
+    ClosingPeer(const ClosingPeer&) = delete;
+    ClosingPeer& operator=(const ClosingPeer&) = delete;
+
+    unsigned short port() const { return port_; }
+    int accepted() const { return accepted_; }
+
+private:
+    int listener_ = -1;
+    unsigned short port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> accepted_{0};
+};

@@ -20,6 +20,7 @@ public:
     unsigned short port() const { return m_port; }
 
 private:
-    int m_fd = -1;
+    // Before m_fd: the socket's making sets it.
     unsigned short m_port = 0;
+    int m_fd = -1;
 };
