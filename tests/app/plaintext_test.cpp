@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 class PlainTextTest : public QObject {
@@ -40,7 +41,8 @@ void PlainTextTest::messageBox_showsMarkupLiterally()
 {
     const QString text =
         QStringLiteral("Не удаётся открыть файл \"<b>список</b> &amp; <img src=x>.csv\". Отказано в доступе");
-    const auto box = ui::makeMessageBox(nullptr, QMessageBox::Critical, ui::kTitle, text, {QMessageBox::Ok});
+    const auto box = ui::makeMessageBox(nullptr, QMessageBox::Critical, ui::kTitle, text,
+                                        {QMessageBox::Ok, QMessageBox::NoButton, {}});
     QCOMPARE(box->textFormat(), Qt::PlainText);
     const auto* shown = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     QVERIFY(shown);
@@ -54,7 +56,8 @@ void PlainTextTest::messageBox_showsMarkupLiterally()
 void PlainTextTest::question_entersTheDefaultButtonAndNamedTexts()
 {
     const auto box = ui::makeMessageBox(nullptr, QMessageBox::Question, ui::kTitle, QStringLiteral("Удалить?"),
-                                        {QMessageBox::Yes | QMessageBox::No | QMessageBox::Ignore, QMessageBox::Ignore,
+                                        {QMessageBox::Yes | QMessageBox::No | QMessageBox::Ignore,
+                                         QMessageBox::Ignore,
                                          {{QMessageBox::Ignore, QStringLiteral("Позже")}}});
     QCOMPARE(box->defaultButton(), box->button(QMessageBox::Ignore));
     QCOMPARE(box->button(QMessageBox::Ignore)->text(), QStringLiteral("Позже"));
