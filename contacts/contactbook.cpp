@@ -4,6 +4,7 @@
 #include "contacts/inidocument.h"
 #include "contacts/phonekey.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -11,13 +12,27 @@
 namespace {
 
 // Whether anything, even a dangling link, bears that path.
-bool pathTaken(const QString& path)
+bool pathTaken(const QString& path) { return regularfile::exists(path); }
+
+QString changedText(GroupChanged::Kind kind, const QString& group)
 {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    if (kind == GroupChanged::Kind::Gone)
+        return QStringLiteral(
+                   "Файл группы \"%1\" не найден: его переместили или удалили. "
+                   "Список групп обновлён.")
+            .arg(group);
+    return QStringLiteral(
+               "Группа \"%1\" изменена другой программой. Список контактов обновлён: "
+               "повторите действие.")
+        .arg(group);
 }
 
 }  // namespace
+
+GroupChanged::GroupChanged(Kind kind, const QString& group, const QString& path)
+    : FileError(QDir::toNativeSeparators(path), changedText(kind, group))
+    , m_kind(kind)
+{}
 
 ContactBook::ContactBook(const QString& contactsFolder, QObject* parent)
     : QObject(parent)
@@ -34,7 +49,7 @@ void ContactBook::startUp()
 
 void ContactBook::select(int index) { m_selected = (index >= 0 && index < m_groups.size()) ? index : -1; }
 
-void ContactBook::load(bool fallbackAllowed)
+void ContactBook::load(bool fallbackAllowed, bool quiet)
 {
     if (m_groups.isEmpty())
         return;
@@ -48,7 +63,7 @@ void ContactBook::load(bool fallbackAllowed)
         failed = true;
     } else {
         try {
-            grouptext::Text text = m_files.loadText(group, &m_textStamp);
+            grouptext::Text text = m_files.loadText(group, &m_textStamp, &m_fileStamp);
             m_text = std::move(text.bytes);
             m_rows = std::move(text.places);
             m_status.fill(Status::NotProcessed, m_rows.size());
@@ -60,15 +75,20 @@ void ContactBook::load(bool fallbackAllowed)
                 ++row;
             }
             m_shownGroup = group;
-        } catch (const FileError&) {
+        } catch (const FileError& e) {
+            forgetRows();
             failed = true;
+            // A file that can't be read is said so; what is no file at all (a folder, a
+            // FIFO in its place) is no group, as the listing has it.
+            if (!quiet && regularfile::isRegular(m_files.pathOf(group)))
+                Q_EMIT loadRefused(e.path(), e.reason());
         }
     }
     Q_EMIT contactsReset();
     if (failed && fallbackAllowed && !m_groups.isEmpty()) {
         m_selected = 0;
         Q_EMIT selectionChanged(0);
-        load(false);
+        load(false, quiet);
     }
 }
 
@@ -138,6 +158,7 @@ void ContactBook::forgetRows()
     m_added.clear();
     m_status.clear();
     m_textStamp.reset();
+    m_fileStamp.reset();
     m_ticked = 0;
     m_mayShareSections = false;
 }
@@ -184,7 +205,75 @@ void ContactBook::restoreFromFile()
     // The list goes back to what the file holds before the user reads the warning, so
     // that no later command works on rows the file doesn't have.
     if (!m_shownGroup.isEmpty())
+        load(false, true);
+}
+
+bool ContactBook::relist()
+{
+    const QString selected = selectedGroup();
+    const QStringList names = m_files.discover();
+    if (names == m_groups)
+        return false;
+    m_groups = names;
+    // No selection stays none.
+    const bool lost = !selected.isEmpty() && !m_groups.contains(selected);
+    m_selected = int(m_groups.indexOf(selected));
+    if (lost && !m_groups.isEmpty())
+        m_selected = 0;
+    Q_EMIT groupsReset();
+    return lost;
+}
+
+bool ContactBook::refresh()
+{
+    const bool lost = relist();
+    if (m_groups.isEmpty()) {
+        if (m_shownGroup.isEmpty() && m_rows.isEmpty())
+            return false;
+        clearContacts();
+        m_shownGroup.clear();
+        return true;
+    }
+    if (!lost) {
+        // A group whose load failed is tried again when the user asks for it, and a list
+        // that stands for another group than the selected one waits for the user too.
+        if (m_shownGroup.isEmpty() || m_shownGroup != selectedGroup())
+            return false;
+        if (regularfile::stampOf(m_files.pathOf(m_shownGroup)) == m_fileStamp)
+            return false;
+    }
+    load(true);
+    return true;
+}
+
+void ContactBook::showWhatIsThere()
+{
+    relist();
+    if (m_groups.isEmpty()) {
+        clearContacts();
+        m_shownGroup.clear();
+    } else {
+        load(true);
+    }
+}
+
+void ContactBook::ensureCurrent(const QString& group)
+{
+    if (group.isEmpty())
+        return;
+    const QString path = m_files.pathOf(group);
+    const std::optional<regularfile::Stamp> now = regularfile::stampOf(path);
+    if (!now) {
+        // Never written anew: the group lives on under its new name, or was deleted.
+        showWhatIsThere();
+        throw GroupChanged(GroupChanged::Kind::Gone, group, path);
+    }
+    // Something that is no file any more (a folder in its place) fails the write, which
+    // says why.
+    if (group == m_shownGroup && now != m_fileStamp && regularfile::isRegular(path)) {
         load(false);
+        throw GroupChanged(GroupChanged::Kind::Changed, group, path);
+    }
 }
 
 void ContactBook::putTick(grouptext::Place& row, bool ticked)
@@ -203,13 +292,16 @@ void ContactBook::writeTicks()
         if (m_textStamp && regularfile::stampOf(path) == m_textStamp) {
             // The file is as the text stands for it: the text, its ticks set, is the write.
             inifile::writeBytes(path, m_text, &m_textStamp);
+            m_fileStamp = m_textStamp;
         } else {
-            // Changed since (by another program, or by an edit here): its sections are read
-            // afresh and each row's tick goes to the section it shows.
+            // Changed since by an edit or an added contact here (another program's change
+            // has been refused before): its sections are read afresh and each row's tick
+            // goes to the section it shows.
             m_textStamp.reset();
-            m_files.writeTicks(m_shownGroup, m_rows.size(), [this](qsizetype row) {
-                return std::pair<int, bool>(m_rows.at(row).section, m_rows.at(row).checked);
-            });
+            m_files.writeTicks(
+                m_shownGroup, m_rows.size(),
+                [this](qsizetype row) { return std::pair<int, bool>(m_rows.at(row).section, m_rows.at(row).checked); },
+                &m_fileStamp);
         }
     } catch (const FileError&) {
         restoreFromFile();
@@ -219,6 +311,9 @@ void ContactBook::writeTicks()
 
 void ContactBook::rewrite(const QString& group)
 {
+    // Also after the rows were changed here: what another program wrote meanwhile is
+    // never overwritten by them.
+    ensureCurrent(group);
     const QString path = m_files.pathOf(group);
     QByteArray text;
     QList<grouptext::Place> places;
@@ -246,14 +341,17 @@ void ContactBook::rewrite(const QString& group)
     m_rows = std::move(places);
     m_added.clear();
     m_textStamp = group == m_shownGroup ? stamp : std::nullopt;
+    if (group == m_shownGroup)
+        m_fileStamp = stamp;
     m_mayShareSections = false;
 }
 
 void ContactBook::setTick(qsizetype row, bool ticked)
 {
-    grouptext::Place& p = m_rows[row];
-    if (p.checked == ticked)
+    if (m_rows.at(row).checked == ticked)
         return;
+    ensureCurrent(m_shownGroup);
+    grouptext::Place& p = m_rows[row];
     putTick(p, ticked);
     m_ticked += ticked ? 1 : -1;
     Q_EMIT ticksChanged(int(row), int(row));
@@ -275,6 +373,10 @@ void ContactBook::setTick(qsizetype row, bool ticked)
 
 void ContactBook::setAllTicks(bool ticked)
 {
+    if (std::all_of(m_rows.cbegin(), m_rows.cend(),
+                    [ticked](const grouptext::Place& p) { return p.checked == ticked; }))
+        return;  // nothing changes, nothing written
+    ensureCurrent(m_shownGroup);
     bool changed = false;
     for (grouptext::Place& p : m_rows) {
         if (p.checked != ticked) {
@@ -291,6 +393,7 @@ void ContactBook::setAllTicks(bool ticked)
 
 void ContactBook::removeRows(QList<int> rows)
 {
+    ensureCurrent(m_shownGroup);
     if (!rows.isEmpty()) {
         std::sort(rows.begin(), rows.end());
         // One pass that keeps the survivors in order; a reset is far cheaper than one
@@ -339,10 +442,13 @@ void ContactBook::addContact(const QString& phone, const QString& fio)
     if (m_selected < 0)
         return;
     const QString group = selectedGroup();
+    ensureCurrent(group);
     // The section first: a row appears only when its contact is in the file.
-    const int section = m_files.append(group, phone, fio);
+    std::optional<regularfile::Stamp> written;
+    const int section = m_files.append(group, phone, fio, &written);
     m_textStamp.reset();
     if (m_shownGroup == group) {
+        m_fileStamp = written;
         appendContacts({Contact{phone, fio, false, section}});
     } else {
         // The list mirrors no file of this group (its load failed): load it afresh
@@ -360,9 +466,16 @@ bool ContactBook::editContact(qsizetype row, const QString& phone, const QString
     const int section = m_rows.at(row).section;
     if (section < 0)
         return false;
+    const QString group = selectedGroup();
+    ensureCurrent(group);
     // Whatever the outcome, the file may have changed under the held text.
     m_textStamp.reset();
-    return m_files.update(selectedGroup(), section, phone, fio);
+    std::optional<regularfile::Stamp> written;
+    if (!m_files.update(group, section, phone, fio, &written))
+        return false;
+    if (group == m_shownGroup)
+        m_fileStamp = written;
+    return true;
 }
 
 bool ContactBook::addGroup(const QString& name)
@@ -386,6 +499,7 @@ bool ContactBook::addGroup(const QString& name)
     Q_EMIT groupAppended(m_selected);
     clearContacts();
     m_shownGroup = name;
+    m_fileStamp = regularfile::stampOf(m_files.pathOf(name));
     return true;
 }
 
@@ -394,9 +508,17 @@ bool ContactBook::renameSelectedGroup(const QString& name)
     if (m_selected < 0)
         return false;
     const QString old = selectedGroup();
+    // A file moved or deleted by another program: the listing shows what there is.
+    const QString oldPath = m_files.pathOf(old);
+    if (!regularfile::stampOf(oldPath)) {
+        showWhatIsThere();
+        throw GroupChanged(GroupChanged::Kind::Gone, old, oldPath);
+    }
+    const std::optional<regularfile::Stamp> before = regularfile::stampOf(oldPath);
     // Another file whose name differs in letter case only: the listing would show one of
     // the two. The group's own file is no other file, so a change of case still works.
-    const QString ownFile = QFileInfo(m_files.pathOf(old)).fileName();
+    const QString ownPath = m_files.pathOf(old);
+    const QString ownFile = ownPath.mid(ownPath.lastIndexOf(QLatin1Char('/')) + 1);
     if (m_files.nameTaken(name, ownFile))
         return false;
     try {
@@ -407,8 +529,12 @@ bool ContactBook::renameSelectedGroup(const QString& name)
             return false;
         throw;
     }
-    if (m_shownGroup == old)
+    if (m_shownGroup == old) {
         m_shownGroup = name;
+        // The move changes the file's stamp, not what it holds.
+        if (before == m_fileStamp)
+            m_fileStamp = regularfile::stampOf(m_files.pathOf(name));
+    }
     m_groups[m_selected] = name;
     Q_EMIT groupRenamed(m_selected);
     return true;
@@ -418,6 +544,8 @@ bool ContactBook::importContacts(const QString& group, const csvimport::Imported
 {
     if (group.isEmpty() || group != m_shownGroup)
         return false;
+    // What another program wrote since the list was read is never overwritten.
+    ensureCurrent(group);
     const QString path = m_files.pathOf(group);
     const qsizetype old = m_rows.size();
     const qsizetype total = old + contacts.size();
@@ -450,6 +578,7 @@ bool ContactBook::importContacts(const QString& group, const csvimport::Imported
     m_added.clear();
     m_status.insert(old, total - old, Status::NotProcessed);
     m_textStamp = stamp;
+    m_fileStamp = stamp;
     m_mayShareSections = false;
     if (total > old)
         Q_EMIT contactsAppended();

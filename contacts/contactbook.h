@@ -15,10 +15,28 @@
 #include <functional>
 #include <optional>
 
+// A change refused because the group's file is no longer what the list shows. Another
+// program changed it (Changed: the list has been read again from the file) or moved or
+// deleted it (Gone: the groups have been listed again; the file is never made anew).
+// Nothing was written; message() says so to the user.
+class GroupChanged : public FileError {
+public:
+    enum class Kind : quint8 { Changed, Gone };
+    GroupChanged(Kind kind, const QString& group, const QString& path);
+    Kind kind() const { return m_kind; }
+    const QString& message() const { return reason(); }
+
+private:
+    Kind m_kind;
+};
+
 // The contact book as the program works on it: the groups, the selected group, and the
 // contacts of the shown group with their ticks and mailing statuses. Every change that
 // reaches a file writes it at once; a write that fails throws FileError, after the list
 // has been brought back to what the file holds where the list had run ahead of it.
+// Before every change of the shown group (a tick, all ticks, an edit, a delete, an
+// import, an added contact) the file's stamp is compared with the one the list was read
+// at: a file changed or gone since throws GroupChanged and nothing is written.
 class ContactBook : public QObject {
     Q_OBJECT
 public:
@@ -76,6 +94,15 @@ public:
 
     // Creates the contacts folder when it is missing.
     void ensureFolder() const { m_files.ensureFolder(); }
+    const QString& folder() const { return m_files.folder(); }
+    // The file the shown group's list stands for; empty when none.
+    QString shownPath() const { return m_shownGroup.isEmpty() ? QString() : m_files.pathOf(m_shownGroup); }
+
+    // Catches up with changes made by other programs: the groups listed afresh (the
+    // selection stays on its group while that is listed, otherwise the first is loaded)
+    // and the shown group read again when its file is not the one the list was read from.
+    // True when the contact list was read again.
+    bool refresh();
     // A new contact in the selected group's file, then in the list: as a row when the
     // list mirrors that file, otherwise by loading the group afresh.
     void addContact(const QString& phone, const QString& fio);
@@ -107,6 +134,8 @@ Q_SIGNALS:
     void selectionChanged(int index);
     // The whole contact list changes.
     void contactsAboutToBeReset();
+    // A group could not be read; the list stands for another group or for none.
+    void loadRefused(const QString& path, const QString& reason);
     void contactsReset();
     void contactsAboutToBeAppended(int first, int last);
     void contactsAppended();
@@ -114,7 +143,8 @@ Q_SIGNALS:
     void statusChanged(int row);
 
 private:
-    void load(bool fallbackAllowed);
+    // quiet: a failure is not reported (loadRefused); the caller says what went wrong.
+    void load(bool fallbackAllowed, bool quiet = false);
     void appendContacts(const ContactList& contacts);
     void clearContacts();
     // The shown rows and everything about them gone, without a word to the list.
@@ -131,6 +161,14 @@ private:
     // A write of the list failed: the list is loaded again from the file (rows and
     // ticks); a file that can't be read either leaves the list standing for no file.
     void restoreFromFile();
+    // Throws GroupChanged, after reading the list or the groups again, when the group's
+    // file is gone or (for the shown group) not the file the list was read from.
+    void ensureCurrent(const QString& group);
+    // The groups listed afresh, the selection kept on its group where it can be; true
+    // when the selected group is no longer listed (the first is selected then).
+    bool relist();
+    // After a group's file went: the groups listed afresh and the selected one loaded.
+    void showWhatIsThere();
 
     GroupFiles m_files;
     QStringList m_groups;
@@ -147,6 +185,9 @@ private:
     // tick makes of it; nullopt when that is not known. Only while the file still bears
     // this stamp is m_text written as it is; otherwise the file is read afresh.
     std::optional<regularfile::Stamp> m_textStamp;
+    // The shown group's file as the list shows it (as read, or as written here since);
+    // nullopt when there was no file or it can't be told.
+    std::optional<regularfile::Stamp> m_fileStamp;
     qsizetype m_ticked = 0;
     // Some row may show another row's section: a row's section differs from its place.
     bool m_mayShareSections = false;

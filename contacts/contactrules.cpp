@@ -1,6 +1,7 @@
 #include "contacts/contactrules.h"
 
 #include "contacts/codepage.h"
+#include "contacts/filenames.h"
 #include "contacts/phonekey.h"
 
 #include <QStringList>
@@ -69,6 +70,32 @@ bool sameGroupName(const QString& a, const QString& b)
             return false;
     }
     return true;
+}
+
+bool windowsDeviceName(const QString& name)
+{
+    // Windows reads the name up to its first dot, and drops blanks at its end.
+    QString base = name.left(name.indexOf(QLatin1Char('.')) < 0 ? name.size() : name.indexOf(QLatin1Char('.')));
+    while (base.endsWith(QLatin1Char(' ')))
+        base.chop(1);
+    base = base.toUpper();
+    static const QStringList kDevices = {QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+                                         QStringLiteral("NUL")};
+    if (kDevices.contains(base))
+        return true;
+    return base.size() == 4 && (base.startsWith(QLatin1String("COM")) || base.startsWith(QLatin1String("LPT")))
+        && base.at(3) >= QLatin1Char('1') && base.at(3) <= QLatin1Char('9');
+}
+
+NameTrouble groupNameTrouble(const QString& name)
+{
+    if (name.toUcs4().size() > kMaxGroupNameChars)
+        return NameTrouble::TooManyChars;
+    if (!filenames::fits(name + QStringLiteral(".dat")))
+        return NameTrouble::TooManyBytes;
+    if (windowsDeviceName(name))
+        return NameTrouble::DeviceName;
+    return NameTrouble::None;
 }
 
 bool usableFileName(const QString& name)

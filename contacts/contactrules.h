@@ -26,6 +26,23 @@ bool sameGroupName(const QString& a, const QString& b);
 // < > : " | ? *, and not "." or "..".
 bool usableFileName(const QString& name);
 
+// The longest group name, in characters; README names it.
+constexpr int kMaxGroupNameChars = 100;
+
+// What keeps a group name, usable as a file name, from being a group's name; None when
+// nothing does.
+enum class NameTrouble : quint8 {
+    None,
+    TooManyChars,  // more than kMaxGroupNameChars characters
+    TooManyBytes,  // "<name>.dat" takes more than the 255 bytes a file name may take
+    DeviceName,    // a device name on Windows (CON, NUL, COM1, LPT1.txt, ...)
+};
+NameTrouble groupNameTrouble(const QString& name);
+
+// Whether Windows reserves the name for a device, in any letter case and with or without
+// an extension: CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9.
+bool windowsDeviceName(const QString& name);
+
 // Whether a contact other than the one at exceptRow (-1: none left out) has the same
 // number (phonekey::sameNumber).
 bool phoneTaken(const ContactList& contacts, const QString& phone, qsizetype exceptRow = -1);

@@ -728,6 +728,10 @@ Result importFile(ContactBook& book, const QString& path, const Choices& choices
     try {
         if (!book.importContacts(group, imported))
             return failed(Result::Outcome::GroupChanged);
+    } catch (const GroupChanged& e) {
+        // Another program changed or moved the group's file: nothing written, the list
+        // read again.
+        return failed(Result::Outcome::GroupChanged, e);
     } catch (const FileError& e) {
         return failed(Result::Outcome::NotSaved, e);
     }

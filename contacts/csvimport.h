@@ -184,7 +184,8 @@ struct Result {
         NoGroup,      // the list stands for no group file: nothing changed
         CannotRead,   // the file: `error`; nothing changed
         NotSaved,     // the group file: `error`; the list shows what the file holds
-        GroupChanged  // the shown group changed meanwhile: nothing written
+        GroupChanged  // the shown group changed meanwhile: nothing written; `error`, when
+                      // set, says how (its reason is the message to show)
     };
     Outcome outcome = Outcome::Imported;
     qsizetype imported = 0;  // contacts added

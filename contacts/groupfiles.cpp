@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,6 +59,36 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to)
     return 0;
 }
 
+// One "*.dat" entry of the contacts folder (of any kind), letter case aside.
+struct Entry {
+    QString group;  // the name less ".dat", as the user sees it
+    QString path;   // the entry's own path (its name's bytes kept: regularfile::nativeName)
+};
+
+// The ".dat" entries of the folder, each read by its name's bytes: UTF-8 where they are
+// UTF-8, otherwise Windows-1251 (as names from Windows archives are), so every file is
+// listed and reached by its real name.
+QList<Entry> datEntries(const QString& folder)
+{
+    QList<Entry> entries;
+    DIR* dir = ::opendir(regularfile::nativeName(folder).constData());
+    if (!dir)
+        return entries;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.size() < 4 || name.right(4).toLower() != ".dat")
+            continue;
+        const QByteArray stem = name.left(name.size() - 4);
+        const QString path = regularfile::fromNativeName(regularfile::nativeName(folder) + name);
+        QString group = QString::fromUtf8(stem);
+        if (regularfile::nativeName(group) != stem)
+            group = codepage::toUnicode(stem);  // not UTF-8
+        entries.append({group, path});
+    }
+    ::closedir(dir);
+    return entries;
+}
+
 }  // namespace
 
 GroupFiles::GroupFiles(QString contactsFolder)
@@ -65,8 +98,13 @@ GroupFiles::GroupFiles(QString contactsFolder)
 QString GroupFiles::pathOf(const QString& group) const
 {
     const QString path = m_folder + group + kExtension;
-    if (QFileInfo::exists(path))
+    if (regularfile::exists(path))
         return path;
+    // A file whose name is not UTF-8 is listed by the name read as Windows-1251.
+    if (const auto found = m_namedOtherwise.constFind(group); found != m_namedOtherwise.cend()) {
+        if (regularfile::exists(found.value()))
+            return found.value();
+    }
     // A file from a Windows machine may end in ".DAT" or ".Dat": it is the same group.
     for (int letters = 1; letters < 8; ++letters) {
         QString ext = kExtension;
@@ -75,7 +113,7 @@ QString GroupFiles::pathOf(const QString& group) const
                 ext[i + 1] = ext[i + 1].toUpper();
         }
         const QString variant = m_folder + group + ext;
-        if (QFileInfo::exists(variant))
+        if (regularfile::exists(variant))
             return variant;
     }
     return path;
@@ -85,36 +123,38 @@ QStringList GroupFiles::discover() const
 {
     // Group files come from Windows machines, where "*.dat" ignores letter case; the
     // listing is in name order, as Windows gives it.
-    const QDir dir(m_folder);
-    const QFileInfoList entries = dir.entryInfoList(
-        {QStringLiteral("*.dat")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
+    QList<Entry> entries = datEntries(m_folder);
+    // In file name order regardless of letter case, as Windows lists them.
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        const int order = (a.group + kExtension).compare(b.group + kExtension, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a.path < b.path;
+    });
     QStringList names;
     QSet<QString> seen;
-    for (const QFileInfo& entry : entries) {
-        const QString fileName = entry.fileName();
-        const QString name = fileName.left(fileName.size() - kExtension.size());
+    m_namedOtherwise.clear();
+    for (const Entry& entry : std::as_const(entries)) {
+        const QString& name = entry.group;
         // Judged without opening: a FIFO would block and a device would never end.
-        if (name.isEmpty() || !regularfile::isRegular(entry.filePath()))
+        if (name.isEmpty() || !regularfile::isRegular(entry.path))
             continue;
         const QString key = nameKey(name);
         if (seen.contains(key))
             continue;
         seen.insert(key);
         names.append(name);
+        if (entry.path != m_folder + name + kExtension)
+            m_namedOtherwise.insert(name, entry.path);
     }
     return names;
 }
 
 bool GroupFiles::nameTaken(const QString& group, const QString& exceptFile) const
 {
-    const QStringList names = QDir(m_folder).entryList(
-        {QStringLiteral("*.dat")}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     const QString key = nameKey(group);
-    for (const QString& fileName : names) {
-        if (fileName != exceptFile && nameKey(fileName.left(fileName.size() - kExtension.size())) == key)
-            return true;
-    }
-    return false;
+    const QList<Entry> entries = datEntries(m_folder);
+    return std::any_of(entries.cbegin(), entries.cend(), [&](const Entry& entry) {
+        return entry.path.mid(m_folder.size()) != exceptFile && nameKey(entry.group) == key;
+    });
 }
 
 void GroupFiles::ensureFolder() const
@@ -155,15 +195,23 @@ ContactList GroupFiles::load(const QString& group) const
     return contacts;
 }
 
-grouptext::Text GroupFiles::loadText(const QString& group, std::optional<regularfile::Stamp>* stamp) const
+grouptext::Text GroupFiles::loadText(const QString& group, std::optional<regularfile::Stamp>* stamp,
+                                     std::optional<regularfile::Stamp>* fileStamp) const
 {
     stamp->reset();
+    std::optional<regularfile::Stamp> ignored;
+    if (!fileStamp)
+        fileStamp = &ignored;
+    fileStamp->reset();
     const QString path = pathOf(group);
     regularfile::Stamp read;
     const std::optional<QByteArray> raw = regularfile::read(path, regularfile::kNoLimit, &read);
     if (!raw)
         return {};
     grouptext::Text text = grouptext::read(*raw);
+    if (text.tooLong)
+        throw FileError(QDir::toNativeSeparators(path), grouptext::tooLongReason());
+    *fileStamp = read;
     qsizetype lastTicked = -1;
     for (qsizetype i = text.places.size() - 1; i >= 0; --i) {
         if (text.places[i].checked) {
@@ -183,6 +231,7 @@ grouptext::Text GroupFiles::loadText(const QString& group, std::optional<regular
     }
     try {
         inifile::writeBytes(path, back, stamp);
+        *fileStamp = *stamp;
     } catch (const FileError&) {
         // The file holds these ticks already; nothing of the user's is lost.
     }
@@ -190,7 +239,8 @@ grouptext::Text GroupFiles::loadText(const QString& group, std::optional<regular
 }
 
 void GroupFiles::writeTicks(const QString& group, qsizetype count,
-                            const std::function<std::pair<int, bool>(qsizetype)>& tickOf) const
+                            const std::function<std::pair<int, bool>(qsizetype)>& tickOf,
+                            std::optional<regularfile::Stamp>* written) const
 {
     const QString path = pathOf(group);
     IniDocument doc = inifile::read(path);
@@ -202,26 +252,28 @@ void GroupFiles::writeTicks(const QString& group, qsizetype count,
         if (section >= 0 && section < sections)
             doc.writeBoolAt(section, kChecked, ticked);
     }
-    inifile::write(path, doc);
+    inifile::write(path, doc, written);
 }
 
 void GroupFiles::writeTicks(const QString& group, const ContactList& contacts, qsizetype count) const
 {
     if (count < 0 || count > contacts.size())
         count = contacts.size();
-    writeTicks(group, count, [&contacts](qsizetype i) {
-        return std::pair<int, bool>(contacts[i].section, contacts[i].checked);
-    });
+    writeTicks(group, count,
+               [&contacts](qsizetype i) { return std::pair<int, bool>(contacts[i].section, contacts[i].checked); });
 }
 
 void GroupFiles::rewrite(const QString& group, const ContactList& contacts) const
 {
     const QString path = pathOf(group);
     QByteArray text;
-    const bool safe = grouptext::rewritten(contacts.size(), [&contacts](qsizetype i) {
-        const Contact& c = contacts[i];
-        return grouptext::Values{codepage::fromUnicode(c.phone), codepage::fromUnicode(c.fio), c.checked};
-    }, &text);
+    const bool safe = grouptext::rewritten(
+        contacts.size(),
+        [&contacts](qsizetype i) {
+            const Contact& c = contacts[i];
+            return grouptext::Values{codepage::fromUnicode(c.phone), codepage::fromUnicode(c.fio), c.checked};
+        },
+        &text);
     // A line break inside a value would add sections or entries that mask real ones, so
     // nothing is written at all.
     if (!safe)
@@ -229,7 +281,8 @@ void GroupFiles::rewrite(const QString& group, const ContactList& contacts) cons
     inifile::writeBytes(path, text);
 }
 
-int GroupFiles::append(const QString& group, const QString& phone, const QString& fio) const
+int GroupFiles::append(const QString& group, const QString& phone, const QString& fio,
+                       std::optional<regularfile::Stamp>* written) const
 {
     const QString path = pathOf(group);
     IniDocument doc = inifile::read(path);
@@ -247,11 +300,12 @@ int GroupFiles::append(const QString& group, const QString& phone, const QString
     auto& entries = doc.appendSection(QByteArray::number(next)).entries;
     entries.append({kTelefon, codepage::fromUnicode(phone), true});
     entries.append({kFio, codepage::fromUnicode(fio), true});
-    inifile::write(path, doc);
+    inifile::write(path, doc, written);
     return int(doc.sectionCount() - 1);
 }
 
-bool GroupFiles::update(const QString& group, qsizetype position, const QString& phone, const QString& fio) const
+bool GroupFiles::update(const QString& group, qsizetype position, const QString& phone, const QString& fio,
+                        std::optional<regularfile::Stamp>* written) const
 {
     const QString path = pathOf(group);
     IniDocument doc = inifile::read(path);
@@ -260,29 +314,31 @@ bool GroupFiles::update(const QString& group, qsizetype position, const QString&
     const QByteArray name = doc.sections()[position].name;
     doc.writeString(name, kFio, fio);
     doc.writeString(name, kTelefon, phone);
-    inifile::write(path, doc);
+    inifile::write(path, doc, written);
     return true;
 }
 
 void GroupFiles::create(const QString& group) const
 {
     const QString path = pathOf(group);
-    QFile file(path);
-    // NewOnly: an existing file is never opened, let alone emptied.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw FileError(QDir::toNativeSeparators(path), file.errorString());
+    // O_EXCL: an existing file is never opened, let alone emptied.
+    const int fd = ::open(regularfile::nativeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw errorFor(path, errno);
+    ::close(fd);
 }
 
 void GroupFiles::rename(const QString& from, const QString& to) const
 {
     const QString target = pathOf(to);
-    if (const int error = renameNoReplace(QFile::encodeName(pathOf(from)), QFile::encodeName(target)))
+    if (const int error = renameNoReplace(regularfile::nativeName(pathOf(from)), regularfile::nativeName(target)))
         throw errorFor(target, error);
+    m_namedOtherwise.remove(from);
 }
 
 void GroupFiles::remove(const QString& group) const
 {
     const QString path = pathOf(group);
-    if (::unlink(QFile::encodeName(path).constData()) != 0)
+    if (::unlink(regularfile::nativeName(path).constData()) != 0)
         throw errorFor(path, errno);
 }

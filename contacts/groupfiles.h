@@ -5,6 +5,7 @@
 #include "contacts/grouptext.h"
 #include "contacts/regularfile.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -48,13 +49,17 @@ public:
     // of them would: those of the rows up to the last ticked one; the write is left out
     // when it would leave the file as it is, and a failed one is let be (the file holds
     // these ticks already). *stamp gets the file the text stands for (see
-    // ContactBook), nullopt when that can't be told.
-    grouptext::Text loadText(const QString& group, std::optional<regularfile::Stamp>* stamp) const;
+    // ContactBook), nullopt when that can't be told; *fileStamp, when given, the file as
+    // the rows show it (as read, or as written back), nullopt for a missing file.
+    // A file holding a value of kMaxValueBytes or more is refused (FileError).
+    grouptext::Text loadText(const QString& group, std::optional<regularfile::Stamp>* stamp,
+                             std::optional<regularfile::Stamp>* fileStamp = nullptr) const;
 
     // The tick of each of `count` rows, given by tickOf(row) as (section, ticked), goes
     // to that section of the file as read now; no section is ever created.
-    void writeTicks(const QString& group, qsizetype count,
-                    const std::function<std::pair<int, bool>(qsizetype)>& tickOf) const;
+    // *written, when given, gets the stamp of the file written (as inifile::writeBytes).
+    void writeTicks(const QString& group, qsizetype count, const std::function<std::pair<int, bool>(qsizetype)>& tickOf,
+                    std::optional<regularfile::Stamp>* written = nullptr) const;
 
     // Checked of contacts[i] for i < count (all when count < 0) goes to the section the
     // contact shows (Contact::section); no section is ever created.
@@ -64,12 +69,14 @@ public:
     void rewrite(const QString& group, const ContactList& contacts) const;
 
     // A new section after the greatest section number, with Telefon and Fio; returns
-    // its index in file order (the last).
-    int append(const QString& group, const QString& phone, const QString& fio) const;
+    // its index in file order (the last). *written as for writeTicks.
+    int append(const QString& group, const QString& phone, const QString& fio,
+               std::optional<regularfile::Stamp>* written = nullptr) const;
 
     // Fio then Telefon set in the section at that position in file order;
-    // false (nothing written) when the file has no section there.
-    bool update(const QString& group, qsizetype position, const QString& phone, const QString& fio) const;
+    // false (nothing written) when the file has no section there. *written as for writeTicks.
+    bool update(const QString& group, qsizetype position, const QString& phone, const QString& fio,
+                std::optional<regularfile::Stamp>* written = nullptr) const;
 
     // An empty file; never replaces or empties an existing one (throws instead).
     void create(const QString& group) const;
@@ -81,4 +88,7 @@ public:
 
 private:
     QString m_folder;
+    // Groups whose file bears another name than "<group>.dat": one that is not UTF-8 (its
+    // group name read as Windows-1251) or ends in ".DAT"; kept by the last listing.
+    mutable QHash<QString, QString> m_namedOtherwise;
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace grouptext {
@@ -47,6 +48,7 @@ struct Section {
 
 struct Scan {
     std::vector<Section> sections;
+    bool tooLong = false;  // a phone or full name longer than allowed, or too many sections
 };
 
 quint32 nameHash(const char* b, const char* e)
@@ -68,13 +70,14 @@ bool sameName(const Section& a, const Section& b)
     return true;
 }
 
-Scan scan(const QByteArray& raw)
+Scan scan(const QByteArray& raw, qint64 maxValueBytes = kMaxValueBytes)
 {
     Scan s;
     const char* begin = raw.constData();
     const char* end = begin + raw.size();
     if (const void* nul = std::memchr(begin, 0, size_t(raw.size())))
         end = static_cast<const char*>(nul);
+    begin = inilines::afterByteOrderMark(begin, end);
     // At most one section per '[': room for all of them at once, no copies on the way.
     size_t brackets = 0;
     for (const char* b = begin; (b = static_cast<const char*>(std::memchr(b, '[', size_t(end - b)))); ++b)
@@ -99,10 +102,12 @@ Scan scan(const QByteArray& raw)
         if (!eq)
             continue;
         const Line name = trimmed(l.begin, eq);
-        if (isKey(name, "TELEFON", 7)) {
-            current->phoneLine = l.begin;
-        } else if (isKey(name, "FIO", 3)) {
-            current->fioLine = l.begin;
+        const bool phone = isKey(name, "TELEFON", 7);
+        if (phone || isKey(name, "FIO", 3)) {
+            (phone ? current->phoneLine : current->fioLine) = l.begin;
+            const Line value = trimmed(eq + 1, l.end);
+            if (value.end - value.begin > maxValueBytes)
+                s.tooLong = true;
         } else if (isKey(name, "CHECKED", 7)) {
             current->tickLine = l.begin;
             const Line value = trimmed(eq + 1, l.end);
@@ -111,6 +116,13 @@ Scan scan(const QByteArray& raw)
         }
     }
 
+    // Rows are counted in 32 bits as well.
+    if (s.sections.size() >= size_t(std::numeric_limits<qint32>::max()))
+        s.tooLong = true;
+    if (s.tooLong) {
+        s.sections.clear();
+        return s;
+    }
     // Each section shows the last section of its name: names are matched regardless of
     // letter case, through a table of the sections seen from the end.
     const auto count = qsizetype(s.sections.size());
@@ -197,7 +209,7 @@ private:
 // Writes the text as the sections are written, the ticks of the sections `ticked`
 // accepts set to 0 or 1; each section's place goes to places[section] when given. Stops
 // early when the sink finds a difference.
-template<typename Sink, typename Ticked>
+template <typename Sink, typename Ticked>
 void write(Sink& out, const Scan& s, Ticked ticked, Place* places)
 {
     for (size_t i = 0; i < s.sections.size() && out.same(); ++i) {
@@ -251,11 +263,15 @@ qsizetype roomFor(const QByteArray& raw, const Scan& s) { return raw.size() + qs
 
 }  // namespace
 
-Text read(const QByteArray& raw)
+Text read(const QByteArray& raw, qint64 maxValueBytes)
 {
-    const Scan s = scan(raw);
-    const auto count = qsizetype(s.sections.size());
+    const Scan s = scan(raw, maxValueBytes);
     Text text;
+    if (s.tooLong) {
+        text.tooLong = true;
+        return text;
+    }
+    const auto count = qsizetype(s.sections.size());
     text.places.reserve(count);
     hugepages::prefer(text.places.constData(), count * qsizetype(sizeof(Place)));
     text.places.resize(count);
@@ -283,11 +299,19 @@ Text read(const QByteArray& raw)
     return text;
 }
 
+QString tooLongReason()
+{
+    return QStringLiteral(
+        "В файле есть телефон или ФИО длиной 2 ГБ и более, или больше 2 147 483 646 "
+        "контактов: такой файл группы не открывается.");
+}
+
 QByteArray ticksWritten(const QByteArray& raw, qsizetype count)
 {
     const Scan s = scan(raw);
     Appender out(roomFor(raw, s));
-    write(out, s, [count](const Section& sec) { return sec.firstRow < count; }, nullptr);
+    write(
+        out, s, [count](const Section& sec) { return sec.firstRow < count; }, nullptr);
     return out.take();
 }
 
@@ -309,7 +333,7 @@ char* put(char* at, const char* bytes, size_t n)
     return at + n;
 }
 
-template<size_t N>
+template <size_t N>
 char* put(char* at, const char (&literal)[N])
 {
     return put(at, literal, N - 1);
@@ -317,8 +341,7 @@ char* put(char* at, const char (&literal)[N])
 
 }  // namespace
 
-bool rewritten(qsizetype count, const std::function<Values(qsizetype)>& values, QByteArray* text,
-               QList<Place>* places)
+bool rewritten(qsizetype count, const std::function<Values(qsizetype)>& values, QByteArray* text, QList<Place>* places)
 {
     // Written straight into the buffer: about what the program's own files take per
     // contact at first, twice as much whenever a contact would not fit.

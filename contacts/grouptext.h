@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 #include <functional>
 
@@ -30,10 +31,21 @@ struct Text {
     QByteArray bytes;
     QList<Place> places;  // one per section, in file order
     bool asRead = false;  // the bytes are the file's own, unchanged
+    // A phone or full name longer than a row can hold: nothing else is made.
+    bool tooLong = false;
 };
 
-// The file's bytes as read (up to a NUL byte: the reader stops there).
-Text read(const QByteArray& raw);
+// The longest phone or full name a row holds (lengths are kept in 32 bits). No file the
+// program writes comes near it.
+constexpr qint64 kMaxValueBytes = 0x7fffffff;
+
+// The file's bytes as read (up to a NUL byte: the reader stops there). A UTF-8 byte-order
+// mark before the first line is an editor's leftover and no part of the text. A phone or
+// full name longer than maxValueBytes gives a Text that is only tooLong.
+Text read(const QByteArray& raw, qint64 maxValueBytes = kMaxValueBytes);
+
+// Why a file whose Text is tooLong is not shown.
+QString tooLongReason();
 
 // The bytes of a write of only the first `count` contacts' ticks: the sections no such
 // contact shows stay as read. The load of a group writes its ticks back this way.

@@ -5,9 +5,16 @@
 #include "contacts/inilines.h"
 #include "contacts/regularfile.h"
 
-#include <QDir>
-#include <QSaveFile>
+#include "contacts/filenames.h"
 
+#include <QDir>
+#include <QRandomGenerator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -172,6 +179,7 @@ IniDocument IniDocument::parse(const QByteArray& text)
     if (const void* nul = std::memchr(p, 0, size_t(n)))
         n = static_cast<const char*>(nul) - p;  // a NUL byte ends the text
     const char* const end = p + n;
+    p = inilines::afterByteOrderMark(p, end);
     Section* current = nullptr;
     inilines::Lines lines(p, end);
     inilines::Line line{};
@@ -324,7 +332,7 @@ FileError unsafeTextError(const QString& path)
                                     "файл не изменён."));
 }
 
-void write(const QString& path, const IniDocument& doc)
+void write(const QString& path, const IniDocument& doc, std::optional<regularfile::Stamp>* written)
 {
     QByteArray bytes;
     try {
@@ -334,29 +342,161 @@ void write(const QString& path, const IniDocument& doc)
         // mask real ones, so nothing is written at all.
         throw unsafeTextError(path);
     }
-    writeBytes(path, bytes);
+    writeBytes(path, bytes, written);
 }
+
+namespace {
+
+FileError writeError(const QString& path, int error)
+{
+    return FileError(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error)));
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    {}
+    ~Descriptor() { close(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+    int close()
+    {
+        const int result = m_fd >= 0 ? ::close(m_fd) : 0;
+        m_fd = -1;
+        return result;
+    }
+
+private:
+    int m_fd;
+};
+
+// The file a save replaces: a link is followed to what it names (even a link to a file
+// yet to be made), so the link stays a link.
+QByteArray finalTarget(QByteArray path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(path.constData(), target, sizeof target);
+        if (n < 0 || n >= ssize_t(sizeof target))
+            return path;
+        QByteArray next(target, n);
+        if (!next.startsWith('/')) {
+            const qsizetype slash = path.lastIndexOf('/');
+            next.prepend(slash < 0 ? QByteArray() : path.left(slash + 1));
+        }
+        path = next;
+    }
+    return path;
+}
+
+// A name beside the file for the moment between linking the new content in and moving
+// it over the old: the file's own name cut to leave room for a random ending, so that it
+// fits the 255-byte limit however long the group's name, and never ends in ".dat".
+QByteArray temporaryName(const QByteArray& folder, const QByteArray& fileName)
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray ending = ".~";
+    for (int i = 0; i < 8; ++i)
+        ending += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
+    const QString stem = regularfile::fromNativeName(fileName);
+    const QString fitted = filenames::fitted(stem, QString::fromLatin1(ending));
+    return folder + regularfile::nativeName(fitted);
+}
+
+bool writeAll(int fd, const QByteArray& bytes, int& error)
+{
+    for (qint64 done = 0; done < bytes.size();) {
+        const ssize_t put = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            error = put < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += put;
+    }
+    return true;
+}
+
+}  // namespace
 
 void writeBytes(const QString& path, const QByteArray& bytes, std::optional<regularfile::Stamp>* written)
 {
     if (written)
         written->reset();
-    // The old file stays whole until the new one is completely on disk. Unbuffered, so
-    // that a short write (a full disk) is seen here: a failure in QSaveFile's own final
-    // flush would not stop commit() from putting the cut file in place.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw FileError(QDir::toNativeSeparators(path), file.errorString());
-    for (qint64 done = 0; done < bytes.size();) {
-        const qint64 put = file.write(bytes.constData() + done, bytes.size() - done);
-        if (put <= 0)
-            throw FileError(QDir::toNativeSeparators(path), file.errorString());
-        done += put;
+    // The old file stays whole until the new one is completely on disk: the new content
+    // goes into a file without a name in the same folder, is synced, given a temporary
+    // name and moved over the old one in one step. A kill before the move leaves the old
+    // file and at most that temporary file, which no listing takes for a group.
+    const QByteArray target = finalTarget(regularfile::nativeName(path));
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray("./") : target.left(slash + 1);
+    const QByteArray fileName = target.mid(slash + 1);
+
+    struct stat old {};
+    const bool replaces = ::stat(target.constData(), &old) == 0;
+    if (replaces && S_ISDIR(old.st_mode))
+        throw writeError(path, EISDIR);
+    // A file the user may not change is not replaced either.
+    if (replaces && ::access(target.constData(), W_OK) != 0)
+        throw writeError(path, errno);
+
+    // Made as a new file would be (0666 less the umask) or, replacing one, with its modes.
+    const mode_t mode = replaces ? (old.st_mode & 07777) : 0666;
+    int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, replaces ? 0600 : 0666);
+    const bool unnamed = fd >= 0;
+    QByteArray temporary;
+    if (!unnamed) {
+        const int error = errno;
+        // A file system without unnamed files: a named temporary file from the start.
+        if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL)
+            throw writeError(path, error);
+        for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+            temporary = temporaryName(folder, fileName);
+            fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        replaces ? 0600 : 0666);
+            if (fd < 0 && errno != EEXIST)
+                throw writeError(path, errno);
+        }
+        if (fd < 0)
+            throw writeError(path, EEXIST);
     }
-    // The new file's identity, to know it again at the path after the rename.
-    const std::optional<regularfile::Stamp> ours = written ? regularfile::stampOf(file.handle()) : std::nullopt;
-    if (!file.commit())
-        throw FileError(QDir::toNativeSeparators(path), file.errorString());
+    Descriptor file(fd);
+    const auto fail = [&](int error) {
+        file.close();
+        if (!temporary.isEmpty())
+            ::unlink(temporary.constData());
+        return writeError(path, error);
+    };
+    int error = 0;
+    if (!writeAll(fd, bytes, error))
+        throw fail(error);
+    if (replaces && ::fchmod(fd, mode) != 0)
+        throw fail(errno);
+    if (::fdatasync(fd) != 0)
+        throw fail(errno);
+    // The new file's identity, to know it again at the path after the move.
+    const std::optional<regularfile::Stamp> ours = regularfile::stampOf(fd);
+    if (unnamed) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        for (int attempt = 0; temporary.isEmpty() && attempt < 100; ++attempt) {
+            temporary = temporaryName(folder, fileName);
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temporary.constData(), AT_SYMLINK_FOLLOW) == 0)
+                break;
+            const int linkError = errno;
+            temporary.clear();
+            if (linkError != EEXIST)
+                throw fail(linkError);
+        }
+        if (temporary.isEmpty())
+            throw fail(EEXIST);
+    }
+    if (file.close() != 0)
+        throw fail(errno);
+    if (::rename(temporary.constData(), target.constData()) != 0)
+        throw fail(errno);
     if (written && ours) {
         const std::optional<regularfile::Stamp> now = regularfile::stampOf(path);
         if (now && now->device == ours->device && now->inode == ours->inode && now->size == bytes.size())

@@ -102,7 +102,8 @@ namespace inifile {
 IniDocument read(const QString& path);
 // Writes atomically (temporary file in the same folder, then rename); throws FileError,
 // also for a document that would change the file's structure (the file is not touched).
-void write(const QString& path, const IniDocument& doc);
+// *written as for writeBytes.
+void write(const QString& path, const IniDocument& doc, std::optional<regularfile::Stamp>* written = nullptr);
 // Writes the bytes atomically, the same way; *written, when given, gets the stamp of the
 // file put in place (nullopt when it can't be told for sure).
 void writeBytes(const QString& path, const QByteArray& bytes, std::optional<regularfile::Stamp>* written = nullptr);

@@ -23,6 +23,13 @@ inline Line trimmed(const char* b, const char* e)
     return {b, e};
 }
 
+// Where the text begins: after a UTF-8 byte-order mark that an editor left at its start
+// (it is no part of the first line, which may open the first section).
+inline const char* afterByteOrderMark(const char* b, const char* e)
+{
+    return e - b >= 3 && b[0] == '\xEF' && b[1] == '\xBB' && b[2] == '\xBF' ? b + 3 : b;
+}
+
 // "[name]", blanks around it already dropped.
 inline bool isHeader(const Line& l) { return *l.begin == '[' && l.end[-1] == ']' && l.end - l.begin >= 2; }
 

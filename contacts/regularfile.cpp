@@ -69,7 +69,7 @@ private:
 // Opens the file for reading; -1 when nothing bears the path. Throws as read() says.
 int openRegular(const QString& path, qint64 maxBytes, struct stat& info)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = nativeName(path);
     // Judged before it is opened: opening a FIFO or some devices blocks or has effects.
     if (::stat(name.constData(), &info) != 0) {
         const int error = errno;
@@ -110,12 +110,96 @@ Stamp stampFrom(const struct stat& info)
     return s;
 }
 
+// The length of the valid UTF-8 sequence at b (shortest form, no surrogates, at most
+// U+10FFFF); 0 when there is none.
+int utf8Sequence(const unsigned char* b, const unsigned char* e)
+{
+    const unsigned c = b[0];
+    if (c < 0x80)
+        return 1;
+    int n = 0;
+    unsigned min = 0;
+    unsigned code = 0;
+    if ((c & 0xE0) == 0xC0) {
+        n = 2;
+        min = 0x80;
+        code = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        n = 3;
+        min = 0x800;
+        code = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        n = 4;
+        min = 0x10000;
+        code = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (e - b < n)
+        return 0;
+    for (int i = 1; i < n; ++i) {
+        if ((b[i] & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (b[i] & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return n;
+}
+
+constexpr char16_t kEscapeBase = 0xDC00;  // + a byte of 0x80..0xFF
+
 }  // namespace
+
+QByteArray nativeName(const QString& path)
+{
+    QByteArray out;
+    out.reserve(path.size() * 2);
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char16_t c = path.at(i).unicode();
+        const bool escaped =
+            c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF && (i == 0 || !path.at(i - 1).isHighSurrogate());
+        if (!escaped)
+            continue;
+        out += QStringView(path).mid(from, i - from).toUtf8();
+        out += char(c - kEscapeBase);
+        from = i + 1;
+    }
+    out += QStringView(path).mid(from).toUtf8();
+    return out;
+}
+
+QString fromNativeName(const QByteArray& name)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(name.constData());
+    const auto* e = b + name.size();
+    QString out;
+    const unsigned char* from = b;
+    while (b < e) {
+        const int n = utf8Sequence(b, e);
+        if (n > 0) {
+            b += n;
+            continue;
+        }
+        out += QString::fromUtf8(reinterpret_cast<const char*>(from), b - from);
+        out += QChar(char16_t(kEscapeBase + *b));
+        from = ++b;
+    }
+    out += QString::fromUtf8(reinterpret_cast<const char*>(from), b - from);
+    return out;
+}
+
+bool exists(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(nativeName(path).constData(), &info) == 0;
+}
 
 std::optional<Stamp> stampOf(const QString& path)
 {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::stat(nativeName(path).constData(), &info) != 0)
         return std::nullopt;
     return stampFrom(info);
 }
@@ -131,7 +215,7 @@ std::optional<Stamp> stampOf(int fd)
 bool isRegular(const QString& path)
 {
     struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    return ::stat(nativeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 std::optional<QByteArray> read(const QString& path, qint64 maxBytes, Stamp* stamp, Nul nul)

@@ -10,6 +10,16 @@
 // program for good and a device such as /dev/zero would read until memory runs out.
 namespace regularfile {
 
+// The bytes a path is stored as on disk, and back. A name that is no UTF-8 (a file from a
+// Windows archive, named in Windows-1251 bytes) keeps each such byte as the code point
+// U+DC80 + byte, a lone surrogate that no character is; nativeName() gives the byte back,
+// so the file is always reached by its real name. Every other path is plain UTF-8.
+QByteArray nativeName(const QString& path);
+QString fromNativeName(const QByteArray& name);
+
+// Whether anything, even a dangling link, bears the path.
+bool exists(const QString& path);
+
 // What tells one state of a file from another without reading it: which file it is
 // (device and inode), its size and the times of its last change of content and of state.
 struct Stamp {

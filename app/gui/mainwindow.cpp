@@ -7,12 +7,30 @@
 #include "widgets/imagelist.h"
 #include "widgets/uiseam.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QItemSelection>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 
 #include <algorithm>
+
+namespace {
+
+// A change on disk comes as a burst of notices (a temporary file, a rename): the list is
+// read once they have settled. While a dialog is open, the change waits and is looked at
+// again this often.
+constexpr int kSettleMs = 150;
+constexpr int kRetryMs = 300;
+
+}  // namespace
 
 MainWindow::MainWindow(ContactBook& book, ProgramSettings& settings, QWidget* parent)
     : QMainWindow(parent)
@@ -48,6 +66,20 @@ void MainWindow::followBook()
         connect(&m_book, signal, this, &MainWindow::updateStatus);
     connect(&m_book, &ContactBook::ticksChanged, this, &MainWindow::updateStatus);
     connect(BaseModel, &ContactListModel::tickRequested, this, &MainWindow::BaseCheck);
+    connect(&m_book, &ContactBook::loadRefused, this, [this](const QString& path, const QString& reason) {
+        ui::warning(this, cannotOpenText(FileError(path, reason)));
+    });
+
+    m_watcher = new QFileSystemWatcher(this);
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setSingleShot(true);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &MainWindow::outsideChange);
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &MainWindow::outsideChange);
+    connect(m_refreshTimer, &QTimer::timeout, this, &MainWindow::refreshFromDisk);
+    for (auto signal : {&ContactBook::contactsReset, &ContactBook::groupsReset})
+        connect(&m_book, signal, this, &MainWindow::watchFiles);
+    for (auto signal : {&ContactBook::groupAppended, &ContactBook::groupRenamed})
+        connect(&m_book, signal, this, &MainWindow::watchFiles);
 
     connect(Groups, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
         // Moving the selection with the keyboard loads the group, so the contact list
@@ -62,6 +94,75 @@ void MainWindow::followBook()
         if (Groups->indexOfTopLevelItem(item) == m_groupRowBeforePress)
             GroupsClick();
     });
+}
+
+void MainWindow::watchFiles()
+{
+    QStringList wanted;
+    const QString folder = QDir::cleanPath(m_book.folder());
+    if (QFileInfo(folder).isDir())
+        wanted.append(folder);
+    const QString shown = m_book.shownPath();
+    if (!shown.isEmpty() && QFileInfo::exists(shown))
+        wanted.append(shown);
+    // A file replaced by a save is another file: its path is always watched anew.
+    QStringList old = m_watcher->files();
+    for (const QString& dir : m_watcher->directories()) {
+        if (!wanted.contains(dir))
+            old.append(dir);
+    }
+    if (!old.isEmpty())
+        m_watcher->removePaths(old);
+    for (const QString& path : std::as_const(wanted)) {
+        if (!m_watcher->directories().contains(path))
+            m_watcher->addPath(path);
+    }
+}
+
+void MainWindow::outsideChange()
+{
+    if (!m_refreshTimer->isActive())
+        m_refreshTimer->start(kSettleMs);
+}
+
+bool MainWindow::dialogOpen() const
+{
+    if (QApplication::activeModalWidget())
+        return true;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(), [this](const QWidget* w) {
+        return w != this && w->isVisible() && qobject_cast<const QDialog*>(w);
+    });
+}
+
+void MainWindow::refreshFromDisk()
+{
+    if (dialogOpen()) {
+        m_refreshTimer->start(kRetryMs);
+        return;
+    }
+    // The rows highlighted, the focused one and the scroll position stay where those rows
+    // are still there.
+    // As row numbers: the model's indexes don't outlive the reset.
+    QList<std::pair<int, int>> highlighted;
+    for (const QItemSelectionRange& range : Base->selectionModel()->selection())
+        highlighted.append({range.top(), range.bottom()});
+    const int focus = Base->currentIndex().isValid() ? Base->currentIndex().row() : -1;
+    const int scroll = Base->verticalScrollBar()->value();
+    if (m_book.refresh()) {
+        const int count = int(m_book.count());
+        QItemSelection kept;
+        for (const auto& [top, bottom] : std::as_const(highlighted)) {
+            if (top < count)
+                kept.select(BaseModel->index(top, 0), BaseModel->index(std::min(bottom, count - 1), 0));
+        }
+        if (focus >= 0 && focus < count)
+            Base->selectionModel()->setCurrentIndex(BaseModel->index(focus, 0), QItemSelectionModel::NoUpdate);
+        Base->selectionModel()->select(kept, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        Base->verticalScrollBar()->setValue(scroll);
+        updateStatus();
+    }
+    watchFiles();
 }
 
 void MainWindow::showGroups()
@@ -96,7 +197,15 @@ void MainWindow::startupLoading()
     }
 }
 
-void MainWindow::warnNotSaved(const FileError& e) { ui::warning(this, notSavedText(e)); }
+void MainWindow::warnNotSaved(const FileError& e)
+{
+    // A change refused for a file changed or gone meanwhile: nothing failed to be written.
+    if (const auto* changed = dynamic_cast<const GroupChanged*>(&e)) {
+        ui::warning(this, changed->message());
+        return;
+    }
+    ui::warning(this, notSavedText(e));
+}
 
 void MainWindow::GroupsClick() { m_book.loadSelected(); }
 

@@ -7,7 +7,9 @@ class ContactBook;
 class ContactListModel;
 class FileError;
 class ProgramSettings;
+class QFileSystemWatcher;
 class QLabel;
+class QTimer;
 class QTreeView;
 class QTreeWidget;
 
@@ -73,9 +75,18 @@ private:
     void showSelection(int index);
     void setAllTicks(bool ticked);
     void warnNotSaved(const FileError& e);
+    // Watches the contacts folder and the shown group's file for changes made by others.
+    void watchFiles();
+    void outsideChange();
+    // The groups and the shown group caught up with the files; put off while a dialog is
+    // open (a run or an import among them: their rows must not move) until it closes.
+    void refreshFromDisk();
+    bool dialogOpen() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     ContactBook& m_book;
     ProgramSettings& m_settings;
     int m_groupRowBeforePress = -1;
+    QFileSystemWatcher* m_watcher = nullptr;
+    QTimer* m_refreshTimer = nullptr;
 };

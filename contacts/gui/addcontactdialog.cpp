@@ -40,6 +40,12 @@ void AddContactDialog::addClick()
     }
     try {
         m_book.addContact(telefon->text(), fio->text());
+    } catch (const GroupChanged& e) {
+        // Read again, the list may show the phone now; a group that went takes nothing.
+        ui::warning(this, e.message());
+        if (e.kind() == GroupChanged::Kind::Gone)
+            reject();
+        return;
     } catch (const FileError& e) {
         ui::warning(this, notSavedText(e));
         return;

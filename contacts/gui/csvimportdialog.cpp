@@ -186,8 +186,11 @@ void CsvImportDialog::runImport()
     case csvimport::Result::Outcome::Imported:
         ui::information(this, csvimport::doneText(result.imported, result.skipped));
         break;
-    case csvimport::Result::Outcome::NoGroup:
-    case csvimport::Result::Outcome::GroupChanged: ui::warning(this, chooseGroupText()); break;
+    case csvimport::Result::Outcome::NoGroup: ui::warning(this, chooseGroupText()); break;
+    case csvimport::Result::Outcome::GroupChanged:
+        // Another program changed the group's file: the list shows it as it is now.
+        ui::warning(parentWidget(), result.error ? result.error->reason() : chooseGroupText());
+        break;
     case csvimport::Result::Outcome::CannotRead: ui::error(this, cannotOpenText(*result.error)); break;
     case csvimport::Result::Outcome::NotSaved:
         // The list shows what the file holds again.

@@ -36,6 +36,11 @@ void EditContactDialog::saveClick()
     try {
         if (!m_book.editContact(m_row, telefon->text(), fio->text()))
             return;  // the file has no section there: nothing written
+    } catch (const GroupChanged& e) {
+        // The list was read again: the row may show another contact now.
+        ui::warning(this, e.message());
+        reject();
+        return;
     } catch (const FileError& e) {
         ui::warning(this, notSavedText(e));
         return;

@@ -4,6 +4,7 @@
 
 #include "contacts/contactbook.h"
 #include "contacts/contactrules.h"
+#include "contacts/filenames.h"
 #include "widgets/uiseam.h"
 
 #include <QKeyEvent>
@@ -83,6 +84,27 @@ bool GroupNameDialog::nameChecks(QString& name)
         ui::warning(this,
                     QStringLiteral("Недопустимое название группы! Название не может содержать символы "
                                    "\\ / : * ? \" < > | и управляющие символы, а также быть \".\" или \"..\"."));
+        return false;
+    }
+    switch (contactrules::groupNameTrouble(name)) {
+    case contactrules::NameTrouble::None: return true;
+    case contactrules::NameTrouble::TooManyChars:
+        ui::warning(this,
+                    QStringLiteral("Слишком длинное название группы: не больше %1 символов.")
+                        .arg(contactrules::kMaxGroupNameChars));
+        return false;
+    case contactrules::NameTrouble::TooManyBytes:
+        ui::warning(this,
+                    QStringLiteral("Слишком длинное название группы: имя её файла (с \".dat\") заняло бы "
+                                   "%1 байт, а файловая система допускает не больше %2.")
+                        .arg((name + QStringLiteral(".dat")).toUtf8().size())
+                        .arg(filenames::kMaxNameBytes));
+        return false;
+    case contactrules::NameTrouble::DeviceName:
+        ui::warning(this,
+                    QStringLiteral("Недопустимое название группы: в Windows имена CON, PRN, AUX, NUL, "
+                                   "COM1–COM9 и LPT1–LPT9 (с расширением или без) заняты устройствами, "
+                                   "и такой файл группы там не открыть."));
         return false;
     }
     return true;

@@ -35,6 +35,11 @@ void RenameGroupDialog::saveClick()
             warnExists();
             return;
         }
+    } catch (const GroupChanged& e) {
+        // Moved or deleted by another program: the group list shows what there is now.
+        ui::warning(this, e.message());
+        reject();
+        return;
     } catch (const FileError&) {
         // Any other failure: the group keeps its name.
     }

@@ -93,6 +93,9 @@ private Q_SLOTS:
     void ticksOfSectionsNotNumbered1ToN_goToTheShownSection();
     void ticksAfterAddDeleteImport_goToTheRightSection_data();
     void ticksAfterAddDeleteImport_goToTheRightSection();
+    void tickAfterAnotherCopysChange_warnsAndShowsTheFile();
+    void outsideChange_listRefreshedKeepingTheSelection();
+    void outsideChange_whileADialogIsOpen_appliedWhenItCloses();
     void opensCentredOnTheScreen();
     void deleteHighlightedRows_data();
     void deleteHighlightedRows();
@@ -356,6 +359,78 @@ void MainWindowTest::ticksAfterAddDeleteImport_goToTheRightSection()
     QCOMPARE(onDisk, w->book().contacts());
     QCOMPARE(ticks(w).count(true), 1);
     QVERIFY(onDisk.value(ticked).checked);
+}
+
+void MainWindowTest::tickAfterAnotherCopysChange_warnsAndShowsTheFile()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), groupFile({{"A", false}, {"B", false}, {"C", false}, {"D", false}}));
+    ProgramWindows windows(folder.path());
+    MainWindow* w = windows.main();
+    FakeUi fake;
+    ContactBook other(folder.base());
+    other.startUp();
+    other.removeRows({0});
+    const QByteArray theirs = folder.readGroup(QStringLiteral("g"));
+    w->BaseModel->setData(w->BaseModel->index(2, 0), Qt::Checked, Qt::CheckStateRole);  // C
+    QCOMPARE(fake.texts(),
+             QStringList{QStringLiteral("Группа \"g\" изменена другой программой. Список контактов "
+                                        "обновлён: повторите действие.")});
+    QCOMPARE(folder.readGroup(QStringLiteral("g")), theirs);
+    QCOMPARE(phones(w), (QStringList{"B", "C", "D"}));
+    QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 3, выбрано: 0"));
+}
+
+void MainWindowTest::outsideChange_listRefreshedKeepingTheSelection()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), groupFile({{"1", false}, {"2", false}, {"3", false}, {"4", false}}));
+    ProgramWindows windows(folder.path());
+    MainWindow* w = windows.main();
+    FakeUi fake;
+    selectRows(w, {1, 3});
+    w->Base->selectionModel()->setCurrentIndex(w->BaseModel->index(1, 0), QItemSelectionModel::NoUpdate);
+    ContactBook other(folder.base());
+    other.startUp();
+    other.setTick(0, true);
+    other.removeRows({3});
+    QTRY_COMPARE(phones(w), (QStringList{"1", "2", "3"}));
+    QCOMPARE(ticks(w), (QList<bool>{true, false, false}));
+    QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 3, выбрано: 1"));
+    // Row 3 is gone; row 1 stays highlighted and focused.
+    QList<int> highlighted;
+    for (const QModelIndex& index : w->Base->selectionModel()->selectedRows())
+        highlighted.append(index.row());
+    QCOMPARE(highlighted, QList<int>{1});
+    QCOMPARE(w->Base->currentIndex().row(), 1);
+
+    // A group added by another copy is listed.
+    QVERIFY(other.addGroup(QStringLiteral("h")));
+    QTRY_COMPARE(groupNames(w), (QStringList{"g", "h"}));
+    QCOMPARE(w->book().selectedGroup(), QStringLiteral("g"));
+    QVERIFY(fake.messages.isEmpty());
+}
+
+void MainWindowTest::outsideChange_whileADialogIsOpen_appliedWhenItCloses()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("g"), groupFile({{"1", false}, {"2", false}}));
+    ProgramWindows windows(folder.path());
+    MainWindow* w = windows.main();
+    FakeUi fake;
+    bool changedWhileOpen = true;
+    fake.onDialog = [&](QDialog*) {
+        ContactBook other(folder.base());
+        other.startUp();
+        other.removeRows({0});
+        // Long past the moment a closed window would have been refreshed.
+        QTest::qWait(1000);
+        changedWhileOpen = phones(w) != QStringList{"1", "2"};
+        return 0;
+    };
+    w->AboutClick();
+    QVERIFY(!changedWhileOpen);
+    QTRY_COMPARE(phones(w), QStringList{"2"});
 }
 
 void MainWindowTest::opensCentredOnTheScreen()

@@ -7,6 +7,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QStringList phones(const ContactBook& book)
@@ -24,6 +29,35 @@ void makeUnusable(const ProgramFolder& folder, const QString& group)
     QDir().mkpath(folder.groupPath(group));
 }
 
+// The names in a folder as their bytes, whatever they are.
+QList<QByteArray> entryNames(const QByteArray& folder)
+{
+    QList<QByteArray> names;
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names.append(name);
+        }
+        ::closedir(dir);
+    }
+    return names;
+}
+
+}  // namespace
+
+
+namespace {
+
+// One contact as the CSV import hands it to the book.
+csvimport::ImportedContacts imported(const QByteArray& phone, const QByteArray& fio)
+{
+    csvimport::ImportedContacts contacts;
+    contacts.bytes = phone + fio;
+    contacts.entries.append({0, qint32(phone.size()), qint32(fio.size())});
+    return contacts;
+}
+
 }  // namespace
 
 class ContactBookTest : public QObject {
@@ -36,8 +70,17 @@ private Q_SLOTS:
     void ticks_areWrittenAtOnce_data();
     void ticks_areWrittenAtOnce();
     void tickAll_whenNothingChanges_writesNothing();
-    void tick_fileChangedSinceLoad_goesIntoWhatItHoldsNow_data();
-    void tick_fileChangedSinceLoad_goesIntoWhatItHoldsNow();
+    void tick_fileChangedSinceLoad_refusedAndListReadAgain_data();
+    void tick_fileChangedSinceLoad_refusedAndListReadAgain();
+    void change_afterAnotherCopyChangedTheFile_refused_data();
+    void change_afterAnotherCopyChangedTheFile_refused();
+    void change_groupFileMovedAway_neverMakesItAgain_data();
+    void change_groupFileMovedAway_neverMakesItAgain();
+    void refresh_showsWhatAnotherCopyWrote();
+    void load_byteOrderMark_firstContactShownAndKeptByATick();
+    void groupFileNames_listedAndWrittenInPlace_data();
+    void groupFileNames_listedAndWrittenInPlace();
+    void groupNamedInWindows1251_renamedAndDeletedByItsRealName();
     void load_fileHoldingItsTicks_isLeftAsItIs();
     void tick_repeatedSectionName_ticksEveryRowOfThatSection();
     void failedTickWrite_unreadableFile_listStandsForNoFile();
@@ -175,7 +218,7 @@ void ContactBookTest::tickAll_whenNothingChanges_writesNothing()
     QCOMPARE(book.shownGroup(), QStringLiteral("g"));
 }
 
-void ContactBookTest::tick_fileChangedSinceLoad_goesIntoWhatItHoldsNow_data()
+void ContactBookTest::tick_fileChangedSinceLoad_refusedAndListReadAgain_data()
 {
     QTest::addColumn<QString>("change");
     QTest::newRow("another file put in its place") << "replaced";
@@ -184,7 +227,7 @@ void ContactBookTest::tick_fileChangedSinceLoad_goesIntoWhatItHoldsNow_data()
     QTest::newRow("edited here") << "edited";
 }
 
-void ContactBookTest::tick_fileChangedSinceLoad_goesIntoWhatItHoldsNow()
+void ContactBookTest::tick_fileChangedSinceLoad_refusedAndListReadAgain()
 {
     QFETCH(QString, change);
     ProgramFolder folder;
@@ -213,11 +256,278 @@ void ContactBookTest::tick_fileChangedSinceLoad_goesIntoWhatItHoldsNow()
         QVERIFY(f.setFileTime(change == QLatin1String("grown") ? modified : modified.addSecs(-3600),
                               QFileDevice::FileModificationTime));
     }
+    if (change == QLatin1String("edited")) {
+        // A change made here is no change by another program: the tick goes through.
+        book.setTick(1, true);
+        IniDocument expected = IniDocument::parse(now);
+        expected.writeBoolAt(0, "Checked", true);
+        expected.writeBoolAt(1, "Checked", true);
+        QCOMPARE(folder.readGroup(group), expected.serialize());
+        return;
+    }
+    try {
+        book.setTick(1, true);
+        QFAIL("the tick went into a file changed since it was read");
+    } catch (const GroupChanged& e) {
+        QCOMPARE(e.kind(), GroupChanged::Kind::Changed);
+        QVERIFY(e.message().contains(QStringLiteral("изменена другой программой")));
+    }
+    QCOMPARE(folder.readGroup(group), now);
+    QCOMPARE(book.contacts(), book.files().load(group));
+    QCOMPARE(book.tickedCount(), 1);
+}
+
+// Copy B of the program deletes contact A and adds E while copy A shows A, B, C, D; every
+// change copy A makes then would land on the wrong contact.
+void ContactBookTest::change_afterAnotherCopyChangedTheFile_refused_data()
+{
+    QTest::addColumn<QString>("action");
+    for (const char* action : {"tick", "tick all", "untick all", "edit", "delete", "add", "import"})
+        QTest::newRow(action) << QString::fromLatin1(action);
+}
+
+void ContactBookTest::change_afterAnotherCopyChangedTheFile_refused()
+{
+    QFETCH(QString, action);
+    ProgramFolder folder;
+    const QString group = QStringLiteral("g");
+    folder.writeGroup(group, groupFile({{"A", false}, {"B", true}, {"C", false}, {"D", false}}));
+    ContactBook mine(folder.base());
+    mine.startUp();
+    ContactBook other(folder.base());
+    other.startUp();
+    other.removeRows({0});
+    other.addContact(QStringLiteral("E"), QStringLiteral("E"));
+    const QByteArray theirs = folder.readGroup(group);
+
+    const auto act = [&] {
+        if (action == QLatin1String("tick"))
+            mine.setTick(2, true);  // C
+        else if (action == QLatin1String("tick all"))
+            mine.setAllTicks(true);
+        else if (action == QLatin1String("untick all"))
+            mine.setAllTicks(false);
+        else if (action == QLatin1String("edit"))
+            mine.editContact(2, QStringLiteral("C2"), QStringLiteral("C2"));
+        else if (action == QLatin1String("delete"))
+            mine.removeRows({0});  // A
+        else if (action == QLatin1String("add"))
+            mine.addContact(QStringLiteral("F"), QStringLiteral("F"));
+        else
+            mine.importContacts(group, imported("F", "F"));
+    };
+    QVERIFY_THROWS_EXCEPTION(GroupChanged, act());
+    QCOMPARE(folder.readGroup(group), theirs);
+    QCOMPARE(phones(mine),
+             (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E")}));
+    QCOMPARE(mine.tickedCount(), 1);
+
+    // Repeated on the list as it is now, the change reaches the contact meant.
+    if (action == QLatin1String("tick")) {
+        mine.setTick(1, true);
+        const ContactList onDisk = mine.files().load(group);
+        QVERIFY(onDisk.at(1).checked);
+        QVERIFY(!onDisk.at(2).checked);
+    } else if (action == QLatin1String("edit")) {
+        QVERIFY(mine.editContact(1, QStringLiteral("C2"), QStringLiteral("C2")));
+        const ContactList onDisk = mine.files().load(group);
+        QCOMPARE(onDisk.at(1).phone, QStringLiteral("C2"));
+        QCOMPARE(onDisk.at(2).phone, QStringLiteral("D"));
+    } else if (action == QLatin1String("delete")) {
+        mine.removeRows({0});
+        QCOMPARE(phones(mine), (QStringList{QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E")}));
+        QCOMPARE(mine.contacts(), mine.files().load(group));
+    }
+}
+
+void ContactBookTest::change_groupFileMovedAway_neverMakesItAgain_data()
+{
+    QTest::addColumn<QString>("action");
+    for (const char* action : {"tick", "tick all", "edit", "delete", "add", "import", "rename"})
+        QTest::newRow(action) << QString::fromLatin1(action);
+}
+
+void ContactBookTest::change_groupFileMovedAway_neverMakesItAgain()
+{
+    QFETCH(QString, action);
+    ProgramFolder folder;
+    const QString group = QStringLiteral("Клиенты");
+    const QString moved = QStringLiteral("Клиенты-2026");
+    folder.writeGroup(group, groupFile({{"1", false}, {"2", false}}));
+    ContactBook book(folder.base());
+    book.startUp();
+    QVERIFY(QFile::rename(folder.groupPath(group), folder.groupPath(moved)));
+    const QByteArray kept = folder.readGroup(moved);
+
+    const auto act = [&] {
+        if (action == QLatin1String("tick"))
+            book.setTick(0, true);
+        else if (action == QLatin1String("tick all"))
+            book.setAllTicks(true);
+        else if (action == QLatin1String("edit"))
+            book.editContact(0, QStringLiteral("5"), QStringLiteral("5"));
+        else if (action == QLatin1String("delete"))
+            book.removeRows({0});
+        else if (action == QLatin1String("add"))
+            book.addContact(QStringLiteral("5"), QStringLiteral("5"));
+        else if (action == QLatin1String("import"))
+            book.importContacts(group, imported("5", "5"));
+        else
+            book.renameSelectedGroup(QStringLiteral("Другие"));
+    };
+    try {
+        act();
+        QFAIL("a change went to a group whose file is gone");
+    } catch (const GroupChanged& e) {
+        QCOMPARE(e.kind(), GroupChanged::Kind::Gone);
+        QVERIFY(e.message().contains(group));
+    }
+    QVERIFY(!folder.exists(QStringLiteral("Base/Клиенты.dat")));
+    QVERIFY(!folder.exists(QStringLiteral("Base/Другие.dat")));
+    QCOMPARE(folder.readGroup(moved), kept);
+    QCOMPARE(book.groups(), QStringList{moved});
+    QCOMPARE(book.shownGroup(), moved);
+    QCOMPARE(phones(book), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+}
+
+void ContactBookTest::refresh_showsWhatAnotherCopyWrote()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("b"), groupFile({{"1", false}, {"2", false}, {"3", false}}));
+    folder.writeGroup(QStringLiteral("c"), groupFile({{"9", false}}));
+    ContactBook mine(folder.base());
+    mine.startUp();
+    mine.select(0);
+    mine.loadSelected();
+    // Its own writes are no news.
+    mine.setTick(0, true);
+    QVERIFY(!mine.refresh());
+
+    ContactBook other(folder.base());
+    other.startUp();
+    other.removeRows({1});
+    QVERIFY(mine.refresh());
+    QCOMPARE(phones(mine), (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
+    QVERIFY(!mine.refresh());
+
+    // A group added before it moves the selection's place, not the selection.
+    QVERIFY(other.addGroup(QStringLiteral("a")));
+    QSignalSpy reset(&mine, &ContactBook::contactsReset);
+    QVERIFY(!mine.refresh());
+    QCOMPARE(mine.groups(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    QCOMPARE(mine.selectedGroup(), QStringLiteral("b"));
+    QCOMPARE(reset.size(), 0);
+
+    // The shown group moved away: the first group is shown.
+    QVERIFY(QFile::rename(folder.groupPath(QStringLiteral("b")), folder.groupPath(QStringLiteral("d"))));
+    QVERIFY(mine.refresh());
+    QCOMPARE(mine.selectedGroup(), QStringLiteral("a"));
+    QCOMPARE(mine.shownGroup(), QStringLiteral("a"));
+    QCOMPARE(mine.count(), 0);
+}
+
+void ContactBookTest::groupFileNames_listedAndWrittenInPlace_data()
+{
+    QTest::addColumn<QByteArray>("fileName");  // the bytes of the name in Base/
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<bool>("link");  // a link to a file beside the program folder
+    QTest::newRow("Windows-1251 bytes") << QByteArray("\xCA\xEB\xE8\xE5\xED\xF2\xFB.dat") << "Клиенты" << false;
+    QTest::newRow("Latin and one Windows-1251 byte") << QByteArray(
+        "Group \xB9"
+        "1.dat") << "Group №1" << false;
+    // The name takes 254 of the 255 bytes: no suffix fits after it.
+    QTest::newRow("125 Ж") << (QString(125, QChar(0x0416)) + QStringLiteral(".dat")).toUtf8()
+                           << QString(125, QChar(0x0416)) << false;
+    QTest::newRow("a link") << QByteArray("g.dat") << "g" << true;
+}
+
+void ContactBookTest::groupFileNames_listedAndWrittenInPlace()
+{
+    QFETCH(QByteArray, fileName);
+    QFETCH(QString, group);
+    QFETCH(bool, link);
+    ProgramFolder folder;
+    folder.makeBase();
+    const QByteArray base = QFile::encodeName(folder.base());
+    const QByteArray body = groupFile({{"1", false}, {"2", false}});
+    const QByteArray real = link ? QFile::encodeName(folder.path()) + "elsewhere.ini" : base + fileName;
+    {
+        const int fd = ::open(real.constData(), O_WRONLY | O_CREAT | O_EXCL, 0640);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, body.constData(), size_t(body.size())), ssize_t(body.size()));
+        ::close(fd);
+        QVERIFY(::chmod(real.constData(), 0640) == 0);
+    }
+    if (link)
+        QVERIFY(::symlink(real.constData(), (base + fileName).constData()) == 0);
+    ContactBook book(folder.base());
+    book.startUp();
+    QCOMPARE(book.groups(), QStringList{group});
+    QCOMPARE(phones(book), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
     book.setTick(1, true);
-    IniDocument expected = IniDocument::parse(now);
-    expected.writeBoolAt(0, "Checked", true);
-    expected.writeBoolAt(1, "Checked", true);
-    QCOMPARE(folder.readGroup(group), expected.serialize());
+    book.removeRows({0});
+    book.addContact(QStringLiteral("3"), QStringLiteral("3"));
+    const auto readReal = [&] {
+        const int fd = ::open(real.constData(), O_RDONLY);
+        QByteArray bytes(4096, '\0');
+        const ssize_t n = fd >= 0 ? ::read(fd, bytes.data(), size_t(bytes.size())) : -1;
+        ::close(fd);
+        return bytes.left(n < 0 ? 0 : n);
+    };
+    QCOMPARE(readReal(), groupFile({{"2", true}}) + "[2]\r\nTelefon=3\r\nFio=3\r\n\r\n");
+    // Nothing beside it: the same entries, the link still a link, the modes kept.
+    QCOMPARE(entryNames(base), QList<QByteArray>{fileName});
+    struct stat info {};
+    QCOMPARE(::lstat((base + fileName).constData(), &info), 0);
+    QCOMPARE(S_ISLNK(info.st_mode), link);
+    QCOMPARE(::stat(real.constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0640));
+    QCOMPARE(book.groups(), QStringList{group});
+    ::unlink((base + fileName).constData());  // out of QTemporaryDir's reach when not UTF-8
+}
+
+void ContactBookTest::groupNamedInWindows1251_renamedAndDeletedByItsRealName()
+{
+    ProgramFolder folder;
+    folder.makeBase();
+    const QByteArray base = QFile::encodeName(folder.base());
+    const QByteArray raw = base + "\xCA\xEB\xE8\xE5\xED\xF2\xFB.dat";  // Клиенты
+    const QByteArray body = groupFile({{"1", true}});
+    {
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, body.constData(), size_t(body.size())), ssize_t(body.size()));
+        ::close(fd);
+    }
+    ContactBook book(folder.base());
+    book.startUp();
+    // Listed once, under its name: no second group of that name beside it.
+    QVERIFY(!book.addGroup(QStringLiteral("Клиенты")));
+    QVERIFY(!book.addGroup(QStringLiteral("КЛИЕНТЫ")));
+    QVERIFY(book.renameSelectedGroup(QStringLiteral("Старые")));
+    QCOMPARE(::access(raw.constData(), F_OK), -1);
+    QCOMPARE(folder.readGroup(QStringLiteral("Старые")), body);
+    QCOMPARE(phones(book), QStringList{QStringLiteral("1")});
+
+    QVERIFY(QFile::rename(folder.groupPath(QStringLiteral("Старые")), QFile::decodeName(base + "x.dat")));
+    QVERIFY(::rename((base + "x.dat").constData(), raw.constData()) == 0);
+    book.startUp();
+    QCOMPARE(book.groups(), QStringList{QStringLiteral("Клиенты")});
+    book.deleteSelectedGroup();
+    QCOMPARE(entryNames(base), QList<QByteArray>{});
+    QVERIFY(book.groups().isEmpty());
+}
+
+void ContactBookTest::load_byteOrderMark_firstContactShownAndKeptByATick()
+{
+    ProgramFolder folder;
+    const QByteArray body = groupFile({{"1", false}, {"2", false}});
+    folder.writeGroup(QStringLiteral("g"), "\xEF\xBB\xBF" + body);
+    ContactBook book(folder.base());
+    book.startUp();
+    QCOMPARE(phones(book), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    book.setTick(1, true);
+    QCOMPARE(folder.readGroup(QStringLiteral("g")), groupFile({{"1", false}, {"2", true}}));
 }
 
 void ContactBookTest::load_fileHoldingItsTicks_isLeftAsItIs()

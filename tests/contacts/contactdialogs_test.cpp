@@ -29,6 +29,8 @@ namespace {
 const QString kNoPhone = QStringLiteral("Внимание! Вы не заполнили поле \"Телефон\" !");
 const QString kNoFio = QStringLiteral("Внимание! Вы не заполнили поле \"ФИО\" !");
 const QString kDuplicate = QStringLiteral("Внимание! Этот номер телефона уже существует !");
+const QString kChanged =
+    QStringLiteral("Группа \"g\" изменена другой программой. Список контактов обновлён: повторите действие.");
 
 // Group file text as the program writes it: CR LF lines, Windows-1251.
 QByteArray ini(const QString& text)
@@ -407,10 +409,14 @@ void ContactDialogsTest::duplicatesAgainstRowsNotTheFile()
     d->addClick();
     QCOMPARE(fake.texts(), QStringList{kDuplicate});
     fake.messages.clear();
+    // Past the rows' check, the book finds the file changed: nothing is added, the list
+    // shows the file, and the user is asked to repeat.
     d->telefon->setText(QStringLiteral("999"));
     d->addClick();
-    QVERIFY(fake.messages.isEmpty());
-    QCOMPARE(w->book().count(), 2);
+    QCOMPARE(fake.texts(), QStringList{kChanged});
+    QCOMPARE(folder.readGroup(QStringLiteral("g")), ini(QStringLiteral("[1]\nTelefon=999\nFio=Б\n\n")));
+    QCOMPARE(w->book().count(), 1);
+    QCOMPARE(w->book().phone(0), QStringLiteral("999"));
 }
 
 void ContactDialogsTest::sameNumberWrittenOtherwise_refused_data()
@@ -478,7 +484,6 @@ void ContactDialogsTest::addAppends_data()
                            "[5]\nTelefon=5\nFio=c\nChecked=0\n\n"));
     QTest::newRow("sections 1, 2, 5") << true << sections125 << "6";
     QTest::newRow("empty file") << true << QByteArray() << "1";
-    QTest::newRow("no file") << false << QByteArray() << "1";
 }
 
 void ContactDialogsTest::addAppends()
@@ -752,10 +757,12 @@ void ContactDialogsTest::editSectionGone()
             dialogOf<EditContactDialog>(w, "TForm6")->saveClick();
             open = dialogOf<EditContactDialog>(w, "TForm6")->isVisible();
         });
-    QVERIFY(open);
-    QVERIFY(fake.messages.isEmpty());
+    // The row edited may show another contact now: nothing is written, the dialog closes
+    // and the list shows what the file holds.
+    QVERIFY(!open);
+    QCOMPARE(fake.texts(), QStringList{kChanged});
     QCOMPARE(folder.readGroup(QStringLiteral("g")), shorter);
-    QCOMPARE(w->book().count(), 3);  // not reloaded
+    QCOMPARE(w->book().count(), 1);
 }
 
 void ContactDialogsTest::editOfRepeatedSection_changesTheSectionShown()

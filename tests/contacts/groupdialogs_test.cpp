@@ -106,6 +106,8 @@ private Q_SLOTS:
     void folderCannotBeCreated();
     void unusableNames_data();
     void unusableNames();
+    void namesTheFilesCantTake_data();
+    void namesTheFilesCantTake();
     void existingFileNeverEmptied();
     void createFails();
     void rename_data();
@@ -301,6 +303,39 @@ void GroupDialogsTest::unusableNames()
     QCOMPARE(f.folder.readGroup(QStringLiteral("friends")), kFriends);
 }
 
+void GroupDialogsTest::namesTheFilesCantTake_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("why");
+    const QString chars = QStringLiteral("не больше 100 символов");
+    const QString bytes = QStringLiteral("заняло бы 259 байт, а файловая система допускает не больше 255");
+    const QString device = QStringLiteral("заняты устройствами");
+    // 124 «Ж» make a file name of 252 bytes, but its temporary copy's name would not fit.
+    QTest::newRow("124 Ж") << QString(124, QChar(0x0416)) << chars;
+    QTest::newRow("101 letters") << QString(101, QLatin1Char('a')) << chars;
+    QTest::newRow("85 CJK, 255 bytes") << QString(85, QChar(0x4E2D)) << bytes;
+    QTest::newRow("CON") << "CON" << device;
+    QTest::newRow("nul.txt") << "nul.txt" << device;
+    QTest::newRow("Com1") << "Com1" << device;
+    QTest::newRow("LPT9 with blanks and an extension") << "LPT9 .dat" << device;
+    QTest::newRow("aux.") << "aux." << device;
+}
+
+void GroupDialogsTest::namesTheFilesCantTake()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, why);
+    Fixture f;
+    const QStringList programBefore = tree(f.folder.path());
+    select(f.w, QStringLiteral("friends"));
+    QVERIFY(f.add(name));
+    QVERIFY(f.rename(name));
+    QCOMPARE(f.fake.texts().size(), 2);
+    for (const QString& text : f.fake.texts())
+        QVERIFY2(text.contains(why), qPrintable(text));
+    QCOMPARE(tree(f.folder.path()), programBefore);
+}
+
 void GroupDialogsTest::existingFileNeverEmptied()
 {
     Fixture f;
@@ -325,7 +360,9 @@ void GroupDialogsTest::createFails()
     QVERIFY(f.add(tooLong));
     QCOMPARE(f.fake.messages.size(), 1);
     QCOMPARE(f.fake.messages[0].icon, QMessageBox::Warning);
-    QVERIFY2(f.fake.lastText().contains(tooLong + QStringLiteral(".dat")), qPrintable(f.fake.lastText()));
+    // Refused before the file system is asked, saying why.
+    QVERIFY2(f.fake.lastText().startsWith(QStringLiteral("Слишком длинное название группы")),
+             qPrintable(f.fake.lastText()));
     QCOMPARE(entries(f.w), before);  // no entry without its file
     QCOMPARE(f.w->book().count(), 1);
 }
@@ -415,9 +452,13 @@ void GroupDialogsTest::renameOtherFailure()
     select(f.w, QStringLiteral("friends"));
     QVERIFY(QFile::remove(f.folder.groupPath(QStringLiteral("friends"))));
     QVERIFY(!f.rename(QStringLiteral("new")));
-    QVERIFY(f.fake.messages.isEmpty());
-    QCOMPARE(entries(f.w), (QStringList{QStringLiteral("friends"), QStringLiteral("друзья")}));
+    // Deleted by another program: the user is told, and the list shows what is there.
+    QCOMPARE(f.fake.texts(),
+             QStringList{QStringLiteral("Файл группы \"friends\" не найден: его переместили или "
+                                        "удалили. Список групп обновлён.")});
+    QCOMPARE(entries(f.w), QStringList{QStringLiteral("друзья")});
     QVERIFY(!QFileInfo::exists(f.folder.groupPath(QStringLiteral("new"))));
+    QVERIFY(!QFileInfo::exists(f.folder.groupPath(QStringLiteral("friends"))));
 }
 
 void GroupDialogsTest::caseVariantOfAnUnlistedFile_refused()

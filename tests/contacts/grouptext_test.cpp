@@ -1,7 +1,7 @@
 // The group held as bytes must read and write exactly as the INI document does: the same
 // contacts, and byte for byte the same text for a write of every tick or of the first few.
-#include "contacts/codepage.h"
 #include "contacts/grouptext.h"
+#include "contacts/codepage.h"
 #include "contacts/inidocument.h"
 
 #include <QRandomGenerator>
@@ -73,6 +73,10 @@ private Q_SLOTS:
     void read_asTheDocumentReadsAndWrites();
     void read_randomTexts_asTheDocument();
     void tickByte_flipped_isTheDocumentsWriteOfThatTick();
+    void read_byteOrderMark_isNoLine_data();
+    void read_byteOrderMark_isNoLine();
+    void read_valueLongerThanARowHolds_refused_data();
+    void read_valueLongerThanARowHolds_refused();
     void rewritten_valueWithLineBreak_refused_data();
     void rewritten_valueWithLineBreak_refused();
 };
@@ -83,14 +87,15 @@ void GroupTextTest::read_asTheDocumentReadsAndWrites_data()
     QTest::newRow("as the program writes")
         << QByteArray("[1]\r\nTelefon=1\r\nFio=A\r\nChecked=1\r\n\r\n[2]\r\nTelefon=2\r\nFio=B\r\nChecked=0\r\n\r\n");
     QTest::newRow("no ticks, lone LF") << QByteArray("[1]\nTelefon=1\nFio=A\n[2]\nTelefon=2\n");
-    QTest::newRow("tick spellings") << QByteArray("[1]\r\nChecked=$1\r\n[2]\r\nchecked= 00 \r\n[3]\r\nCHECKED=x\r\n"
-                                                  "[4]\r\nChecked=0x10\r\nChecked=0\r\n[5]\r\nChecked=-1\r\n");
-    QTest::newRow("repeated names in other letters")
-        << QByteArray("[a]\r\nTelefon=1\r\nChecked=1\r\n[b]\r\nTelefon=2\r\n[A]\r\nTelefon=3\r\n"
-                      "[\xff]\r\nFio=x\r\n[\xdf]\r\nFio=y\r\n");
-    QTest::newRow("comments, blanks, lines before the first section, lone CR")
-        << QByteArray("Telefon=0\r\n; c\r\n  [ 1 ]  \r  Telefon =  1 2 \r\n;Fio=no\r\nplain line\r\n\r\n[]\r\n[\r\n"
-                      "Fio==a=b\r\n");
+    QTest::newRow("tick spellings") << QByteArray(
+        "[1]\r\nChecked=$1\r\n[2]\r\nchecked= 00 \r\n[3]\r\nCHECKED=x\r\n"
+        "[4]\r\nChecked=0x10\r\nChecked=0\r\n[5]\r\nChecked=-1\r\n");
+    QTest::newRow("repeated names in other letters") << QByteArray(
+        "[a]\r\nTelefon=1\r\nChecked=1\r\n[b]\r\nTelefon=2\r\n[A]\r\nTelefon=3\r\n"
+        "[\xff]\r\nFio=x\r\n[\xdf]\r\nFio=y\r\n");
+    QTest::newRow("comments, blanks, lines before the first section, lone CR") << QByteArray(
+        "Telefon=0\r\n; c\r\n  [ 1 ]  \r  Telefon =  1 2 \r\n;Fio=no\r\nplain line\r\n\r\n[]\r\n[\r\n"
+        "Fio==a=b\r\n");
     QTest::newRow("a NUL ends the text") << QByteArray("[1]\r\nTelefon=1\r\n\0[2]\r\nTelefon=2\r\n", 32);
     QTest::newRow("keys in other letters, repeated")
         << QByteArray("[1]\r\ntelefon=1\r\nTELEFON=2\r\nfIo=a\r\nFio=b\r\nChecked=1\r\nChecked\r\n");
@@ -107,9 +112,10 @@ void GroupTextTest::read_asTheDocumentReadsAndWrites()
 void GroupTextTest::read_randomTexts_asTheDocument()
 {
     // Texts put together from the pieces that matter, from a fixed seed.
-    const QList<QByteArray> pieces = {"[1]",  "[2]",      "[a]",       "[A]",     " [ 1 ] ", "Telefon=7", "telefon = 8 ",
-                                      "Fio=", "Fio=\xc0", "Checked=1", "Checked=0", "checked=$2", "Checked=z", "; x",
-                                      "x",    "",         "=",         "[",        "]",        "\t"};
+    const QList<QByteArray> pieces = {
+        "[1]",  "[2]",      "[a]",       "[A]",       " [ 1 ] ",    "Telefon=7", "telefon = 8 ",
+        "Fio=", "Fio=\xc0", "Checked=1", "Checked=0", "checked=$2", "Checked=z", "; x",
+        "x",    "",         "=",         "[",         "]",          "\t"};
     const QList<QByteArray> breaks = {"\r\n", "\n", "\r", "\r\r\n"};
     QRandomGenerator random(14);
     for (int round = 0; round < 500; ++round) {
@@ -139,6 +145,58 @@ void GroupTextTest::tickByte_flipped_isTheDocumentsWriteOfThatTick()
     QCOMPARE(text.places[0].tickAt, text.places[2].tickAt);
 }
 
+void GroupTextTest::read_byteOrderMark_isNoLine_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<int>("contacts");
+    QTest::newRow("before [1]") << QByteArray("\xEF\xBB\xBF[1]\r\nTelefon=1\r\n[2]\r\nTelefon=2\r\n") << 2;
+    QTest::newRow("before a blank line") << QByteArray("\xEF\xBB\xBF\r\n[1]\r\nTelefon=1\r\n") << 1;
+    QTest::newRow("alone") << QByteArray("\xEF\xBB\xBF") << 0;
+    // Only at the very start: elsewhere the bytes are Windows-1251 text like any other.
+    QTest::newRow("inside a value") << QByteArray("[1]\r\nFio=\xEF\xBB\xBFx\r\n") << 1;
+}
+
+void GroupTextTest::read_byteOrderMark_isNoLine()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(int, contacts);
+    compareWithDocument(raw);
+    const grouptext::Text text = grouptext::read(raw);
+    QCOMPARE(text.places.size(), contacts);
+    QCOMPARE(IniDocument::parse(raw).sectionCount(), contacts);
+    if (contacts > 0) {
+        QCOMPARE(IniDocument::parse(raw).sections().at(0).name, QByteArray("1"));
+        // Written back, the first section is as it was, the mark gone.
+        QVERIFY(text.bytes.startsWith("[1]\r\n"));
+    }
+}
+
+void GroupTextTest::read_valueLongerThanARowHolds_refused_data()
+{
+    // A stand-in for the 2 GiB a row's length holds: 8 bytes.
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("phone at the limit") << QByteArray("[1]\r\nTelefon=12345678\r\n") << false;
+    QTest::newRow("phone past it") << QByteArray("[1]\r\nTelefon=123456789\r\n") << true;
+    QTest::newRow("name past it, blanks aside") << QByteArray("[1]\r\nFio=  abcdefghi  \r\n[2]\r\n") << true;
+    QTest::newRow("in a section no row shows") << QByteArray("[1]\r\nFio=abcdefghi\r\n[1]\r\nFio=a\r\n") << true;
+    QTest::newRow("another entry may be longer") << QByteArray("[1]\r\nNote=abcdefghijk\r\n") << false;
+}
+
+void GroupTextTest::read_valueLongerThanARowHolds_refused()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(bool, refused);
+    const grouptext::Text text = grouptext::read(raw, 8);
+    QCOMPARE(text.tooLong, refused);
+    if (refused) {
+        QVERIFY(text.places.isEmpty());
+        QVERIFY(text.bytes.isEmpty());
+    } else {
+        QVERIFY(!text.places.isEmpty());
+    }
+}
+
 void GroupTextTest::rewritten_valueWithLineBreak_refused_data()
 {
     QTest::addColumn<QByteArray>("phone");
@@ -159,7 +217,10 @@ void GroupTextTest::rewritten_valueWithLineBreak_refused()
     QByteArray text("untouched");
     QList<grouptext::Place> places;
     const bool made = grouptext::rewritten(
-        2, [&](qsizetype i) { return grouptext::Values{i ? phone : QByteArray("0"), i ? fio : QByteArray(), i == 0}; },
+        2,
+        [&](qsizetype i) {
+            return grouptext::Values{i ? phone : QByteArray("0"), i ? fio : QByteArray(), i == 0};
+        },
         &text, &places);
     QCOMPARE(made, !refused);
     if (refused) {
