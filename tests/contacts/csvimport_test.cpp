@@ -8,6 +8,7 @@
 #include "contacts/gui/contactlistmodel.h"
 #include "contacts/gui/csvimportdialog.h"
 #include "tests/support/fakeui.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/programdialogs.h"
 #include "tests/support/programfolder.h"
 
@@ -371,12 +372,13 @@ void CsvImportTest::failedRewriteWarnsInsteadOfSuccess()
     ProgramWindows windows(folder.path());
     MainWindow* main = windows.main();
     FakeUi fake;
-    // The contacts folder gives way to a plain file: no group file can be written there.
-    QVERIFY(QDir(folder.base()).removeRecursively());
-    folder.write(QStringLiteral("Base"), "not a folder");
-
     dialogOf<CsvImportDialog>(main, "TForm8")->Path->setText(folder.path() + QStringLiteral("in.csv"));
-    dialogOf<CsvImportDialog>(main, "TForm8")->StartClick();
+    {
+        // The disk is full: the group file can't be written.
+        const FileSizeLimit full(8);
+        QVERIFY(full.ok());
+        dialogOf<CsvImportDialog>(main, "TForm8")->StartClick();
+    }
 
     QCOMPARE(fake.messages.size(), 1);
     QCOMPARE(fake.messages[0].icon, QMessageBox::Warning);
@@ -384,7 +386,7 @@ void CsvImportTest::failedRewriteWarnsInsteadOfSuccess()
     QVERIFY2(fake.messages[0].text.contains(QStringLiteral("\"%1\"").arg(file)), qPrintable(fake.messages[0].text));
     QVERIFY(fake.messages[0].text.startsWith(QStringLiteral("Изменения не сохранены")));
     QVERIFY(!fake.texts().contains(done(1)));
-    // The list shows what the file holds: the group file is gone with its folder.
+    // The list shows what the file holds: the group as it was, empty.
     QCOMPARE(main->book().count(), 0);
     QCOMPARE(main->status->text(), QStringLiteral("В группе контактов: 0, выбрано: 0"));
 }

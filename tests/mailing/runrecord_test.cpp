@@ -8,6 +8,8 @@
 #include "tests/support/gatewaysimulator.h"
 #include "tests/support/programfolder.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -341,14 +343,17 @@ void RunRecordTest::killedAtAnyMoment_nobodyTwiceEveryBilledInAReport()
     QVERIFY(sim.port() > 0);
     QProcess child;
     QVERIFY(startChild(child, reports, sim.port(), kContacts, connections));
-    if (killAfter > 0)
-        QTRY_VERIFY_WITH_TIMEOUT(sim.messages().size() >= killAfter, 60000);
-    else {
-        QByteArray said;
-        while (!said.contains("question") && child.waitForReadyRead(60000))
-            said += child.readAllStandardOutput();
-        QVERIFY(said.contains("question"));
+    // Until so many messages are taken, or the run has ended at its question before that
+    // (answers dropped in a row end it as an outage, sooner with more connections).
+    QByteArray said;
+    QDeadlineTimer deadline(60000);
+    while (!said.contains("question") && (killAfter == 0 || sim.messages().size() < killAfter)
+           && !deadline.hasExpired()) {
+        child.waitForReadyRead(30);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);  // the simulator's output
+        said += child.readAllStandardOutput();
     }
+    QVERIFY(said.contains("question") || (killAfter > 0 && sim.messages().size() >= killAfter));
     child.kill();
     QVERIFY(child.waitForFinished());
     // Stopped, the simulator has said all it took: it prints a message as it takes it.
