@@ -309,21 +309,26 @@ void ContactBook::writeTicks()
     }
 }
 
-void ContactBook::rewrite(const QString& group)
+void ContactBook::rewrite(const QString& group, const csvimport::ImportedContacts* added)
 {
     // Also after the rows were changed here: what another program wrote meanwhile is
     // never overwritten by them.
     ensureCurrent(group);
     const QString path = m_files.pathOf(group);
+    const qsizetype old = m_rows.size();
+    const qsizetype total = old + (added ? added->size() : 0);
     QByteArray text;
     QList<grouptext::Place> places;
     std::optional<regularfile::Stamp> stamp;
     try {
         const bool safe = grouptext::rewritten(
-            m_rows.size(),
-            [this](qsizetype row) {
+            total,
+            [&](qsizetype row) {
+                // Imported values are Windows-1251 already; neither they nor values read
+                // from the file's lines hold a line break.
+                if (row >= old)
+                    return grouptext::Values{added->phone(row - old), added->fio(row - old), false, true};
                 const grouptext::Place& p = m_rows.at(row);
-                // Values read from the file's lines hold no line break.
                 return grouptext::Values{phoneBytes(p), fioBytes(p), p.checked, p.phoneLen >= 0};
             },
             &text, &places);
@@ -336,14 +341,19 @@ void ContactBook::rewrite(const QString& group)
         restoreFromFile();
         throw;
     }
-    // Row i now stands for section i, in the bytes just written.
+    // The file holds them: now the rows. Row i stands for section i of the bytes written.
+    if (total > old)
+        Q_EMIT contactsAboutToBeAppended(int(old), int(total) - 1);
     m_text = std::move(text);
     m_rows = std::move(places);
     m_added.clear();
+    m_status.insert(old, total - old, Status::NotProcessed);
     m_textStamp = group == m_shownGroup ? stamp : std::nullopt;
     if (group == m_shownGroup)
         m_fileStamp = stamp;
     m_mayShareSections = false;
+    if (total > old)
+        Q_EMIT contactsAppended();
 }
 
 void ContactBook::setTick(qsizetype row, bool ticked)
@@ -544,44 +554,7 @@ bool ContactBook::importContacts(const QString& group, const csvimport::Imported
 {
     if (group.isEmpty() || group != m_shownGroup)
         return false;
-    // What another program wrote since the list was read is never overwritten.
-    ensureCurrent(group);
-    const QString path = m_files.pathOf(group);
-    const qsizetype old = m_rows.size();
-    const qsizetype total = old + contacts.size();
-    QByteArray text;
-    QList<grouptext::Place> places;
-    std::optional<regularfile::Stamp> stamp;
-    try {
-        // The imported values are Windows-1251 already and hold no line break.
-        const bool safe = grouptext::rewritten(
-            total,
-            [&](qsizetype row) {
-                if (row >= old)
-                    return grouptext::Values{contacts.phone(row - old), contacts.fio(row - old), false, true};
-                const grouptext::Place& p = m_rows.at(row);
-                return grouptext::Values{phoneBytes(p), fioBytes(p), p.checked, p.phoneLen >= 0};
-            },
-            &text, &places);
-        if (!safe)
-            throw inifile::unsafeTextError(path);
-        inifile::writeBytes(path, text, &stamp);
-    } catch (const FileError&) {
-        restoreFromFile();
-        throw;
-    }
-    // The file holds them: now the rows. Row i stands for section i of the bytes written.
-    if (total > old)
-        Q_EMIT contactsAboutToBeAppended(int(old), int(total) - 1);
-    m_text = std::move(text);
-    m_rows = std::move(places);
-    m_added.clear();
-    m_status.insert(old, total - old, Status::NotProcessed);
-    m_textStamp = stamp;
-    m_fileStamp = stamp;
-    m_mayShareSections = false;
-    if (total > old)
-        Q_EMIT contactsAppended();
+    rewrite(group, &contacts);
     return true;
 }
 

@@ -156,8 +156,9 @@ private:
     QByteArray fioBytes(const grouptext::Place& row) const;
     // Writes the ticks of the list; a failure brings the list back to the file.
     void writeTicks();
-    // Writes the whole list as sections 1..N into the group's file.
-    void rewrite(const QString& group);
+    // Writes the whole list, then the imported contacts when given (as new rows, unticked),
+    // as sections 1..N into the group's file.
+    void rewrite(const QString& group, const csvimport::ImportedContacts* added = nullptr);
     // A write of the list failed: the list is loaded again from the file (rows and
     // ticks); a file that can't be read either leaves the list standing for no file.
     void restoreFromFile();

@@ -199,7 +199,9 @@ void RecordedRuns::runs(const QString& group, QList<MailingRecipient> recipients
 
 QString repeatQuestion(const RepeatPlan& plan)
 {
-    return QStringLiteral("Отправить то же сообщение ещё раз только контактам с ошибкой или не обработанным (%1)?")
+    return QStringLiteral(
+               "Отправить то же сообщение ещё раз только контактам с ошибкой, не отправленным или не обработанным "
+               "(%1)?")
                .arg(plan.contacts.size())
         + leftOutSentence(plan.leftOut);
 }
@@ -284,8 +286,10 @@ QString offerQuestion(const RunJournalState& state, const ResumeCheck& check, co
                       const QList<MailingRecipient>& groupNow)
 {
     const QString ask = state.over
-        ? QStringLiteral("Отправить то же сообщение ещё раз только контактам с ошибкой или не обработанным (%1)?")
-        : QStringLiteral("Продолжить её: отправить то же сообщение контактам с ошибкой или не обработанным (%1)?");
+        ? QStringLiteral(
+            "Отправить то же сообщение ещё раз только контактам с ошибкой, не отправленным или не обработанным (%1)?")
+        : QStringLiteral(
+            "Продолжить её: отправить то же сообщение контактам с ошибкой, не отправленным или не обработанным (%1)?");
     return runName(state)
         + (state.over ? QStringLiteral(" закончилась, а на вопрос о повторе ответа не было.")
                       : QStringLiteral(" не была завершена."))

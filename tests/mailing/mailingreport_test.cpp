@@ -291,9 +291,9 @@ void MailingReportTest::repeatQuestion_laterAsksAgainAtNextOpening()
     p.fake.dialogs.clear();
     p.mailing();
     QCOMPARE(p.fake.messages.size(), 2);
-    QVERIFY(p.fake.messages[1].text.contains(
-        QStringLiteral("закончилась, а на вопрос о повторе ответа не было.\nОтправитель: Shop\nТекст: Hello\n\n"
-                       "Отправить то же сообщение ещё раз только контактам с ошибкой или не обработанным (1)?")));
+    QVERIFY(p.fake.messages[1].text.contains(QStringLiteral(
+        "закончилась, а на вопрос о повторе ответа не было.\nОтправитель: Shop\nТекст: Hello\n\n"
+        "Отправить то же сообщение ещё раз только контактам с ошибкой, не отправленным или не обработанным (1)?")));
     QVERIFY(p.fake.dialogs.isEmpty());
 
     // «Нет» ends it: the dialog opens, and the question is not asked again.

@@ -230,8 +230,10 @@ void RunRecordTest::stop_notReachedListedAndRepeated()
     const RepeatPlan plan = repeatPlan(first->state());
     QCOMPARE(plan.contacts, (QList<JournalContact>{{3, phoneOf(3)}, {4, phoneOf(4)}}));
     QCOMPARE(plan.leftOut, 0);
-    QCOMPARE(repeatQuestion(plan),
-             QStringLiteral("Отправить то же сообщение ещё раз только контактам с ошибкой или не обработанным (2)?"));
+    QCOMPARE(
+        repeatQuestion(plan),
+        QStringLiteral(
+            "Отправить то же сообщение ещё раз только контактам с ошибкой, не отправленным или не обработанным (2)?"));
 
     runs.start(recipientsOf(plan));
     QTRY_COMPARE(sim.messages().size(), 4);
@@ -411,15 +413,15 @@ void RunRecordTest::laterKeepsTheRepeatOffer()
     const QList<MailingRecipient> group = groupOf(4);
     runs.runs.runs(kGroup, group);
     QCOMPARE(runs.asked.size(), 1);
-    QVERIFY(runs.asked[0].endsWith(
-        QStringLiteral("Отправить то же сообщение ещё раз только контактам с ошибкой или не обработанным (2)?")));
+    QVERIFY(runs.asked[0].endsWith(QStringLiteral(
+        "Отправить то же сообщение ещё раз только контактам с ошибкой, не отправленным или не обработанным (2)?")));
 
     QCOMPARE(runs.offer(group).kind, RecordedRuns::Offer::Kind::Later);
     QCOMPARE(runs.asked.size(), 2);
     QVERIFY2(runs.asked[1].contains(QStringLiteral("закончилась, а на вопрос о повторе ответа не было.")),
              qPrintable(runs.asked[1]));
-    QVERIFY(runs.asked[1].contains(
-        QStringLiteral("Отправить то же сообщение ещё раз только контактам с ошибкой или не обработанным (2)?")));
+    QVERIFY(runs.asked[1].contains(QStringLiteral(
+        "Отправить то же сообщение ещё раз только контактам с ошибкой, не отправленным или не обработанным (2)?")));
     // The report was whole: nothing is added to it.
     QCOMPARE(allReportLines(reports).size(), 4);
 
