@@ -451,9 +451,10 @@ void MailingTest::oneRefusal()
     QCOMPARE(p.form->panelText(0), QStringLiteral("Обработано: 3"));
     QCOMPARE(p.form->panelText(1), QStringLiteral("Ваш баланс: 998.00"));
     QCOMPARE(p.fake.texts(),
-             QStringList{QStringLiteral("Рассылка завершена с ошибками. Отправлено: 2, ошибок: 1, без ответа: 0.\n\n"
-                                        "Отправить то же сообщение ещё раз только контактам с ошибкой или не "
-                                        "обработанным (1)?")});
+             QStringList{
+                 QStringLiteral("Рассылка завершена с ошибками. Отправлено: 2, ошибок: 1, без ответа: 0.\n\n"
+                                "Отправить то же сообщение ещё раз только контактам с ошибкой, не отправленным или не "
+                                "обработанным (1)?")});
     QCOMPARE(p.fake.messages[0].icon, QMessageBox::Question);
     QVERIFY(!p.form->isVisible());
 }
@@ -472,7 +473,7 @@ void MailingTest::noAnswer_data()
                                  << "Шлюз недоступен, рассылка прервана: не удаётся подключиться к 127.0.0.1:%1: "
                                     "соединение отклонено.\nОтправлено: 0, ошибок: 0, без ответа: 0, не отправлено: "
                                     "3, не обработано: 0.\n\nОтправить то же сообщение ещё раз только контактам с "
-                                    "ошибкой или не обработанным (3)?";
+                                    "ошибкой, не отправленным или не обработанным (3)?";
     // A send answer that is not UTF-8 is no answer (the message may have gone), but the
     // balance is still asked.
     QTest::newRow("not utf-8") << true << "Ваш баланс: 997.00"
@@ -548,7 +549,7 @@ void MailingTest::stopDuringFirstOfTen()
     QCOMPARE(p.fake.texts(),
              QStringList{
                  QStringLiteral("Рассылка остановлена. Отправлено: 1, ошибок: 0, без ответа: 0, не обработано: 9.\n\n"
-                                "Отправить то же сообщение ещё раз только контактам с ошибкой или не "
+                                "Отправить то же сообщение ещё раз только контактам с ошибкой, не отправленным или не "
                                 "обработанным (9)?")});
     QCOMPARE(p.fake.messages[0].icon, QMessageBox::Question);
     QVERIFY(!p.form->isVisible());
