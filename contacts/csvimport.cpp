@@ -62,6 +62,22 @@ void cutLine(QString& line)
     line.truncate(length);
 }
 
+// A UTF-16 file may hold half of a pair anywhere: it becomes U+FFFD, as the UTF-8
+// decoder turns a bad sequence, so no line passes on a character that isn't one.
+void replaceLoneSurrogates(QString& line)
+{
+    QChar* d = line.data();
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!d[i].isSurrogate())
+            continue;
+        if (d[i].isHighSurrogate() && i + 1 < n && d[i + 1].isLowSurrogate())
+            ++i;
+        else
+            d[i] = QChar::ReplacementCharacter;
+    }
+}
+
 // Where the UTF-16 text from `start` ends: at its first NUL character, or at the last
 // whole character.
 qsizetype utf16End(const QByteArray& bytes, qsizetype start)
@@ -459,6 +475,7 @@ bool LineReader::next(QString& line)
         QChar* out = line.data();
         for (qsizetype i = 0; i < units; ++i)
             out[i] = QChar(unit(m_pos + 2 * i));
+        replaceLoneSurrogates(line);
         cutLine(line);
         if (e + 1 < m_end)
             e += (unit(e) == u'\r' && e + 3 < m_end && unit(e + 2) == u'\n') ? 4 : 2;

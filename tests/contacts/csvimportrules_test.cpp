@@ -105,6 +105,7 @@ private Q_SLOTS:
     void refusals_changeNothing();
     void appendsToTheWholeGroupInOneWrite();
     void separatorGuess_data();
+    void utf16HalfPairs_readAsReplacementCharacter();
     void separatorGuess();
 };
 
@@ -471,6 +472,20 @@ void CsvImportRulesTest::separatorGuess()
     folder.write(QStringLiteral("in.csv"), bytes);
     const QStringList first = csvimport::readFirstLines(folder.path() + QStringLiteral("in.csv"));
     QCOMPARE(csvimport::guessSeparator(first, current.at(0)), guessed.at(0));
+}
+
+// Half of a surrogate pair is no character: it reads as U+FFFD, a whole pair stays, and
+// no line ends in half a pair.
+void CsvImportRulesTest::utf16HalfPairs_readAsReplacementCharacter()
+{
+    const QChar replaced(QChar::ReplacementCharacter);
+    const QString text = QStringLiteral("1\tа") + QChar(0xD83D) + QStringLiteral("\n2\t") + QChar(0xDE00)
+        + QStringLiteral("😀\n3") + QChar(0xDBDB) + QChar(0xDBDB) + QStringLiteral("\n");
+    for (const bool littleEndian : {true, false}) {
+        QCOMPARE(csvimport::splitLines(utf16(text, littleEndian, true)),
+                 (QStringList{QStringLiteral("1\tа") + replaced, QStringLiteral("2\t") + replaced + QStringLiteral("😀"),
+                              QStringLiteral("3") + replaced + replaced}));
+    }
 }
 
 QTEST_MAIN(CsvImportRulesTest)
