@@ -3,6 +3,7 @@
 #include "contacts/codepage.h"
 #include "contacts/contactbook.h"
 #include "contacts/contactrules.h"
+#include "contacts/phonekey.h"
 #include "contacts/regularfile.h"
 
 #include <QByteArrayView>
@@ -405,6 +406,81 @@ bool appendCp1251(QByteArray& out, QStringView text)
     return kept;
 }
 
+// Tells doubtful lines as they come: a number the group or an earlier line of the file
+// holds, or no number to send to.
+class DoubtfulCheck {
+public:
+    explicit DoubtfulCheck(const ContactBook& book)
+    {
+        m_keys.reserve(book.count());
+        for (qsizetype row = 0; row < book.count(); ++row) {
+            const QString key = phonekey::key(book.phone(row));
+            if (!key.isEmpty())
+                m_keys.insert(key);
+        }
+    }
+
+    // Whether the contact is doubtful: counted, and named when among the first.
+    bool take(QStringView phone, QStringView fio)
+    {
+        QString why;
+        if (phonekey::digitCount(phone) < phonekey::kUsableDigits) {
+            ++lines.unusable;
+            why = QStringLiteral("нет номера");
+        } else if (!m_keys.insert(phonekey::key(phone))) {
+            ++lines.repeats;
+            why = QStringLiteral("повтор номера");
+        } else {
+            return false;
+        }
+        if (lines.firstNamed.size() < kNamedLines) {
+            constexpr qsizetype kShownName = 40;
+            const QStringView name = fio.trimmed();
+            QString named = QStringLiteral("«%1»").arg(phone.trimmed().left(kShownName));
+            if (!name.isEmpty()) {
+                named += QLatin1Char(' ');
+                named += name.left(kShownName);
+                if (name.size() > kShownName)
+                    named += QChar(0x2026);  // …
+            }
+            lines.firstNamed.append(named + QStringLiteral(" — ") + why);
+        }
+        return true;
+    }
+
+    DoubtfulLines lines;
+
+private:
+    phonekey::KeySet m_keys;
+};
+
+// Characters a group file lacks, in some of the contacts read.
+struct Unkept {
+    qsizetype holding = 0;
+    contactrules::UnkeptCharacters characters;
+    void add(QStringView phone, QStringView fio)
+    {
+        ++holding;
+        characters.add(phone.toString());
+        characters.add(fio.toString());
+    }
+};
+
+// The contacts without those at the given places (ascending).
+void dropEntries(ImportedContacts& contacts, const QList<qsizetype>& places)
+{
+    QList<ImportedContacts::Entry> kept;
+    kept.reserve(contacts.entries.size() - places.size());
+    auto next = places.cbegin();
+    for (qsizetype i = 0; i < contacts.entries.size(); ++i) {
+        if (next != places.cend() && *next == i)
+            ++next;
+        else
+            kept.append(contacts.entries.at(i));
+    }
+    contacts.entries = std::move(kept);
+}
+
 Result failed(Result::Outcome outcome, std::optional<FileError> error = std::nullopt)
 {
     Result r;
@@ -638,6 +714,24 @@ QString unkeptQuestion(qsizetype holding, qsizetype total, const QString& named)
         .arg(named);
 }
 
+QString doubtfulQuestion(const DoubtfulLines& lines)
+{
+    QStringList parts;
+    if (lines.repeats > 0)
+        parts.append(QStringLiteral("номер повторяет записанный в группе или выше в файле: %1").arg(lines.repeats));
+    if (lines.unusable > 0)
+        parts.append(QStringLiteral("нет номера (пусто или меньше %1 цифр): %2")
+                         .arg(phonekey::kUsableDigits)
+                         .arg(lines.unusable));
+    QString named = lines.firstNamed.join(QStringLiteral("\n"));
+    if (lines.total() > lines.firstNamed.size())
+        named += QStringLiteral("\nи другие");
+    return QStringLiteral(
+               "Не все строки файла стоит импортировать.\n%1.\n\n%2\n\n"
+               "Пропустить эти строки, импортировать все или отменить импорт?")
+        .arg(parts.join(QStringLiteral(";\n")), named);
+}
+
 Result importFile(ContactBook& book, const QString& path, const Choices& choices, const Questions& questions,
                   const std::function<void()>& pause)
 {
@@ -700,8 +794,10 @@ Result importFile(ContactBook& book, const QString& path, const Choices& choices
 
     ImportedContacts imported;
     imported.bytes.reserve(reading.end - reading.start);
-    contactrules::UnkeptCharacters unkept;
-    qsizetype holding = 0;
+    DoubtfulCheck doubtful(book);
+    QList<qsizetype> doubtfulEntries;
+    Unkept unkeptAll;    // in every contact read
+    Unkept unkeptClean;  // in those that are not doubtful
     QElapsedTimer sincePause;
     sincePause.start();
     QString record;
@@ -723,11 +819,14 @@ Result importFile(ContactBook& book, const QString& path, const Choices& choices
         entry.phoneLen = qint32(imported.bytes.size() - entry.at);
         kept = appendCp1251(imported.bytes, pair.fio) && kept;
         entry.fioLen = qint32(imported.bytes.size() - entry.at - entry.phoneLen);
+        const bool isDoubtful = doubtful.take(pair.phone, pair.fio);
+        if (isDoubtful)
+            doubtfulEntries.append(imported.entries.size());
         imported.entries.append(entry);
         if (!kept) {
-            ++holding;
-            unkept.add(pair.phone.toString());
-            unkept.add(pair.fio.toString());
+            unkeptAll.add(pair.phone, pair.fio);
+            if (!isDoubtful)
+                unkeptClean.add(pair.phone, pair.fio);
         }
         // After the first line too, so that even a short import answers a press or a
         // close that comes during it, whatever the speed of the machine.
@@ -738,8 +837,19 @@ Result importFile(ContactBook& book, const QString& path, const Choices& choices
     }
     bytes.reset();  // the file's bytes are no longer needed
 
-    if (holding > 0) {
-        if (!questions.unkept || !questions.unkept(holding, imported.size(), unkept.named()))
+    const Unkept* unkept = &unkeptAll;
+    if (doubtful.lines.total() > 0) {
+        const std::optional<Doubtful> answer = questions.doubtful ? questions.doubtful(doubtful.lines) : std::nullopt;
+        if (!answer)
+            return failed(Result::Outcome::Cancelled);
+        if (*answer == Doubtful::Skip) {
+            dropEntries(imported, doubtfulEntries);
+            result.skipped += doubtfulEntries.size();
+            unkept = &unkeptClean;
+        }
+    }
+    if (unkept->holding > 0) {
+        if (!questions.unkept || !questions.unkept(unkept->holding, imported.size(), unkept->characters.named()))
             return failed(Result::Outcome::Cancelled);
     }
     try {

@@ -165,6 +165,19 @@ struct Choices {
     PhoneColumn column = PhoneColumn::First;
 };
 
+// Lines that would make poor contacts: their number repeats one the group holds or an
+// earlier line of the file holds, compared by phone key (phonekey::key), or they hold no
+// number one can send to (fewer than phonekey::kUsableDigits digits, none at all too).
+struct DoubtfulLines {
+    qsizetype repeats = 0;
+    qsizetype unusable = 0;
+    QStringList firstNamed;  // the first kNamedLines of them, each with what is wrong
+    qsizetype total() const { return repeats + unusable; }
+};
+
+// What becomes of doubtful lines.
+enum class Doubtful { Skip, ImportAll };
+
 // The import's questions, asked before anything is written. Unset: the cautious answer
 // (nothing imported).
 struct Questions {
@@ -175,6 +188,9 @@ struct Questions {
     // `holding` of `total` contacts hold characters a group file can't keep (`named`):
     // true stores each as '?', false imports nothing.
     std::function<bool(qsizetype holding, qsizetype total, const QString& named)> unkept;
+    // Some lines repeat a number or hold none: skip them, import them too, or nothing
+    // (nullopt). Asked before `unkept`, which then counts only the contacts kept.
+    std::function<std::optional<Doubtful>(const DoubtfulLines& lines)> doubtful;
 };
 
 struct Result {
@@ -189,7 +205,7 @@ struct Result {
     };
     Outcome outcome = Outcome::Imported;
     qsizetype imported = 0;  // contacts added
-    qsizetype skipped = 0;   // a header and lines skipped for their bytes
+    qsizetype skipped = 0;   // a header, lines skipped for their bytes, doubtful lines skipped
     std::optional<FileError> error;
 };
 
@@ -203,5 +219,6 @@ Result importFile(ContactBook& book, const QString& path, const Choices& choices
 QString doneText(qsizetype imported, qsizetype skipped);
 QString badLinesQuestion(const Reading& reading);
 QString unkeptQuestion(qsizetype holding, qsizetype total, const QString& named);
+QString doubtfulQuestion(const DoubtfulLines& lines);
 
 }  // namespace csvimport

@@ -1,5 +1,7 @@
 #include "contacts/phonekey.h"
 
+#include <algorithm>
+
 namespace phonekey {
 
 namespace {
@@ -29,6 +31,21 @@ Bare bare(QStringView phone)
         b.rest.append(c);
     }
     return b;
+}
+
+// A key of 1 to 18 digits as the number "1" followed by them, below 2^63: the leading 1
+// keeps "007" apart from "7".
+std::optional<quint64> packed(QStringView key)
+{
+    if (key.isEmpty() || key.size() > 18)
+        return std::nullopt;
+    quint64 value = 1;
+    for (const QChar c : key) {
+        if (!isDigit(c))
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
 }
 
 }  // namespace
@@ -79,6 +96,27 @@ std::optional<QString> writtenDigits(QStringView text)
     if (b.rest.isEmpty() || !b.digitsOnly)
         return std::nullopt;
     return b.rest;
+}
+
+qsizetype digitCount(QStringView phone) { return std::count_if(phone.begin(), phone.end(), isDigit); }
+
+bool KeySet::insert(QStringView key)
+{
+    if (const std::optional<quint64> number = packed(key)) {
+        const qsizetype before = m_numbers.size();
+        m_numbers.insert(*number);
+        return m_numbers.size() != before;
+    }
+    const qsizetype before = m_others.size();
+    m_others.insert(key.toString());
+    return m_others.size() != before;
+}
+
+bool KeySet::contains(QStringView key) const
+{
+    if (const std::optional<quint64> number = packed(key))
+        return m_numbers.contains(*number);
+    return m_others.contains(key.toString());
 }
 
 }  // namespace phonekey

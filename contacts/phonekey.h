@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -36,5 +37,24 @@ bool sameNumber(QStringView a, QStringView b);
 // and nothing but digits, separators and one "+" before the first digit
 // ("+7 (900) 123-45-67" gives "79001234567"). Nothing for any other text.
 std::optional<QString> writtenDigits(QStringView text);
+
+// How many digits the phone holds: a number people can be reached at has at least
+// kUsableDigits.
+qsizetype digitCount(QStringView phone);
+constexpr qsizetype kUsableDigits = 7;
+
+// A set of keys small enough for millions of numbers: a key of at most 18 digits (every
+// phone number there is) is kept as one integer, any other key as its text.
+class KeySet {
+public:
+    void reserve(qsizetype size) { m_numbers.reserve(size); }
+    // Adds the key; false when it was there already.
+    bool insert(QStringView key);
+    bool contains(QStringView key) const;
+
+private:
+    QSet<quint64> m_numbers;
+    QSet<QString> m_others;
+};
 
 }  // namespace phonekey

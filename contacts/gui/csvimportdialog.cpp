@@ -177,6 +177,19 @@ void CsvImportDialog::runImport()
         // they turn into "?" only when the user says so.
         return ui::askYesNo(this, csvimport::unkeptQuestion(holding, total, named));
     };
+    questions.doubtful = [this](const csvimport::DoubtfulLines& lines) -> std::optional<csvimport::Doubtful> {
+        // Skipping is the default: a repeated number would cost a second SMS, and a line
+        // with no number would be a contact no message reaches.
+        const UiBackend::Buttons buttons{
+            QMessageBox::Ignore | QMessageBox::Yes | QMessageBox::Cancel,
+            QMessageBox::Ignore,
+            {{QMessageBox::Ignore, skipDoubtfulText()}, {QMessageBox::Yes, importAllText()}}};
+        switch (ui::ask(this, csvimport::doubtfulQuestion(lines), buttons)) {
+        case QMessageBox::Ignore: return csvimport::Doubtful::Skip;
+        case QMessageBox::Yes: return csvimport::Doubtful::ImportAll;
+        default: return std::nullopt;
+        }
+    };
 
     // Pending events are handled now and then while the file is read, so the windows
     // repaint and answer.

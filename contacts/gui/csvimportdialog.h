@@ -36,6 +36,9 @@ public:
     // The names of the buttons of the question about lines with bytes that aren't UTF-8.
     static QString skipLinesText() { return QStringLiteral("Пропустить строки"); }
     static QString replaceBytesText() { return QStringLiteral("Заменить байты"); }
+    // ... and of the question about repeated numbers and lines without one.
+    static QString skipDoubtfulText() { return QStringLiteral("Пропустить"); }
+    static QString importAllText() { return QStringLiteral("Импортировать все"); }
 
 public Q_SLOTS:
     void chClick();

@@ -78,7 +78,7 @@ private:
 private Q_SLOTS:
     void fileContents_data();
     void fileContents();
-    void importTwiceAddsAgain();
+    void importTwice_asksAboutRepeats();
     void openingEmptiesPathKeepsChoices();
     void columnListsStayDifferent_data();
     void columnListsStayDifferent();
@@ -108,14 +108,16 @@ void CsvImportTest::fileContents_data()
     // The rules themselves are tested without windows (csvimportrules_test); these show
     // that the window passes its choices on and shows the list as the file holds it.
     const QString ivanov = QStringLiteral("Иванов Иван");
-    QTest::newRow("phone first") << cp(QStringLiteral("123;Иванов Иван\r\n")) << 0 << 0
-                                 << QStringList{QStringLiteral("123|") + ivanov} << 0;
-    QTest::newRow("phone second, comma") << cp(QStringLiteral("Иванов Иван,123\r\n")) << 1 << 1
-                                         << QStringList{QStringLiteral("123|") + ivanov} << 0;
-    QTest::newRow("UTF-16 with BOM, tab, header") << QByteArray("\xFF\xFE", 2)
-            + QByteArray(reinterpret_cast<const char*>(QStringLiteral("ФИО\tТелефон\r\nИванов Иван\t123\r\n").utf16()),
-                         2 * QStringLiteral("ФИО\tТелефон\r\nИванов Иван\t123\r\n").size())
-                                                  << 1 << 2 << QStringList{QStringLiteral("123|") + ivanov} << 1;
+    QTest::newRow("phone first") << cp(QStringLiteral("79001234567;Иванов Иван\r\n")) << 0 << 0
+                                 << QStringList{QStringLiteral("79001234567|") + ivanov} << 0;
+    QTest::newRow("phone second, comma") << cp(QStringLiteral("Иванов Иван,79001234567\r\n")) << 1 << 1
+                                         << QStringList{QStringLiteral("79001234567|") + ivanov} << 0;
+    QTest::newRow("UTF-16 with BOM, tab, header")
+        << QByteArray("\xFF\xFE", 2)
+            + QByteArray(
+                reinterpret_cast<const char*>(QStringLiteral("ФИО\tТелефон\r\nИванов Иван\t79001234567\r\n").utf16()),
+                2 * QStringLiteral("ФИО\tТелефон\r\nИванов Иван\t79001234567\r\n").size())
+        << 1 << 2 << QStringList{QStringLiteral("79001234567|") + ivanov} << 1;
 }
 
 void CsvImportTest::fileContents()
@@ -152,24 +154,40 @@ void CsvImportTest::fileContents()
     QCOMPARE(main->book().files().load(kGroup), asReadBack(main->book().contacts()));
 }
 
-void CsvImportTest::importTwiceAddsAgain()
+// A second import of the same file is asked about: its numbers repeat the group's. The
+// default skips them; importing all adds them again.
+void CsvImportTest::importTwice_asksAboutRepeats()
 {
     ProgramFolder folder;
     folder.writeGroup(kGroup, cp(QStringLiteral("[1]\r\nTelefon=555\r\nFio=Старый\r\nChecked=1\r\n")));
-    folder.write(QStringLiteral("in.csv"), cp(QStringLiteral("1;Первый\r\n2;Второй\r\n")));
+    folder.write(QStringLiteral("in.csv"), cp(QStringLiteral("79000000001;Первый\r\n79000000002;Второй\r\n")));
     ProgramWindows windows(folder.path());
     MainWindow* main = windows.main();
     FakeUi fake;
-    const QString path = folder.path() + QStringLiteral("in.csv");
+    CsvImportDialog* dialog = dialogOf<CsvImportDialog>(main, "TForm8");
+    dialog->Path->setText(folder.path() + QStringLiteral("in.csv"));
 
-    dialogOf<CsvImportDialog>(main, "TForm8")->Path->setText(path);
-    dialogOf<CsvImportDialog>(main, "TForm8")->StartClick();
-    dialogOf<CsvImportDialog>(main, "TForm8")->StartClick();
+    dialog->StartClick();
+    QCOMPARE(fake.texts(), QStringList{done(2)});
+    fake.messages.clear();
+    fake.answers.enqueue(QMessageBox::Ignore);
+    dialog->StartClick();
+    QCOMPARE(fake.messages.size(), 2);
+    const FakeUi::Message& question = fake.messages[0];
+    QVERIFY2(question.text.contains(QStringLiteral("«79000000001» Первый — повтор номера")), qPrintable(question.text));
+    QCOMPARE(question.buttons, QMessageBox::Ignore | QMessageBox::Yes | QMessageBox::Cancel);
+    QCOMPARE(question.defaultButton, QMessageBox::Ignore);
+    QCOMPARE(question.buttonTexts.value(QMessageBox::Ignore), CsvImportDialog::skipDoubtfulText());
+    QCOMPARE(question.buttonTexts.value(QMessageBox::Yes), CsvImportDialog::importAllText());
+    QCOMPARE(fake.messages[1].text, done(0, 2));
+    QCOMPARE(main->book().count(), 3);
 
-    QCOMPARE(fake.texts(), (QStringList{done(2), done(2)}));
+    fake.answers.enqueue(QMessageBox::Yes);
+    dialog->StartClick();
     QCOMPARE(rendered(main->book().contacts()),
-             (QStringList{QStringLiteral("555|Старый"), QStringLiteral("1|Первый"), QStringLiteral("2|Второй"),
-                          QStringLiteral("1|Первый"), QStringLiteral("2|Второй")}));
+             (QStringList{QStringLiteral("555|Старый"), QStringLiteral("79000000001|Первый"),
+                          QStringLiteral("79000000002|Второй"), QStringLiteral("79000000001|Первый"),
+                          QStringLiteral("79000000002|Второй")}));
     QCOMPARE(main->status->text(), QStringLiteral("В группе контактов: 5, выбрано: 1"));
     QCOMPARE(main->book().files().load(kGroup), main->book().contacts());
 }
@@ -336,7 +354,7 @@ void CsvImportTest::refusedWithoutFileOrGroup()
     const QByteArray before = cp(QStringLiteral("[1]\r\nTelefon=1\r\nFio=А\r\nChecked=0\r\n"));
     if (withGroup)
         folder.writeGroup(kGroup, before);
-    folder.write(QStringLiteral("in.csv"), "7;Новый\n");
+    folder.write(QStringLiteral("in.csv"), "79001234567;Новый\n");
     ProgramWindows windows(folder.path());
     MainWindow* main = windows.main();
     if (withGroup && !listStandsForFile) {
@@ -368,7 +386,7 @@ void CsvImportTest::failedRewriteWarnsInsteadOfSuccess()
 {
     ProgramFolder folder;
     folder.writeGroup(kGroup, {});
-    folder.write(QStringLiteral("in.csv"), "7;Новый\n");
+    folder.write(QStringLiteral("in.csv"), "79001234567;Новый\n");
     ProgramWindows windows(folder.path());
     MainWindow* main = windows.main();
     FakeUi fake;
@@ -498,12 +516,14 @@ void CsvImportTest::charactersOutsideCodePage_askedFirst_data()
     QTest::addColumn<QStringList>("imported");  // with a yes
     QTest::addColumn<int>("skipped");
 
-    const QByteArray file = QStringLiteral("Телефон;ФИО\n1;Анна 😀\n2;Борис\n3;Ωмега 😀\n4 ☎;Вера\n").toUtf8();
+    const QByteArray file =
+        QStringLiteral("Телефон;ФИО\n79000000001;Анна 😀\n79000000002;Борис\n79000000003;Ωмега 😀\n79000000004 ☎;Вера\n")
+            .toUtf8();
     const QString question = QStringLiteral(
         "Контактов с символами, которых нет в кодировке Windows-1251: 3 из 4 («😀», «Ω», «☎»). В файле группы каждый "
         "такой символ станет знаком «?». Продолжить импорт?");
-    const QStringList imported{QStringLiteral("1|Анна ?"), QStringLiteral("2|Борис"), QStringLiteral("3|?мега ?"),
-                               QStringLiteral("4 ?|Вера")};
+    const QStringList imported{QStringLiteral("79000000001|Анна ?"), QStringLiteral("79000000002|Борис"),
+                               QStringLiteral("79000000003|?мега ?"), QStringLiteral("79000000004 ?|Вера")};
     QTest::newRow("yes: they become ?") << file << true << question << imported << 1;
     QTest::newRow("no: nothing changes") << file << false << question << QStringList{} << 1;
 }
@@ -548,8 +568,9 @@ void CsvImportTest::badUtf8Lines_askedWithCancelByDefault_data()
 {
     QTest::addColumn<int>("answer");
     QTest::addColumn<QStringList>("imported");
-    QTest::newRow("skip") << int(QMessageBox::Yes) << QStringList{QStringLiteral("1|Ёж")};
-    QTest::newRow("replace") << int(QMessageBox::No) << QStringList{QStringLiteral("1|Ёж"), QStringLiteral("2|????")};
+    QTest::newRow("skip") << int(QMessageBox::Yes) << QStringList{QStringLiteral("79000000001|Ёж")};
+    QTest::newRow("replace") << int(QMessageBox::No)
+                             << QStringList{QStringLiteral("79000000001|Ёж"), QStringLiteral("79000000002|????")};
     QTest::newRow("cancel") << int(QMessageBox::Cancel) << QStringList{};
 }
 
@@ -560,8 +581,9 @@ void CsvImportTest::badUtf8Lines_askedWithCancelByDefault()
     ProgramFolder folder;
     folder.writeGroup(kGroup, {});
     // The mark says UTF-8; the second line is «Иван» in Windows-1251.
-    folder.write(QStringLiteral("in.csv"),
-                 QByteArray("\xEF\xBB\xBF") + QStringLiteral("1;Ёж\n").toUtf8() + "2;\xC8\xE2\xE0\xED\n");
+    folder.write(
+        QStringLiteral("in.csv"),
+        QByteArray("\xEF\xBB\xBF") + QStringLiteral("79000000001;Ёж\n").toUtf8() + "79000000002;\xC8\xE2\xE0\xED\n");
     ProgramWindows windows(folder.path());
     MainWindow* main = windows.main();
     FakeUi fake;

@@ -65,6 +65,10 @@ struct Import {
     QStringList asked;
     std::optional<csvimport::BadLines> badLinesAnswer = csvimport::BadLines::Skip;
     bool unkeptAnswer = true;
+    // Repeated numbers and lines without one: most rows here test reading, with short
+    // numbers, so all are imported unless a test says otherwise.
+    QStringList doubtfulAsked;
+    std::optional<csvimport::Doubtful> doubtfulAnswer = csvimport::Doubtful::ImportAll;
 
     explicit Import(const QByteArray& group = {})
     {
@@ -82,6 +86,10 @@ struct Import {
         questions.unkept = [this](qsizetype holding, qsizetype total, const QString& named) {
             asked.append(csvimport::unkeptQuestion(holding, total, named));
             return unkeptAnswer;
+        };
+        questions.doubtful = [this](const csvimport::DoubtfulLines& lines) {
+            doubtfulAsked.append(csvimport::doubtfulQuestion(lines));
+            return doubtfulAnswer;
         };
         csvimport::Choices choices;
         choices.column = phoneColumn == 0 ? csvimport::PhoneColumn::First : csvimport::PhoneColumn::Second;
@@ -106,6 +114,9 @@ private Q_SLOTS:
     void appendsToTheWholeGroupInOneWrite();
     void separatorGuess_data();
     void utf16HalfPairs_readAsReplacementCharacter();
+    void doubtfulLines_askedAndSkippedByDefault_data();
+    void doubtfulLines_askedAndSkippedByDefault();
+    void doubtfulLines_unkeptCountsOnlyWhatIsImported();
     void separatorGuess();
 };
 
@@ -486,6 +497,97 @@ void CsvImportRulesTest::utf16HalfPairs_readAsReplacementCharacter()
                  (QStringList{QStringLiteral("1\tа") + replaced, QStringLiteral("2\t") + replaced + QStringLiteral("😀"),
                               QStringLiteral("3") + replaced + replaced}));
     }
+}
+
+void CsvImportRulesTest::doubtfulLines_askedAndSkippedByDefault_data()
+{
+    QTest::addColumn<QByteArray>("group");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("answer");  // 0 skip, 1 import all, 2 cancel
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QStringList>("imported");
+
+    // One person's number as a spreadsheet holds it four times.
+    const QByteArray fourForms =
+        cp(QStringLiteral("+7 (916) 111-22-33;Анна\n8 916 111 22 33;Анна\n89161112233;А.\n79161112233;Анна\n"));
+    const QString fourFormsQuestion = QStringLiteral(
+        "Не все строки файла стоит импортировать.\n"
+        "номер повторяет записанный в группе или выше в файле: 3.\n\n"
+        "«8 916 111 22 33» Анна — повтор номера\n«89161112233» А. — повтор номера\n"
+        "«79161112233» Анна — повтор номера\n\n"
+        "Пропустить эти строки, импортировать все или отменить импорт?");
+    QTest::newRow("four forms of one number, skipped") << QByteArray() << fourForms << 0 << fourFormsQuestion
+                                                       << QStringList{QStringLiteral("+7 (916) 111-22-33|Анна")};
+    QTest::newRow("four forms of one number, all imported")
+        << QByteArray() << fourForms << 1 << fourFormsQuestion
+        << QStringList{QStringLiteral("+7 (916) 111-22-33|Анна"), QStringLiteral("8 916 111 22 33|Анна"),
+                       QStringLiteral("89161112233|А."), QStringLiteral("79161112233|Анна")};
+    QTest::newRow("four forms of one number, cancelled")
+        << QByteArray() << fourForms << 2 << fourFormsQuestion << QStringList{};
+
+    // A number the group holds already, written otherwise; an empty line, a name
+    // without a number and a short number; six doubtful lines, five named.
+    QTest::newRow("repeats of the group and lines without a number")
+        << groupFile({{"79001112233", false}})
+        << cp(QStringLiteral("79005554433;Борис\n8 (900) 111-22-33;Вера\n\n;Без номера\n12345;Коротко\n"
+                             "79005554433;Борис\n+7 900 111 22 33;Вера\n"))
+        << 0
+        << QStringLiteral(
+               "Не все строки файла стоит импортировать.\n"
+               "номер повторяет записанный в группе или выше в файле: 3;\n"
+               "нет номера (пусто или меньше 7 цифр): 3.\n\n"
+               "«8 (900) 111-22-33» Вера — повтор номера\n«» — нет номера\n«» Без номера — нет номера\n"
+               "«12345» Коротко — нет номера\n«79005554433» Борис — повтор номера\nи другие\n\n"
+               "Пропустить эти строки, импортировать все или отменить импорт?")
+        << QStringList{QStringLiteral("79005554433|Борис")};
+}
+
+// Before anything is written the import names the lines whose number repeats one in the
+// group or above in the file (by phone key) and those with no number to send to, and
+// skips them, imports them or imports nothing, as answered.
+void CsvImportRulesTest::doubtfulLines_askedAndSkippedByDefault()
+{
+    QFETCH(QByteArray, group);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, answer);
+    QFETCH(QString, question);
+    QFETCH(QStringList, imported);
+
+    Import import(group);
+    const ContactList before = import.book.contacts();
+    const QByteArray fileBefore = import.folder.readGroup(kGroup);
+    import.doubtfulAnswer = answer == 0 ? std::optional(csvimport::Doubtful::Skip)
+        : answer == 1                   ? std::optional(csvimport::Doubtful::ImportAll)
+                                        : std::nullopt;
+    const csvimport::Result result = import.run(bytes);
+
+    QCOMPARE(import.doubtfulAsked, QStringList{question});
+    QCOMPARE(import.asked, QStringList{});
+    if (answer == 2) {
+        QCOMPARE(result.outcome, csvimport::Result::Outcome::Cancelled);
+        QCOMPARE(import.book.contacts(), before);
+        QCOMPARE(import.folder.readGroup(kGroup), fileBefore);
+        return;
+    }
+    QCOMPARE(result.outcome, csvimport::Result::Outcome::Imported);
+    QCOMPARE(rendered(import.book.contacts()).mid(before.size()), imported);
+    QCOMPARE(result.imported + result.skipped, bytes.count('\n'));
+    QCOMPARE(import.book.contacts(), import.book.files().load(kGroup));
+}
+
+// The question about characters a group file lacks is about the contacts imported: a
+// character only a skipped line holds is not asked about.
+void CsvImportRulesTest::doubtfulLines_unkeptCountsOnlyWhatIsImported()
+{
+    const QByteArray file = QStringLiteral("79001234567;Анна\n8 900 123-45-67;Анна 😀\n79007654321;Ωмега\n").toUtf8();
+    Import skip;
+    skip.doubtfulAnswer = csvimport::Doubtful::Skip;
+    QCOMPARE(skip.run(file).outcome, csvimport::Result::Outcome::Imported);
+    QCOMPARE(skip.asked, QStringList{csvimport::unkeptQuestion(1, 2, QStringLiteral("«Ω»"))});
+
+    Import all;
+    QCOMPARE(all.run(file).outcome, csvimport::Result::Outcome::Imported);
+    QCOMPARE(all.asked, QStringList{csvimport::unkeptQuestion(2, 3, QStringLiteral("«😀», «Ω»"))});
 }
 
 QTEST_MAIN(CsvImportRulesTest)

@@ -11,6 +11,7 @@ private Q_SLOTS:
     void sameNumber();
     void writtenDigits_data();
     void writtenDigits();
+    void keySet_tellsKeysApart();
 };
 
 void PhoneKeyTest::key_data()
@@ -101,6 +102,30 @@ void PhoneKeyTest::writtenDigits()
     QCOMPARE(got.has_value(), !digits.isNull());
     if (got)
         QCOMPARE(*got, digits);
+}
+
+// Keys of digits are kept as numbers: leading zeros, the longest numbers and keys that
+// are no numbers must still stay apart.
+void PhoneKeyTest::keySet_tellsKeysApart()
+{
+    phonekey::KeySet keys;
+    const QStringList distinct{QStringLiteral("7"),
+                               QStringLiteral("07"),
+                               QStringLiteral("007"),
+                               QStringLiteral("999999999999999999"),
+                               QStringLiteral("0999999999999999999"),
+                               QStringLiteral("9999999999999999999"),
+                               QStringLiteral("+7"),
+                               QStringLiteral("abc"),
+                               QStringLiteral("79161112233")};
+    for (const QString& key : distinct)
+        QVERIFY2(keys.insert(key), qPrintable(key));
+    for (const QString& key : distinct) {
+        QVERIFY2(keys.contains(key), qPrintable(key));
+        QVERIFY2(!keys.insert(key), qPrintable(key));
+    }
+    QVERIFY(!keys.contains(QStringLiteral("0007")));
+    QVERIFY(!keys.contains(QStringLiteral("79161112234")));
 }
 
 QTEST_GUILESS_MAIN(PhoneKeyTest)
