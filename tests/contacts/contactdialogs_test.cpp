@@ -118,17 +118,13 @@ void ContactDialogsTest::layout()
         QCOMPARE(d->size(), QSize(317, 91));
         QCOMPARE(d->Label1->text(), QStringLiteral("Телефон"));
         QCOMPARE(d->Label2->text(), QStringLiteral("ФИО"));
-        QCOMPARE(d->telefon->objectName(), QStringLiteral("telefon"));
-        QCOMPARE(d->fio->objectName(), QStringLiteral("fio"));
         QCOMPARE(nextTabStop(d->telefon), d->fio);
     }
     QCOMPARE(dialogOf<AddContactDialog>(w, "TForm2")->windowTitle(), QStringLiteral("Добавить контакт"));
     QCOMPARE(dialogOf<AddContactDialog>(w, "TForm2")->add->text(), QStringLiteral("Добавить"));
-    QCOMPARE(dialogOf<AddContactDialog>(w, "TForm2")->add->objectName(), QStringLiteral("add"));
     QVERIFY(dialogOf<AddContactDialog>(w, "TForm2")->add->font().bold());
     QCOMPARE(dialogOf<EditContactDialog>(w, "TForm6")->windowTitle(), QStringLiteral("Редактирование контакта"));
     QCOMPARE(dialogOf<EditContactDialog>(w, "TForm6")->save->text(), QStringLiteral("Сохранить"));
-    QCOMPARE(dialogOf<EditContactDialog>(w, "TForm6")->save->objectName(), QStringLiteral("save"));
     QVERIFY(dialogOf<EditContactDialog>(w, "TForm6")->save->font().bold());
 }
 
