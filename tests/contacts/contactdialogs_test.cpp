@@ -9,6 +9,7 @@
 #include "tests/support/fakeui.h"
 #include "tests/support/programdialogs.h"
 #include "tests/support/programfolder.h"
+#include "widgets/onelinefield.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -71,6 +72,20 @@ QWidget* nextTabStop(QWidget* w)
 void backspace(QWidget* target) { sendKey(target, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b")); }
 
 void focusRow(MainWindow* w, int row) { w->Base->setCurrentIndex(w->BaseModel->index(row, 0)); }
+
+// The two contact dialogs alone, on the book of an empty program folder, their fields
+// one-line as in the program: what they do with keys and typed text needs no other window.
+struct DialogsAlone {
+    DialogsAlone()
+    {
+        onelinefield::applyToAll(&add);
+        onelinefield::applyToAll(&edit);
+    }
+    ProgramFolder folder;
+    ContactBook book{folder.base()};
+    AddContactDialog add{nullptr, book};
+    EditContactDialog edit{nullptr, book};
+};
 
 }  // namespace
 
@@ -182,10 +197,8 @@ void ContactDialogsTest::keyFilter()
     QFETCH(bool, allowed);
     QCOMPARE(contactrules::phoneCharAllowed(ch.at(0)), allowed);
 
-    ProgramFolder folder;
-    ProgramWindows windows(folder.path());
-    for (ContactDialog* d : {static_cast<ContactDialog*>(dialogOf<AddContactDialog>(windows.main(), "TForm2")),
-                             static_cast<ContactDialog*>(dialogOf<EditContactDialog>(windows.main(), "TForm6"))}) {
+    DialogsAlone dialogs;
+    for (ContactDialog* d : {static_cast<ContactDialog*>(&dialogs.add), static_cast<ContactDialog*>(&dialogs.edit)}) {
         QChar key = ch.at(0);
         d->telefonKeyPress(key);
         QCOMPARE(key, allowed ? ch.at(0) : QChar(0));
@@ -197,9 +210,8 @@ void ContactDialogsTest::keyFilter()
 
 void ContactDialogsTest::typingAPhone()
 {
-    ProgramFolder folder;
-    ProgramWindows windows(folder.path());
-    QLineEdit* telefon = dialogOf<AddContactDialog>(windows.main(), "TForm2")->telefon;
+    DialogsAlone dialogs;
+    QLineEdit* telefon = dialogs.add.telefon;
     type(telefon, QStringLiteral("+7 (900) 123-45-67"));
     QCOMPARE(telefon->text(), QStringLiteral("79001234567"));
     type(telefon, QStringLiteral("8"));
