@@ -154,6 +154,28 @@ struct FieldNotes {
     qsizetype strayQuotes = 0;  // quotes read as ordinary characters
 };
 
+// A quoted field whose opening quote stands at `open`: its text goes to `field`, a
+// doubled quote as one. The position after the closing quote; -1 when none closes.
+qsizetype readQuoted(QStringView record, qsizetype open, QString& field)
+{
+    const qsizetype size = record.size();
+    qsizetype k = open + 1;
+    while (k < size) {
+        const QChar c = record.at(k);
+        if (c == kQuote) {
+            if (k + 1 < size && record.at(k + 1) == kQuote) {
+                field += kQuote;
+                k += 2;
+                continue;
+            }
+            return k + 1;
+        }
+        field += c;
+        ++k;
+    }
+    return -1;
+}
+
 // The fields of a record. A quote that never closes is read as an ordinary character.
 // Blanks before a quote go; a tab does too unless it is the separator.
 QStringList parseFields(QStringView record, QChar separator, FieldNotes* notes = nullptr)
@@ -168,29 +190,14 @@ QStringList parseFields(QStringView record, QChar separator, FieldNotes* notes =
         qsizetype at = pos;
         while (at < size && blank(record.at(at)))
             ++at;
-        bool closed = false;
         QString field;
-        qsizetype k = at + 1;
+        qsizetype k = -1;  // where the field's text after a closed quote goes on
         if (at < size && record.at(at) == kQuote) {
-            while (k < size) {
-                const QChar c = record.at(k);
-                if (c == kQuote) {
-                    if (k + 1 < size && record.at(k + 1) == kQuote) {
-                        field += kQuote;
-                        k += 2;
-                        continue;
-                    }
-                    closed = true;
-                    ++k;
-                    break;
-                }
-                field += c;
-                ++k;
-            }
-            if (!closed && notes)
+            k = readQuoted(record, at, field);
+            if (k < 0 && notes)
                 notes->unclosed = true;
         }
-        if (!closed) {
+        if (k < 0) {
             field.clear();
             k = pos;  // the field as it stands
         }
@@ -537,27 +544,37 @@ bool LineReader::next(QString& line)
         return false;
     ++m_number;
     m_bad = false;
-    if (m_encoding == Encoding::Utf16LE || m_encoding == Encoding::Utf16BE) {
-        const auto* d = reinterpret_cast<const unsigned char*>(m_data);
-        const bool le = m_encoding == Encoding::Utf16LE;
-        const auto unit = [d, le](qsizetype at) {
-            return le ? char16_t(d[at] | (d[at + 1] << 8)) : char16_t((d[at] << 8) | d[at + 1]);
-        };
-        qsizetype e = m_pos;
-        while (e + 1 < m_end && unit(e) != u'\r' && unit(e) != u'\n')
-            e += 2;
-        const qsizetype units = std::min((e - m_pos) / 2, kMaxLineLength + 1);
-        line.resize(units);
-        QChar* out = line.data();
-        for (qsizetype i = 0; i < units; ++i)
-            out[i] = QChar(unit(m_pos + 2 * i));
-        replaceLoneSurrogates(line);
-        cutLine(line);
-        if (e + 1 < m_end)
-            e += (unit(e) == u'\r' && e + 3 < m_end && unit(e + 2) == u'\n') ? 4 : 2;
-        m_pos = e;
-        return true;
-    }
+    if (m_encoding == Encoding::Utf16LE || m_encoding == Encoding::Utf16BE)
+        nextUtf16(line);
+    else
+        nextBytes(line);
+    return true;
+}
+
+void LineReader::nextUtf16(QString& line)
+{
+    const auto* d = reinterpret_cast<const unsigned char*>(m_data);
+    const bool le = m_encoding == Encoding::Utf16LE;
+    const auto unit = [d, le](qsizetype at) {
+        return le ? char16_t(d[at] | (d[at + 1] << 8)) : char16_t((d[at] << 8) | d[at + 1]);
+    };
+    qsizetype e = m_pos;
+    while (e + 1 < m_end && unit(e) != u'\r' && unit(e) != u'\n')
+        e += 2;
+    const qsizetype units = std::min((e - m_pos) / 2, kMaxLineLength + 1);
+    line.resize(units);
+    QChar* out = line.data();
+    for (qsizetype i = 0; i < units; ++i)
+        out[i] = QChar(unit(m_pos + 2 * i));
+    replaceLoneSurrogates(line);
+    cutLine(line);
+    if (e + 1 < m_end)
+        e += (unit(e) == u'\r' && e + 3 < m_end && unit(e + 2) == u'\n') ? 4 : 2;
+    m_pos = e;
+}
+
+void LineReader::nextBytes(QString& line)
+{
     qsizetype e = m_pos;
     while (e < m_end && !isBreak(m_data[e]))
         ++e;
@@ -584,7 +601,6 @@ bool LineReader::next(QString& line)
     if (e < m_end)
         e += (m_data[e] == '\r' && e + 1 < m_end && m_data[e + 1] == '\n') ? 2 : 1;
     m_pos = e;
-    return true;
 }
 
 QStringList splitLines(const QByteArray& bytes)
@@ -732,6 +748,145 @@ QString doubtfulQuestion(const DoubtfulLines& lines)
         .arg(parts.join(QStringLiteral(";\n")), named);
 }
 
+namespace {
+
+// The file whole, NUL bytes kept, into `bytes`; the failure to tell when it can't be read.
+std::optional<Result> readWhole(const QString& path, std::optional<QByteArray>& bytes)
+{
+    try {
+        bytes = regularfile::read(path, kMaxFileBytes, nullptr, regularfile::Nul::Kept);
+    } catch (const FileError& e) {
+        return failed(Result::Outcome::CannotRead, e);
+    }
+    if (!bytes)
+        return failed(Result::Outcome::CannotRead,
+                      FileError(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(ENOENT))));
+    return std::nullopt;
+}
+
+// The file's number of fields, from its first lines.
+qsizetype sampleFieldCount(const QByteArray& bytes, const Reading& reading, QChar separator)
+{
+    QStringList first;
+    LineReader sample(bytes, reading);
+    QString line;
+    qsizetype taken = 0;
+    while (taken < kFirstBytes && first.size() < 100 && sample.next(line)) {
+        taken += line.size() + 1;
+        first.append(line);
+    }
+    return fieldCount(first, separator);
+}
+
+// The reader's lines for the records: a line with bytes that aren't UTF-8 is skipped
+// (counted in `skipped`) or has them marked, as chosen.
+RecordJoiner::Pull linesOf(LineReader& reader, BadLines badLines, qsizetype& skipped)
+{
+    return [&reader, badLines, &skipped](QString& line) {
+        for (;;) {
+            if (!reader.next(line))
+                return false;
+            if (!reader.bad())
+                return true;
+            if (badLines == BadLines::Replace) {
+                // The bytes that aren't UTF-8 are no characters of the name: they are
+                // marked, not asked about as characters the group file lacks.
+                line.replace(QChar(QChar::ReplacementCharacter), QLatin1Char('?'));
+                return true;
+            }
+            ++skipped;
+        }
+    };
+}
+
+// The contacts of the records in the group file's code page, and those of them holding
+// characters it lacks.
+struct Collected {
+    ImportedContacts imported;
+    QList<qsizetype> doubtfulEntries;  // places in `imported`, ascending
+    Unkept unkeptAll;                  // characters lacked in every contact read
+    Unkept unkeptClean;                // ... in those that are not doubtful
+};
+
+// Takes every record but a first one whose phone holds no digit (a header, counted in
+// `skipped`), calling `pause` now and then.
+void collect(RecordJoiner& records, const Choices& choices, DoubtfulCheck& doubtful, Collected& out, qsizetype& skipped,
+             const std::function<void()>& pause)
+{
+    QElapsedTimer sincePause;
+    sincePause.start();
+    QString record;
+    QString storage[2];
+    bool first = true;
+    for (qsizetype n = 0; records.next(record); ++n) {
+        const Pair pair = pairOf(record, choices.separator, choices.column, storage);
+        if (first) {
+            first = false;
+            // A first line whose phone holds no digit names the columns.
+            if (!holdsDigit(pair.phone)) {
+                ++skipped;
+                continue;
+            }
+        }
+        ImportedContacts::Entry entry;
+        entry.at = out.imported.bytes.size();
+        bool kept = appendCp1251(out.imported.bytes, pair.phone);
+        entry.phoneLen = qint32(out.imported.bytes.size() - entry.at);
+        kept = appendCp1251(out.imported.bytes, pair.fio) && kept;
+        entry.fioLen = qint32(out.imported.bytes.size() - entry.at - entry.phoneLen);
+        const bool isDoubtful = doubtful.take(pair.phone, pair.fio);
+        if (isDoubtful)
+            out.doubtfulEntries.append(out.imported.entries.size());
+        out.imported.entries.append(entry);
+        if (!kept) {
+            out.unkeptAll.add(pair.phone, pair.fio);
+            if (!isDoubtful)
+                out.unkeptClean.add(pair.phone, pair.fio);
+        }
+        // After the first line too, so that even a short import answers a press or a
+        // close that comes during it, whatever the speed of the machine.
+        if (pause && (out.imported.size() == 1 || ((n & 255) == 0 && sincePause.elapsed() >= kPauseEveryMs))) {
+            pause();
+            sincePause.restart();
+        }
+    }
+}
+
+// Asks about the doubtful lines, if any, and drops them (counted in `skipped`) when told
+// to skip. The characters lacked in the contacts now kept; nullptr when cancelled.
+const Unkept* settleDoubtful(const Questions& questions, const DoubtfulLines& lines, Collected& collected,
+                             qsizetype& skipped)
+{
+    if (lines.total() == 0)
+        return &collected.unkeptAll;
+    const std::optional<Doubtful> answer = questions.doubtful ? questions.doubtful(lines) : std::nullopt;
+    if (!answer)
+        return nullptr;
+    if (*answer == Doubtful::ImportAll)
+        return &collected.unkeptAll;
+    dropEntries(collected.imported, collected.doubtfulEntries);
+    skipped += collected.doubtfulEntries.size();
+    return &collected.unkeptClean;
+}
+
+// The contacts written with the group; the failure when they could not be.
+std::optional<Result> writeImported(ContactBook& book, const QString& group, const ImportedContacts& imported)
+{
+    try {
+        if (!book.importContacts(group, imported))
+            return failed(Result::Outcome::GroupChanged);
+    } catch (const GroupChanged& e) {
+        // Another program changed or moved the group's file: nothing written, the list
+        // read again.
+        return failed(Result::Outcome::GroupChanged, e);
+    } catch (const FileError& e) {
+        return failed(Result::Outcome::NotSaved, e);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 Result importFile(ContactBook& book, const QString& path, const Choices& choices, const Questions& questions,
                   const std::function<void()>& pause)
 {
@@ -742,14 +897,8 @@ Result importFile(ContactBook& book, const QString& path, const Choices& choices
         return failed(Result::Outcome::NoGroup);
 
     std::optional<QByteArray> bytes;
-    try {
-        bytes = regularfile::read(path, kMaxFileBytes, nullptr, regularfile::Nul::Kept);
-    } catch (const FileError& e) {
-        return failed(Result::Outcome::CannotRead, e);
-    }
-    if (!bytes)
-        return failed(Result::Outcome::CannotRead,
-                      FileError(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(ENOENT))));
+    if (std::optional<Result> failure = readWhole(path, bytes))
+        return *failure;
 
     const Reading reading = readingOf(*bytes);
     BadLines badLines = BadLines::Replace;
@@ -762,107 +911,25 @@ Result importFile(ContactBook& book, const QString& path, const Choices& choices
 
     Result result;
     LineReader reader(*bytes, reading);
-    const RecordJoiner::Pull pull = [&](QString& line) {
-        for (;;) {
-            if (!reader.next(line))
-                return false;
-            if (!reader.bad())
-                return true;
-            if (badLines == BadLines::Replace) {
-                // The bytes that aren't UTF-8 are no characters of the name: they are
-                // marked, not asked about as characters the group file lacks.
-                line.replace(QChar(QChar::ReplacementCharacter), QLatin1Char('?'));
-                return true;
-            }
-            ++result.skipped;
-        }
-    };
-    qsizetype fields = 0;
-    {
-        // The file's number of fields, from its first lines.
-        QStringList first;
-        LineReader sample(*bytes, reading);
-        QString line;
-        qsizetype taken = 0;
-        while (taken < kFirstBytes && first.size() < 100 && sample.next(line)) {
-            taken += line.size() + 1;
-            first.append(line);
-        }
-        fields = fieldCount(first, choices.separator);
-    }
-    RecordJoiner records(pull, choices.separator, choices.column, fields);
-
-    ImportedContacts imported;
-    imported.bytes.reserve(reading.end - reading.start);
+    RecordJoiner records(linesOf(reader, badLines, result.skipped), choices.separator, choices.column,
+                         sampleFieldCount(*bytes, reading, choices.separator));
+    Collected collected;
+    collected.imported.bytes.reserve(reading.end - reading.start);
     DoubtfulCheck doubtful(book);
-    QList<qsizetype> doubtfulEntries;
-    Unkept unkeptAll;    // in every contact read
-    Unkept unkeptClean;  // in those that are not doubtful
-    QElapsedTimer sincePause;
-    sincePause.start();
-    QString record;
-    QString storage[2];
-    bool first = true;
-    for (qsizetype n = 0; records.next(record); ++n) {
-        const Pair pair = pairOf(record, choices.separator, choices.column, storage);
-        if (first) {
-            first = false;
-            // A first line whose phone holds no digit names the columns.
-            if (!holdsDigit(pair.phone)) {
-                ++result.skipped;
-                continue;
-            }
-        }
-        ImportedContacts::Entry entry;
-        entry.at = imported.bytes.size();
-        bool kept = appendCp1251(imported.bytes, pair.phone);
-        entry.phoneLen = qint32(imported.bytes.size() - entry.at);
-        kept = appendCp1251(imported.bytes, pair.fio) && kept;
-        entry.fioLen = qint32(imported.bytes.size() - entry.at - entry.phoneLen);
-        const bool isDoubtful = doubtful.take(pair.phone, pair.fio);
-        if (isDoubtful)
-            doubtfulEntries.append(imported.entries.size());
-        imported.entries.append(entry);
-        if (!kept) {
-            unkeptAll.add(pair.phone, pair.fio);
-            if (!isDoubtful)
-                unkeptClean.add(pair.phone, pair.fio);
-        }
-        // After the first line too, so that even a short import answers a press or a
-        // close that comes during it, whatever the speed of the machine.
-        if (pause && (imported.size() == 1 || ((n & 255) == 0 && sincePause.elapsed() >= kPauseEveryMs))) {
-            pause();
-            sincePause.restart();
-        }
-    }
+    collect(records, choices, doubtful, collected, result.skipped, pause);
     bytes.reset();  // the file's bytes are no longer needed
 
-    const Unkept* unkept = &unkeptAll;
-    if (doubtful.lines.total() > 0) {
-        const std::optional<Doubtful> answer = questions.doubtful ? questions.doubtful(doubtful.lines) : std::nullopt;
-        if (!answer)
-            return failed(Result::Outcome::Cancelled);
-        if (*answer == Doubtful::Skip) {
-            dropEntries(imported, doubtfulEntries);
-            result.skipped += doubtfulEntries.size();
-            unkept = &unkeptClean;
-        }
-    }
+    const Unkept* unkept = settleDoubtful(questions, doubtful.lines, collected, result.skipped);
+    if (!unkept)
+        return failed(Result::Outcome::Cancelled);
     if (unkept->holding > 0) {
-        if (!questions.unkept || !questions.unkept(unkept->holding, imported.size(), unkept->characters.named()))
+        if (!questions.unkept
+            || !questions.unkept(unkept->holding, collected.imported.size(), unkept->characters.named()))
             return failed(Result::Outcome::Cancelled);
     }
-    try {
-        if (!book.importContacts(group, imported))
-            return failed(Result::Outcome::GroupChanged);
-    } catch (const GroupChanged& e) {
-        // Another program changed or moved the group's file: nothing written, the list
-        // read again.
-        return failed(Result::Outcome::GroupChanged, e);
-    } catch (const FileError& e) {
-        return failed(Result::Outcome::NotSaved, e);
-    }
-    result.imported = imported.size();
+    if (std::optional<Result> failure = writeImported(book, group, collected.imported))
+        return *failure;
+    result.imported = collected.imported.size();
     return result;
 }
 

@@ -85,6 +85,11 @@ public:
     bool bad() const { return m_bad; }
 
 private:
+    // The line at m_pos read as UTF-16, or as bytes (UTF-8 or Windows-1251); m_pos moves
+    // past its line break.
+    void nextUtf16(QString& line);
+    void nextBytes(QString& line);
+
     const char* m_data;
     qsizetype m_pos;
     qsizetype m_end;

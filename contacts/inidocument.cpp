@@ -422,6 +422,51 @@ bool writeAll(int fd, const QByteArray& bytes, int& error)
 
 }  // namespace
 
+namespace {
+
+// A new file in `folder` for the content, its descriptor: without a name where the file
+// system has such files (`temporary` left empty), else under a temporary name of its own.
+int openTemporary(const QString& path, const QByteArray& folder, const QByteArray& fileName, bool replaces,
+                  QByteArray& temporary)
+{
+    int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, replaces ? 0600 : 0666);
+    if (fd >= 0)
+        return fd;
+    const int error = errno;
+    // A file system without unnamed files: a named temporary file from the start.
+    if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL)
+        throw writeError(path, error);
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = temporaryName(folder, fileName);
+        fd =
+            ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replaces ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST)
+            throw writeError(path, errno);
+    }
+    if (fd < 0)
+        throw writeError(path, EEXIST);
+    return fd;
+}
+
+// Gives the unnamed file open at fd a temporary name in `folder` (into `temporary`,
+// empty on failure): 0, or the error that kept it from one.
+int nameUnnamed(int fd, const QByteArray& folder, const QByteArray& fileName, QByteArray& temporary)
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = temporaryName(folder, fileName);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temporary.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return 0;
+        const int linkError = errno;
+        temporary.clear();
+        if (linkError != EEXIST)
+            return linkError;
+    }
+    return EEXIST;
+}
+
+}  // namespace
+
 void writeBytes(const QString& path, const QByteArray& bytes, std::optional<regularfile::Stamp>* written)
 {
     if (written)
@@ -445,24 +490,9 @@ void writeBytes(const QString& path, const QByteArray& bytes, std::optional<regu
 
     // Made as a new file would be (0666 less the umask) or, replacing one, with its modes.
     const mode_t mode = replaces ? (old.st_mode & 07777) : 0666;
-    int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, replaces ? 0600 : 0666);
-    const bool unnamed = fd >= 0;
     QByteArray temporary;
-    if (!unnamed) {
-        const int error = errno;
-        // A file system without unnamed files: a named temporary file from the start.
-        if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL)
-            throw writeError(path, error);
-        for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-            temporary = temporaryName(folder, fileName);
-            fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        replaces ? 0600 : 0666);
-            if (fd < 0 && errno != EEXIST)
-                throw writeError(path, errno);
-        }
-        if (fd < 0)
-            throw writeError(path, EEXIST);
-    }
+    const int fd = openTemporary(path, folder, fileName, replaces, temporary);
+    const bool unnamed = temporary.isEmpty();
     Descriptor file(fd);
     const auto fail = [&](int error) {
         file.close();
@@ -480,18 +510,8 @@ void writeBytes(const QString& path, const QByteArray& bytes, std::optional<regu
     // The new file's identity, to know it again at the path after the move.
     const std::optional<regularfile::Stamp> ours = regularfile::stampOf(fd);
     if (unnamed) {
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-        for (int attempt = 0; temporary.isEmpty() && attempt < 100; ++attempt) {
-            temporary = temporaryName(folder, fileName);
-            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temporary.constData(), AT_SYMLINK_FOLLOW) == 0)
-                break;
-            const int linkError = errno;
-            temporary.clear();
-            if (linkError != EEXIST)
-                throw fail(linkError);
-        }
-        if (temporary.isEmpty())
-            throw fail(EEXIST);
+        if (const int linkError = nameUnnamed(fd, folder, fileName, temporary))
+            throw fail(linkError);
     }
     if (file.close() != 0)
         throw fail(errno);

@@ -145,6 +145,24 @@ RecordedRuns::Offer RecordedRuns::offer(const QString& group, const std::functio
     return offer;
 }
 
+namespace {
+
+// The ticked recipients of the plan, in their order.
+QList<MailingRecipient> recipientsOf(const RepeatPlan& plan, const QList<MailingRecipient>& recipients)
+{
+    QSet<int> again;
+    for (const JournalContact& c : plan.contacts)
+        again.insert(c.row);
+    QList<MailingRecipient> next;
+    for (const MailingRecipient& r : recipients) {
+        if (r.ticked && again.contains(r.row))
+            next.append(r);
+    }
+    return next;
+}
+
+}  // namespace
+
 void RecordedRuns::runs(const QString& group, QList<MailingRecipient> recipients)
 {
     for (;;) {
@@ -185,15 +203,7 @@ void RecordedRuns::runs(const QString& group, QList<MailingRecipient> recipients
         if (answer == Answer::No)
             return;
         // A new run, with a report of its own, to those contacts alone.
-        QSet<int> again;
-        for (const JournalContact& c : plan.contacts)
-            again.insert(c.row);
-        QList<MailingRecipient> next;
-        for (const MailingRecipient& r : recipients) {
-            if (r.ticked && again.contains(r.row))
-                next.append(r);
-        }
-        recipients = next;
+        recipients = recipientsOf(plan, recipients);
     }
 }
 

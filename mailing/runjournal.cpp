@@ -97,6 +97,55 @@ bool endsFinished(int fd)
 
 }  // namespace
 
+namespace {
+
+// What the run was, from the journal's first two lines; false when they are not the
+// journal's or its contacts are not a list of distinct rows with their phones.
+bool readRun(const QJsonObject& head, const QJsonObject& list, RunJournalState& state)
+{
+    if (head.value(QStringLiteral("journal")).toInt() != kFormat || !list.value(QStringLiteral("contacts")).isArray())
+        return false;
+    state.group = head.value(QStringLiteral("group")).toString();
+    state.message.sender = head.value(QStringLiteral("sender")).toString();
+    state.message.text = head.value(QStringLiteral("text")).toString();
+    state.message.flash = head.value(QStringLiteral("flash")).toBool();
+    state.message.translit = head.value(QStringLiteral("translit")).toBool();
+    state.start = QDateTime::fromString(head.value(QStringLiteral("start")).toString(), Qt::ISODate);
+    state.report = head.value(QStringLiteral("report")).toString();
+    QSet<int> rows;
+    for (const QJsonValue& v : list.value(QStringLiteral("contacts")).toArray()) {
+        const QJsonArray pair = v.toArray();
+        JournalContact c;
+        if (pair.size() != 2 || !rowOf(pair[0], c.row) || !pair[1].isString() || rows.contains(c.row))
+            return false;
+        c.phone = pair[1].toString();
+        rows.insert(c.row);
+        state.contacts.append(c);
+    }
+    return true;
+}
+
+// One line of the run's course: how far requests may have gone (`ahead`), a send
+// begun, a verdict, the run over, the offer ended. Rows not of the run are passed over.
+void readCourseLine(const QJsonObject& o, const QSet<int>& rows, RunJournalState& state, int& ahead)
+{
+    int row = 0;
+    if (rowOf(o.value(QStringLiteral("ahead")), row)) {
+        ahead = std::max(ahead, row);
+    } else if (o.contains(QStringLiteral("end"))) {
+        state.ended = true;
+    } else if (o.contains(QStringLiteral("over"))) {
+        state.over = true;
+    } else if (rowOf(o.value(QStringLiteral("send")), row) && rows.contains(row)) {
+        state.started.insert(row);
+    } else if (rowOf(o.value(QStringLiteral("verdict")), row) && rows.contains(row)) {
+        if (const auto outcome = outcomeOf(o.value(QStringLiteral("outcome")).toString()))
+            state.verdicts.insert(row, *outcome);
+    }
+}
+
+}  // namespace
+
 std::optional<RunJournalState> parseJournal(const QByteArray& bytes, bool tailMayBeLost)
 {
     const QList<QByteArray> lines = bytes.split('\n');
@@ -105,47 +154,17 @@ std::optional<RunJournalState> parseJournal(const QByteArray& bytes, bool tailMa
         return std::nullopt;
     const std::optional<QJsonObject> head = objectOf(lines[0]);
     const std::optional<QJsonObject> list = objectOf(lines[1]);
-    if (!head || !list || head->value(QStringLiteral("journal")).toInt() != kFormat
-        || !list->value(QStringLiteral("contacts")).isArray())
+    RunJournalState state;
+    if (!head || !list || !readRun(*head, *list, state))
         return std::nullopt;
 
-    RunJournalState state;
-    state.group = head->value(QStringLiteral("group")).toString();
-    state.message.sender = head->value(QStringLiteral("sender")).toString();
-    state.message.text = head->value(QStringLiteral("text")).toString();
-    state.message.flash = head->value(QStringLiteral("flash")).toBool();
-    state.message.translit = head->value(QStringLiteral("translit")).toBool();
-    state.start = QDateTime::fromString(head->value(QStringLiteral("start")).toString(), Qt::ISODate);
-    state.report = head->value(QStringLiteral("report")).toString();
     QSet<int> rows;
-    for (const QJsonValue& v : list->value(QStringLiteral("contacts")).toArray()) {
-        const QJsonArray pair = v.toArray();
-        JournalContact c;
-        if (pair.size() != 2 || !rowOf(pair[0], c.row) || !pair[1].isString() || rows.contains(c.row))
-            return std::nullopt;
-        c.phone = pair[1].toString();
+    for (const JournalContact& c : state.contacts)
         rows.insert(c.row);
-        state.contacts.append(c);
-    }
-
     int ahead = 0;
     for (qsizetype i = 2; i + 1 < lines.size(); ++i) {
-        const std::optional<QJsonObject> o = objectOf(lines[i]);
-        if (!o)
-            continue;
-        int row = 0;
-        if (rowOf(o->value(QStringLiteral("ahead")), row)) {
-            ahead = std::max(ahead, row);
-        } else if (o->contains(QStringLiteral("end"))) {
-            state.ended = true;
-        } else if (o->contains(QStringLiteral("over"))) {
-            state.over = true;
-        } else if (rowOf(o->value(QStringLiteral("send")), row) && rows.contains(row)) {
-            state.started.insert(row);
-        } else if (rowOf(o->value(QStringLiteral("verdict")), row) && rows.contains(row)) {
-            if (const auto outcome = outcomeOf(o->value(QStringLiteral("outcome")).toString()))
-                state.verdicts.insert(row, *outcome);
-        }
+        if (const std::optional<QJsonObject> o = objectOf(lines[i]))
+            readCourseLine(*o, rows, state, ahead);
     }
     if (tailMayBeLost) {
         for (qsizetype i = 0; i < std::min<qsizetype>(ahead, state.contacts.size()); ++i) {

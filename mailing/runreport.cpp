@@ -231,6 +231,24 @@ QString reportContactLine(const QDateTime& time, int row, const QString& phone, 
                             QString::number(size.parts)});
 }
 
+namespace {
+
+// One whole record of a report: before the line of column titles (which sets `columns`)
+// the head, after it a contact's line, whose row goes to `found`.
+void readRecord(const QStringList& fields, bool& columns, ReportedRows& found)
+{
+    if (!columns) {
+        columns = fields.value(0) == QStringLiteral("Время") && fields.value(1) == QStringLiteral("Строка");
+        return;
+    }
+    bool ok = false;
+    const int row = fields.size() >= 5 ? fields[1].toInt(&ok) : 0;
+    if (ok && row >= 1)
+        found.rows.insert(row - 1);
+}
+
+}  // namespace
+
 std::optional<ReportedRows> reportedRows(const QByteArray& bytes)
 {
     // Records as RFC 4180 has them: a line break inside quotes (the message text of the
@@ -257,14 +275,7 @@ std::optional<ReportedRows> reportedRows(const QByteArray& bytes)
         } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
             ++i;
             fields.append(std::exchange(field, QString()));
-            if (columns) {
-                bool ok = false;
-                const int row = fields.size() >= 5 ? fields[1].toInt(&ok) : 0;
-                if (ok && row >= 1)
-                    found.rows.insert(row - 1);
-            } else {
-                columns = fields.value(0) == QStringLiteral("Время") && fields.value(1) == QStringLiteral("Строка");
-            }
+            readRecord(fields, columns, found);
             fields.clear();
         } else {
             field += c;

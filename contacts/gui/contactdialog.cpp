@@ -160,36 +160,45 @@ void ContactDialog::fioKeyDown(int key, Qt::KeyboardModifiers shift)
 bool ContactDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && (watched == telefon || watched == fio)) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            if (watched == telefon)
-                telefonKeyDown(key->key(), key->modifiers());
-            else
-                fioKeyDown(key->key(), key->modifiers());
+        if (fieldKeyPress(watched == telefon, static_cast<QKeyEvent*>(event)))
             return true;
-        }
-        if (watched == telefon) {
-            const QString text = key->text();
-            for (QChar c : text) {
-                telefonKeyPress(c);
-                if (c.isNull())
-                    return true;  // refused: the field never sees the key
-            }
-        }
     }
-    if (event->type() == QEvent::InputMethod && watched == telefon) {
-        // Text composed by an input method is typed too: the same filter applies.
-        auto* input = static_cast<QInputMethodEvent*>(event);
-        QString kept;
-        for (QChar c : input->commitString()) {
-            telefonKeyPress(c);
-            if (!c.isNull())
-                kept.append(c);
-        }
-        if (kept.size() != input->commitString().size())
-            input->setCommitString(kept, input->replacementStart(), input->replacementLength());
-    }
+    if (event->type() == QEvent::InputMethod && watched == telefon)
+        telefonInputMethod(static_cast<QInputMethodEvent*>(event));
     return FixedDialog::eventFilter(watched, event);
+}
+
+bool ContactDialog::fieldKeyPress(bool inTelefon, QKeyEvent* key)
+{
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if (inTelefon)
+            telefonKeyDown(key->key(), key->modifiers());
+        else
+            fioKeyDown(key->key(), key->modifiers());
+        return true;
+    }
+    if (inTelefon) {
+        const QString text = key->text();
+        for (QChar c : text) {
+            telefonKeyPress(c);
+            if (c.isNull())
+                return true;  // refused: the field never sees the key
+        }
+    }
+    return false;
+}
+
+void ContactDialog::telefonInputMethod(QInputMethodEvent* input)
+{
+    // Text composed by an input method is typed too: the same filter applies.
+    QString kept;
+    for (QChar c : input->commitString()) {
+        telefonKeyPress(c);
+        if (!c.isNull())
+            kept.append(c);
+    }
+    if (kept.size() != input->commitString().size())
+        input->setCommitString(kept, input->replacementStart(), input->replacementLength());
 }
 
 bool ContactDialog::commonChecks(qsizetype exceptRow)

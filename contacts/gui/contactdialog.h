@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QInputMethodEvent;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -49,6 +51,12 @@ protected:
     ContactBook& m_book;
 
 private:
+    // A key pressed in the phone field (`inTelefon`) or the name field: Enter runs the
+    // button, a character the phone can't hold is refused. True when the key is taken.
+    bool fieldKeyPress(bool inTelefon, QKeyEvent* key);
+    // An input method's text for the phone field, each character filtered as typed.
+    void telefonInputMethod(QInputMethodEvent* input);
+
     class PhoneInput;
     PhoneInput* m_input = nullptr;
 };

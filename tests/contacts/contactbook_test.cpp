@@ -46,7 +46,6 @@ QList<QByteArray> entryNames(const QByteArray& folder)
 
 }  // namespace
 
-
 namespace {
 
 // One contact as the CSV import hands it to the book.

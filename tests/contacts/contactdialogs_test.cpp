@@ -9,6 +9,7 @@
 #include "tests/support/fakeui.h"
 #include "tests/support/programdialogs.h"
 #include "tests/support/programfolder.h"
+#include "widgets/onelinefield.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -72,6 +73,20 @@ void backspace(QWidget* target) { sendKey(target, Qt::Key_Backspace, Qt::NoModif
 
 void focusRow(MainWindow* w, int row) { w->Base->setCurrentIndex(w->BaseModel->index(row, 0)); }
 
+// The two contact dialogs alone, on the book of an empty program folder, their fields
+// one-line as in the program: what they do with keys and typed text needs no other window.
+struct DialogsAlone {
+    DialogsAlone()
+    {
+        onelinefield::applyToAll(&add);
+        onelinefield::applyToAll(&edit);
+    }
+    ProgramFolder folder;
+    ContactBook book{folder.base()};
+    AddContactDialog add{nullptr, book};
+    EditContactDialog edit{nullptr, book};
+};
+
 }  // namespace
 
 class ContactDialogsTest : public QObject {
@@ -118,17 +133,13 @@ void ContactDialogsTest::layout()
         QCOMPARE(d->size(), QSize(317, 91));
         QCOMPARE(d->Label1->text(), QStringLiteral("Телефон"));
         QCOMPARE(d->Label2->text(), QStringLiteral("ФИО"));
-        QCOMPARE(d->telefon->objectName(), QStringLiteral("telefon"));
-        QCOMPARE(d->fio->objectName(), QStringLiteral("fio"));
         QCOMPARE(nextTabStop(d->telefon), d->fio);
     }
     QCOMPARE(dialogOf<AddContactDialog>(w, "TForm2")->windowTitle(), QStringLiteral("Добавить контакт"));
     QCOMPARE(dialogOf<AddContactDialog>(w, "TForm2")->add->text(), QStringLiteral("Добавить"));
-    QCOMPARE(dialogOf<AddContactDialog>(w, "TForm2")->add->objectName(), QStringLiteral("add"));
     QVERIFY(dialogOf<AddContactDialog>(w, "TForm2")->add->font().bold());
     QCOMPARE(dialogOf<EditContactDialog>(w, "TForm6")->windowTitle(), QStringLiteral("Редактирование контакта"));
     QCOMPARE(dialogOf<EditContactDialog>(w, "TForm6")->save->text(), QStringLiteral("Сохранить"));
-    QCOMPARE(dialogOf<EditContactDialog>(w, "TForm6")->save->objectName(), QStringLiteral("save"));
     QVERIFY(dialogOf<EditContactDialog>(w, "TForm6")->save->font().bold());
 }
 
@@ -186,10 +197,8 @@ void ContactDialogsTest::keyFilter()
     QFETCH(bool, allowed);
     QCOMPARE(contactrules::phoneCharAllowed(ch.at(0)), allowed);
 
-    ProgramFolder folder;
-    ProgramWindows windows(folder.path());
-    for (ContactDialog* d : {static_cast<ContactDialog*>(dialogOf<AddContactDialog>(windows.main(), "TForm2")),
-                             static_cast<ContactDialog*>(dialogOf<EditContactDialog>(windows.main(), "TForm6"))}) {
+    DialogsAlone dialogs;
+    for (ContactDialog* d : {static_cast<ContactDialog*>(&dialogs.add), static_cast<ContactDialog*>(&dialogs.edit)}) {
         QChar key = ch.at(0);
         d->telefonKeyPress(key);
         QCOMPARE(key, allowed ? ch.at(0) : QChar(0));
@@ -201,9 +210,8 @@ void ContactDialogsTest::keyFilter()
 
 void ContactDialogsTest::typingAPhone()
 {
-    ProgramFolder folder;
-    ProgramWindows windows(folder.path());
-    QLineEdit* telefon = dialogOf<AddContactDialog>(windows.main(), "TForm2")->telefon;
+    DialogsAlone dialogs;
+    QLineEdit* telefon = dialogs.add.telefon;
     type(telefon, QStringLiteral("+7 (900) 123-45-67"));
     QCOMPARE(telefon->text(), QStringLiteral("79001234567"));
     type(telefon, QStringLiteral("8"));

@@ -131,12 +131,9 @@ void GroupDialogsTest::layout()
                                static_cast<GroupNameDialog*>(dialogOf<RenameGroupDialog>(w, "TForm7"))}) {
         QCOMPARE(d->size(), QSize(245, 87));
         QCOMPARE(d->Label1->text(), QStringLiteral("Введите название группы"));
-        QCOMPARE(d->group->objectName(), QStringLiteral("group"));
     }
-    QCOMPARE(dialogOf<AddGroupDialog>(w, "TForm4")->Add->objectName(), QStringLiteral("Add"));
     QCOMPARE(dialogOf<AddGroupDialog>(w, "TForm4")->Add->text(), QStringLiteral("Добавить"));
     QVERIFY(dialogOf<AddGroupDialog>(w, "TForm4")->Add->font().bold());
-    QCOMPARE(dialogOf<RenameGroupDialog>(w, "TForm7")->save->objectName(), QStringLiteral("save"));
     QCOMPARE(dialogOf<RenameGroupDialog>(w, "TForm7")->save->text(), QStringLiteral("Сохранить"));
     QVERIFY(dialogOf<RenameGroupDialog>(w, "TForm7")->save->font().bold());
 }

@@ -2,40 +2,19 @@
 // and the client's reading of every kind of answer.
 
 #include "mailing/gatewayclient.h"
+#include "tests/support/loopbackpeer.h"
 #include "tests/support/ports.h"
 
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <functional>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-bool sendAll(int fd, const QByteArray& bytes)
-{
-    qsizetype at = 0;
-    while (at < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        at += n;
-    }
-    return true;
-}
-
-// A TCP peer on 127.0.0.1 that takes requests (header only, no body) one after the
-// other, over as many connections as the client opens, and plays one step per request.
+// The loopback peer playing one step per request, in the order the requests come.
 class ScriptedPeer {
 public:
     struct Step {
@@ -47,113 +26,36 @@ public:
 
     explicit ScriptedPeer(std::vector<Step> steps)
         : steps_(std::move(steps))
-    {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener_, 8) != 0)
-            qFatal("the scripted peer cannot listen");
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { run(); });
-    }
+        , peer_([this](LoopbackPeer& peer, int fd, int index) { return play(peer, fd, std::size_t(index)); })
+    {}
 
-    ~ScriptedPeer()
-    {
-        stopping_ = true;
-        ::shutdown(listener_, SHUT_RDWR);
-        thread_.join();
-        ::close(listener_);
-    }
-
-    unsigned short port() const { return port_; }
-    int connections() const { return connections_; }
-    int closedByPeer() const { return closed_; }
-    QList<QByteArray> requests() const
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        return requests_;
-    }
+    unsigned short port() const { return peer_.port(); }
+    int connections() const { return peer_.connections(); }
+    int closedByPeer() const { return peer_.closedConnections(); }
+    QList<QByteArray> requests() const { return peer_.requests(); }
 
 private:
-    // Waits until fd has something to read (or the end of stream); false when stopping.
-    bool waitReadable(int fd)
+    bool play(LoopbackPeer& peer, int fd, std::size_t index) const
     {
-        pollfd p{fd, POLLIN, 0};
-        while (!stopping_) {
-            if (::poll(&p, 1, 50) > 0)
-                return true;
+        if (index >= steps_.size())
+            return false;
+        const Step& step = steps_[index];
+        if (step.silent) {
+            peer.readUntilClosed(fd);
+            return false;
         }
-        return false;
+        if (step.flood)
+            step.flood(fd);
+        else
+            LoopbackPeer::sendAll(fd, step.reply);
+        return !step.closeAfter;
     }
 
-    void run()
-    {
-        std::size_t next = 0;
-        while (!stopping_) {
-            if (!waitReadable(listener_))
-                break;
-            const int fd = ::accept(listener_, nullptr, nullptr);
-            if (fd < 0)
-                break;
-            ++connections_;
-            QByteArray pending;
-            bool open = true;
-            while (open) {
-                qsizetype end;
-                while ((end = pending.indexOf("\r\n\r\n")) < 0) {
-                    char chunk[4096];
-                    const ssize_t n = waitReadable(fd) ? ::recv(fd, chunk, sizeof chunk, 0) : 0;
-                    if (n <= 0) {
-                        open = false;
-                        break;
-                    }
-                    pending.append(chunk, n);
-                }
-                if (!open)
-                    break;
-                {
-                    std::lock_guard<std::mutex> guard(lock_);
-                    requests_ << pending.left(end + 4);
-                }
-                pending.remove(0, end + 4);
-                if (next >= steps_.size())
-                    break;
-                const Step& step = steps_[next++];
-                if (step.silent) {
-                    char sink[256];
-                    while (waitReadable(fd) && ::recv(fd, sink, sizeof sink, 0) > 0) {}
-                    break;
-                }
-                if (step.flood)
-                    step.flood(fd);
-                else
-                    sendAll(fd, step.reply);
-                open = !step.closeAfter;
-            }
-            ::shutdown(fd, SHUT_RDWR);
-            ::close(fd);
-            ++closed_;
-        }
-    }
-
-    std::vector<Step> steps_;
-    int listener_ = -1;
-    unsigned short port_ = 0;
-    std::thread thread_;
-    std::atomic<bool> stopping_{false};
-    std::atomic<int> connections_{0};
-    std::atomic<int> closed_{0};
-    mutable std::mutex lock_;
-    QList<QByteArray> requests_;
+    const std::vector<Step> steps_;
+    LoopbackPeer peer_;  // after the steps: its thread plays them from the start
 };
 
-QByteArray okAnswer(const QByteArray& body)
-{
-    return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-}
+QByteArray okAnswer(const QByteArray& body) { return LoopbackPeer::okAnswer(body); }
 
 ScriptedPeer::Step reply(const QByteArray& bytes, bool closeAfter = false)
 {
@@ -458,21 +360,21 @@ private Q_SLOTS:
 
         step.flood = [](int fd) {
             const QByteArray block(1 << 20, 'a');
-            if (!sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 52428800\r\n\r\n"))
+            if (!LoopbackPeer::sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 52428800\r\n\r\n"))
                 return;
-            for (int i = 0; i < 50 && sendAll(fd, block); ++i) {}
+            for (int i = 0; i < 50 && LoopbackPeer::sendAll(fd, block); ++i) {}
         };
         QTest::newRow("50 MB body") << step;
         step.flood = [](int fd) {
-            if (sendAll(fd, "HTTP/1.1 200 OK\r\nX-Long: "))
-                if (sendAll(fd, QByteArray(1 << 20, 'h')))
-                    sendAll(fd, "\r\nContent-Length: 2\r\n\r\nok");
+            if (LoopbackPeer::sendAll(fd, "HTTP/1.1 200 OK\r\nX-Long: "))
+                if (LoopbackPeer::sendAll(fd, QByteArray(1 << 20, 'h')))
+                    LoopbackPeer::sendAll(fd, "\r\nContent-Length: 2\r\n\r\nok");
         };
         QTest::newRow("1 MB header line") << step;
         step.flood = [](int fd) {
             const QByteArray chunk = "4000\r\n" + QByteArray(0x4000, 'c') + "\r\n";
-            if (sendAll(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"))
-                while (sendAll(fd, chunk)) {}
+            if (LoopbackPeer::sendAll(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"))
+                while (LoopbackPeer::sendAll(fd, chunk)) {}
         };
         QTest::newRow("endless chunked body") << step;
     }

@@ -13,6 +13,7 @@
 #include "tests/support/ports.h"
 #include "tests/support/programdialogs.h"
 #include "tests/support/programfolder.h"
+#include "tests/support/runrows.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -72,8 +73,6 @@ private:
     QWidget* m_stop;
     QWidget* m_memo;
 };
-
-QString phoneOf(int row) { return QStringLiteral("7900100%1").arg(row, 4, 10, QLatin1Char('0')); }
 
 // A program folder with one group whose contacts are ticked as given, the program's
 // windows on it, and a recording UI.

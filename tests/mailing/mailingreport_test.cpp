@@ -13,6 +13,7 @@
 #include "tests/support/gatewaysimulator.h"
 #include "tests/support/programdialogs.h"
 #include "tests/support/programfolder.h"
+#include "tests/support/runrows.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -25,8 +26,6 @@
 #include <memory>
 
 namespace {
-
-QString phoneOf(int row) { return QStringLiteral("7900100%1").arg(row, 4, 10, QLatin1Char('0')); }
 
 // A program folder with group "Друзья" of these ticks, its windows, and the simulator.
 struct Program {

@@ -3,13 +3,12 @@
 #include "mailing/mailingrun.h"
 #include "tests/support/gatewaysimulator.h"
 #include "tests/support/ports.h"
+#include "tests/support/runrows.h"
 
 #include <QTest>
 #include <QTimer>
 
 namespace {
-
-QString phoneOf(int row) { return QStringLiteral("7900100%1").arg(row, 4, 10, QLatin1Char('0')); }
 
 QList<MailingRecipient> recipients(const QList<bool>& ticks)
 {
@@ -17,18 +16,6 @@ QList<MailingRecipient> recipients(const QList<bool>& ticks)
     for (int i = 0; i < ticks.size(); ++i)
         list.append({i, phoneOf(i), ticks[i], {}});
     return list;
-}
-
-char letterOf(MailingRun::Status status)
-{
-    switch (status) {
-    case MailingRun::Status::Processing: return 'P';
-    case MailingRun::Status::Sent: return 'S';
-    case MailingRun::Status::Refused: return 'R';
-    case MailingRun::Status::NoAnswer: return 'D';  // in doubt
-    case MailingRun::Status::NotSent: return 'N';
-    }
-    return '?';
 }
 
 // A run through the simulator (or a port where nothing listens), with a message source

@@ -12,6 +12,7 @@
 #include "tests/support/loopbackpeer.h"
 #include "tests/support/programdialogs.h"
 #include "tests/support/programfolder.h"
+#include "tests/support/runrows.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -24,8 +25,6 @@
 namespace {
 
 constexpr int kRows = 200;
-
-QString phoneOf(int row) { return QStringLiteral("7900200%1").arg(row, 4, 10, QLatin1Char('0')); }
 
 // Every fifth row unticked.
 bool tickedRow(int row) { return row % 5 != 4; }

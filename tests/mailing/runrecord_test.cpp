@@ -7,6 +7,7 @@
 #include "mailing/recordedruns.h"
 #include "tests/support/gatewaysimulator.h"
 #include "tests/support/programfolder.h"
+#include "tests/support/runrows.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -21,8 +22,6 @@ namespace {
 
 const QString kGroup = QStringLiteral("Друзья");
 const RunMessage kMessage{QStringLiteral("Shop"), QStringLiteral("Hello"), false, false};
-
-QString phoneOf(int row) { return QString::number(79001000000LL + row); }
 
 QList<MailingRecipient> recipientsOf(const QList<bool>& ticks)
 {

@@ -11,6 +11,7 @@
 #include "tests/support/loopbackpeer.h"
 #include "tests/support/ports.h"
 #include "tests/support/programfolder.h"
+#include "tests/support/runrows.h"
 #include "tests/support/testcertificates.h"
 
 #include <QElapsedTimer>
@@ -29,26 +30,12 @@ namespace {
 const QString kGroup = QStringLiteral("Друзья");
 const RunMessage kMessage{QStringLiteral("Shop"), QStringLiteral("Hello"), false, false};
 
-QString phoneOf(int row) { return QString::number(79002000000LL + row); }
-
 QList<MailingRecipient> ticked(int count)
 {
     QList<MailingRecipient> list;
     for (int row = 0; row < count; ++row)
         list.append({row, phoneOf(row), true, QStringLiteral("Контакт %1").arg(row)});
     return list;
-}
-
-char letterOf(MailingRun::Status status)
-{
-    switch (status) {
-    case MailingRun::Status::Processing: return 'P';
-    case MailingRun::Status::Sent: return 'S';
-    case MailingRun::Status::Refused: return 'R';
-    case MailingRun::Status::NoAnswer: return 'D';  // in doubt
-    case MailingRun::Status::NotSent: return 'N';
-    }
-    return '?';
 }
 
 // A run with its record in a folder of its own; the rows' last statuses as letters.

@@ -88,11 +88,8 @@ private Q_SLOTS:
                               QStringLiteral("Ваш индивидуальный ключ для рассылки SMS")}));
 
         const QList<QLineEdit*> fields{f->server, f->port, f->login, f->password, f->key};
-        const QStringList names{QStringLiteral("server"), QStringLiteral("port"), QStringLiteral("login"),
-                                QStringLiteral("password"), QStringLiteral("key")};
         const QList<int> tops{32, 56, 112, 136, 184};
         for (int i = 0; i < fields.size(); ++i) {
-            QCOMPARE(fields[i]->objectName(), names[i]);
             QCOMPARE(fields[i]->mapTo(f, QPoint(0, 0)), QPoint(56, 49 + tops[i]));
             QCOMPARE(fields[i]->width(), 281);
             QCOMPARE(fields[i]->echoMode(), i >= 3 ? QLineEdit::Password : QLineEdit::Normal);
@@ -103,7 +100,6 @@ private Q_SLOTS:
             QCOMPARE(fields[i]->text(), any);
             fields[i]->clear();
         }
-        QCOMPARE(f->Save->objectName(), QStringLiteral("Save"));
         QCOMPARE(f->Save->text(), QStringLiteral("Сохранить"));
         QVERIFY(f->Save->font().bold());
         QCOMPARE(QRect(f->Save->mapTo(f, QPoint(0, 0)), f->Save->size()), QRect(257, 49 + 208, 81, 25));

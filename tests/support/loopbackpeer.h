@@ -51,6 +51,9 @@ public:
     LoopbackPeer& operator=(const LoopbackPeer&) = delete;
 
     unsigned short port() const { return port_; }
+    // Connections accepted, and those the peer has closed again.
+    int connections() const { return connections_; }
+    int closedConnections() const { return closed_; }
     // Set when the test is over: an answer that goes on and on gives up.
     bool stopping() const { return stopping_; }
     QList<QByteArray> requests() const
@@ -78,6 +81,14 @@ public:
             + body;
     }
 
+    // Reads and drops what comes on fd until the client closes it or the test is over: a
+    // peer that never answers.
+    void readUntilClosed(int fd)
+    {
+        char sink[256];
+        while (waitReadable(fd) && ::recv(fd, sink, sizeof sink, 0) > 0) {}
+    }
+
 private:
     bool waitReadable(int fd)
     {
@@ -98,6 +109,7 @@ private:
             const int fd = ::accept(listener_, nullptr, nullptr);
             if (fd < 0)
                 break;
+            ++connections_;
             QByteArray pending;
             bool open = true;
             while (open) {
@@ -122,6 +134,7 @@ private:
             }
             ::shutdown(fd, SHUT_RDWR);
             ::close(fd);
+            ++closed_;
         }
     }
 
@@ -130,6 +143,8 @@ private:
     unsigned short port_ = 0;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
+    std::atomic<int> connections_{0};
+    std::atomic<int> closed_{0};
     mutable std::mutex lock_;
     QList<QByteArray> requests_;
 };
