@@ -162,8 +162,8 @@ void MailingDialog::buildStatusBar(QWidget* panel)
 
 void MailingDialog::buildTestRow(QWidget* panel)
 {
-    testPhoneLabel = addLabel(panel, "testPhoneLabel", QStringLiteral("Пробный номер:"), QRect(5, 302, 80, 13));
-    testPhone = add<QLineEdit>(panel, "testPhone", QRect(88, 298, 104, 21));
+    testPhoneLabel = addLabel(panel, "testPhoneLabel", QStringLiteral("Пробный номер:"), QRect(5, 302, 86, 13));
+    testPhone = add<QLineEdit>(panel, "testPhone", QRect(92, 298, 100, 21));
     testPhone->setMaxLength(16);
     testPhone->setAccessibleName(QStringLiteral("Номер для пробного сообщения"));
     testPhoneLabel->setBuddy(testPhone);
@@ -328,10 +328,9 @@ void MailingDialog::showGatewayNote(const GatewayAddress& address)
     // A name under .invalid never resolves: without a gateway of the user's, nothing goes out.
     const QString host = QString::fromStdString(address.host);
     const bool unset = host == QLatin1String("invalid") || host.endsWith(QLatin1String(".invalid"));
-    gatewayNote->setText(unset ? QStringLiteral("Шлюз не задан: адрес %1 никуда не ведёт. Укажите адрес шлюза "
-                                                "провайдера в окне «Настройки» (поле «Шлюз») или строкой Gateway= "
-                                                "в Settings.ini.")
-                                     .arg(QString::fromStdString(address.baseUrl()))
+    gatewayNote->setText(unset ? QStringLiteral("Шлюз не задан (%1 никуда не ведёт): укажите адрес шлюза в "
+                                                "«Настройках» или строкой Gateway= в Settings.ini.")
+                                     .arg(QString::fromStdString(address.host))
                                : QString());
     gatewayNote->setVisible(unset);
     setFixedSize(kWidth, unset ? kHeight + kNoteHeight : kHeight);
