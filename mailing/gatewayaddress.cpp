@@ -78,3 +78,42 @@ std::string GatewayAddress::baseUrl() const
         url += ':' + std::to_string(port);
     return url;
 }
+
+QString gatewaySettingProblem(const QString& setting, const GatewayAddress& build)
+{
+    const QString text = setting.trimmed();
+    if (text.isEmpty())
+        return {};
+    // Only ASCII can name a host here; anything else can't pass fromUrl() either.
+    const std::optional<GatewayAddress> address = GatewayAddress::fromUrl(text.toLatin1().toStdString());
+    if (!address || text.toLatin1() != text.toUtf8())
+        return QStringLiteral(
+                   "Адрес шлюза \"%1\" не подходит: нужен адрес вида https://хост или http://хост, "
+                   "с :портом, если он не стандартный, без пути.")
+            .arg(text);
+    if (build.https && !address->https)
+        return QStringLiteral(
+                   "Адрес шлюза \"%1\" не подходит: программа работает со шлюзом только по https://, "
+                   "чтобы ключ не шёл по сети открытым текстом.")
+            .arg(text);
+    return {};
+}
+
+GatewayChoice chooseGateway(const QString& setting, const std::optional<QString>& keyGateway, bool hasKey,
+                            const GatewayAddress& build)
+{
+    const QString text = setting.trimmed();
+    if (const QString problem = gatewaySettingProblem(text, build); !problem.isEmpty())
+        return {std::nullopt,
+                QStringLiteral("Рассылка невозможна. ") + problem
+                    + QStringLiteral(" Исправьте строку Gateway= в Settings.ini или укажите адрес "
+                                     "в окне «Настройки».")};
+    if (hasKey && (!keyGateway || keyGateway->trimmed() != text))
+        return {std::nullopt,
+                QStringLiteral("Адрес шлюза в Settings.ini изменён: \"%1\". Ключ уходит только на шлюз, с которым "
+                               "он сохранён. Откройте «Настройки», проверьте адрес шлюза и нажмите «Сохранить».")
+                    .arg(text.isEmpty() ? QString::fromStdString(build.baseUrl()) : text)};
+    if (text.isEmpty())
+        return {build, {}};
+    return {GatewayAddress::fromUrl(text.toLatin1().toStdString()), {}};
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,3 +33,21 @@ struct GatewayAddress {
     // scheme://host, and :port unless it is the scheme's own.
     std::string baseUrl() const;
 };
+
+// The gateway a mailing may use, from Settings.ini's Gateway= and the gateway the key
+// was saved with. Either an address, or the reason why nothing may be sent (no other
+// address is ever tried in its place).
+struct GatewayChoice {
+    std::optional<GatewayAddress> address;
+    QString problem;  // names the value and what to do; empty with an address
+};
+
+// `setting`: Gateway= as the file holds it (blanks around it don't count; empty: the
+// build's address). It follows fromUrl()'s rules, and a build whose address is https://
+// takes no http:// gateway. `keyGateway`: the Gateway= text the key was saved with in
+// the settings window (nullopt: none); the key goes only to that gateway, so a text
+// changed by hand since asks for a save first. `hasKey` false: there is no key to guard.
+GatewayChoice chooseGateway(const QString& setting, const std::optional<QString>& keyGateway, bool hasKey,
+                            const GatewayAddress& build = GatewayAddress::standard());
+// Only the address rules: why `setting` can't name the gateway, empty when it can.
+QString gatewaySettingProblem(const QString& setting, const GatewayAddress& build = GatewayAddress::standard());

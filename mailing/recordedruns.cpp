@@ -128,6 +128,12 @@ RecordedRuns::Offer RecordedRuns::offer(const QString& group, const std::functio
     const Answer answer = m_hooks.ask(offerQuestion(state, check, note, groupNow));
     if (answer == Answer::Later)
         return {Offer::Kind::Later, {}, {}};  // the journal is let go as it is
+    Offer offer{Offer::Kind::Continue, state.message, {}};
+    for (const JournalContact& c : check.plan.contacts)
+        offer.recipients.append({c.row, c.phone, true, groupNow[c.row].name});
+    // «Отмена» at the summary keeps the offer, as «Позже» does.
+    if (answer == Answer::Yes && m_hooks.confirm && !m_hooks.confirm(offer.message, offer.recipients))
+        return {Offer::Kind::Later, {}, {}};
     // Closed before anything is sent: no two journals ever offer the same contacts.
     if (!journal->close()) {
         // Left open, the journal would offer again what the new run sends.
@@ -139,9 +145,6 @@ RecordedRuns::Offer RecordedRuns::offer(const QString& group, const std::functio
     }
     if (answer == Answer::No)
         return {};
-    Offer offer{Offer::Kind::Continue, state.message, {}};
-    for (const JournalContact& c : check.plan.contacts)
-        offer.recipients.append({c.row, c.phone, true, groupNow[c.row].name});
     return offer;
 }
 
@@ -163,8 +166,10 @@ QList<MailingRecipient> recipientsOf(const RepeatPlan& plan, const QList<Mailing
 
 }  // namespace
 
-void RecordedRuns::runs(const QString& group, QList<MailingRecipient> recipients)
+bool RecordedRuns::runs(const QString& group, QList<MailingRecipient> recipients, bool confirmed)
 {
+    if (!confirmed && m_hooks.confirm && !m_hooks.confirm(m_hooks.message(), recipients))
+        return false;
     for (;;) {
         RunRecord record(m_run, m_folder, group, m_hooks.message(), recipients);
         m_record = &record;
@@ -173,6 +178,8 @@ void RecordedRuns::runs(const QString& group, QList<MailingRecipient> recipients
         record.finish();
 
         QString text = verdict.message();
+        if (!record.reportPath().isEmpty())
+            text += QStringLiteral("\nОтчёт: \"%1\"").arg(QDir::toNativeSeparators(record.reportPath()));
         if (!record.failureText().isEmpty())
             text += QStringLiteral("\n\n") + record.failureText();
         const RepeatPlan plan = repeatPlan(record.state());
@@ -180,30 +187,34 @@ void RecordedRuns::runs(const QString& group, QList<MailingRecipient> recipients
         // keeps its journal as far as it goes for the next opening.
         if (record.failed()) {
             m_hooks.tell(text, true);
-            return;
+            return true;
         }
         if (plan.contacts.isEmpty()) {
             record.settle();
             m_hooks.tell(text, !verdict.success() || !record.failureText().isEmpty());
-            return;
+            return true;
         }
         const Answer answer = m_hooks.ask(text + QStringLiteral("\n\n") + repeatQuestion(plan));
         // «Позже», or a «Да» that the fields can't be sent with: the journal stays open,
         // and the next opening asks again.
         if (answer == Answer::Later || (answer == Answer::Yes && m_hooks.ready && !m_hooks.ready()))
-            return;
+            return true;
+        // A new run, with a report of its own, to those contacts alone.
+        const QList<MailingRecipient> next = recipientsOf(plan, recipients);
+        // «Отмена» at the summary: the journal stays open, and the next opening asks again.
+        if (answer == Answer::Yes && m_hooks.confirm && !m_hooks.confirm(m_hooks.message(), next))
+            return true;
         if (!record.settle()) {
             if (answer == Answer::Yes)
                 m_hooks.tell(QStringLiteral("Повторить рассылку нельзя: не удаётся записать журнал рассылки "
                                             "\"%1.journal\".")
                                  .arg(QDir::toNativeSeparators(record.reportPath().chopped(4))),
                              true);
-            return;
+            return true;
         }
         if (answer == Answer::No)
-            return;
-        // A new run, with a report of its own, to those contacts alone.
-        recipients = recipientsOf(plan, recipients);
+            return true;
+        recipients = next;
     }
 }
 

@@ -36,6 +36,10 @@ public:
         // Whether the fields can be sent as they are now (a repeat asks before it runs);
         // unset: always.
         std::function<bool()> ready;
+        // The last word before money is spent: the summary of a run with this message to
+        // the ticked ones of these recipients; false keeps any offer as «Позже» does.
+        // Unset: always yes.
+        std::function<bool(const RunMessage&, const QList<MailingRecipient>&)> confirm;
     };
 
     RecordedRuns(MailingRun& run, Hooks hooks);
@@ -43,6 +47,7 @@ public:
 
     // Where the reports and journals go; empty: runs write neither and nothing is offered.
     void setFolder(const QString& folder) { m_folder = folder; }
+    const QString& folder() const { return m_folder; }
 
     // What the opening of the mailing on a group does about an offer left open.
     struct Offer {
@@ -62,8 +67,9 @@ public:
     Offer offer(const QString& group, const std::function<QList<MailingRecipient>()>& groupNow);
 
     // Runs to these recipients (their ticked ones) and, while the final question is
-    // answered «Да», the repeats it offers.
-    void runs(const QString& group, QList<MailingRecipient> recipients);
+    // answered «Да», the repeats it offers; each one confirmed first (the first one not
+    // when `confirmed`: the offer that brought it did). Whether a run started.
+    bool runs(const QString& group, QList<MailingRecipient> recipients, bool confirmed = false);
 
     // The record of the run under way; null between runs.
     RunRecord* record() const { return m_record; }

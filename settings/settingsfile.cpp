@@ -17,6 +17,9 @@ const QByteArray kLogin = QByteArrayLiteral("Login");
 const QByteArray kPassword = QByteArrayLiteral("Password");
 const QByteArray kKey = QByteArrayLiteral("Key");
 const QByteArray kConnections = QByteArrayLiteral("Connections");
+const QByteArray kGateway = QByteArrayLiteral("Gateway");
+const QByteArray kKeyGateway = QByteArrayLiteral("KeyGateway");
+const QByteArray kTestPhone = QByteArrayLiteral("TestPhone");
 
 // The whole file, up to kMaxBytes; a missing file is an empty document.
 IniDocument readFile(const QString& path)
@@ -49,17 +52,25 @@ std::optional<QString> readText(const IniDocument& doc, const QByteArray& key)
     return doc.readString(kSection, key);
 }
 
-}  // namespace
-
-void load(const QString& path, QString& gatewayKey, ProxySettings& proxy)
+// The gateway the stored key may go to (see GatewayTexts).
+std::optional<QString> keyGatewayOf(const IniDocument& doc, const QString& gateway)
 {
-    int connections = 1;
-    load(path, gatewayKey, proxy, connections);
+    const auto key = doc.value(kSection, kKey);
+    if (!key || key->isEmpty() || !secrets::isProtected(*key))
+        return gateway;
+    const auto bound = doc.value(kSection, kKeyGateway);
+    if (!bound || bound->isEmpty())
+        return QString();
+    if (!secrets::isProtected(*bound))
+        return std::nullopt;
+    const std::optional<QString> text = secrets::tryReveal(*bound);
+    if (!text)
+        return std::nullopt;
+    return text->trimmed();
 }
 
-void load(const QString& path, QString& gatewayKey, ProxySettings& proxy, int& connections)
+void loadDocument(const IniDocument& doc, QString& gatewayKey, ProxySettings& proxy, int& connections)
 {
-    const IniDocument doc = readFile(path);
     // Unlike the others, a missing value is no reason to keep the one in memory: a hand
     // that removes the line goes back to one connection.
     const auto value = doc.value(kSection, kConnections);
@@ -79,6 +90,27 @@ void load(const QString& path, QString& gatewayKey, ProxySettings& proxy, int& c
         proxy.password = *password;
 }
 
+}  // namespace
+
+void load(const QString& path, QString& gatewayKey, ProxySettings& proxy)
+{
+    int connections = 1;
+    load(path, gatewayKey, proxy, connections);
+}
+
+void load(const QString& path, QString& gatewayKey, ProxySettings& proxy, int& connections)
+{
+    loadDocument(readFile(path), gatewayKey, proxy, connections);
+}
+
+void load(const QString& path, QString& gatewayKey, ProxySettings& proxy, int& connections, GatewayTexts& gateway)
+{
+    const IniDocument doc = readFile(path);
+    loadDocument(doc, gatewayKey, proxy, connections);
+    gateway.gateway = readText(doc, kGateway).value_or(QString()).trimmed();
+    gateway.keyGateway = keyGatewayOf(doc, gateway.gateway);
+}
+
 StoredTexts readTexts(const QString& path)
 {
     const IniDocument doc = readFile(path);
@@ -86,6 +118,7 @@ StoredTexts readTexts(const QString& path)
     texts.server = readText(doc, kServer);
     texts.port = readText(doc, kPort);
     texts.login = readText(doc, kLogin);
+    texts.gateway = readText(doc, kGateway);
     texts.storedPassword = readStoredSecret(doc, kPassword);
     texts.storedKey = readStoredSecret(doc, kKey);
     if (texts.storedPassword)
@@ -111,6 +144,18 @@ void save(const QString& path, IniDocument doc, const Texts& texts)
     doc.writeString(kSection, kLogin, texts.login);
     doc.setValue(kSection, kPassword, texts.keptPassword ? *texts.keptPassword : secrets::protect(texts.password));
     doc.setValue(kSection, kKey, texts.keptKey ? *texts.keptKey : secrets::protect(texts.key));
+    const QString gateway = texts.gateway.trimmed();
+    doc.writeString(kSection, kGateway, gateway);
+    doc.setValue(kSection, kKeyGateway, secrets::protect(gateway));
+    inifile::write(path, doc);
+}
+
+QString readTestPhone(const QString& path) { return readText(readFile(path), kTestPhone).value_or(QString()); }
+
+void saveTestPhone(const QString& path, const QString& phone)
+{
+    IniDocument doc = readFile(path);
+    doc.writeString(kSection, kTestPhone, phone);
     inifile::write(path, doc);
 }
 

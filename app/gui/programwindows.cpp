@@ -8,6 +8,7 @@
 #include "contacts/gui/csvimportdialog.h"
 #include "contacts/gui/editcontactdialog.h"
 #include "contacts/gui/renamegroupdialog.h"
+#include "mailing/gatewayaddress.h"
 #include "mailing/gui/mailingdialog.h"
 #include "settings/gui/settingsdialog.h"
 #include "settings/programsettings.h"
@@ -28,6 +29,8 @@ ProgramWindows::ProgramWindows(const QString& programFolder)
     mailing->setReportsFolder(programFolder + QStringLiteral("Reports/"));
     auto* addGroup = new AddGroupDialog(f, *m_book);
     auto* settings = new SettingsDialog(f, *m_settings);
+    settings->setGatewayRules(QString::fromStdString(GatewayAddress::standard().baseUrl()),
+                              [](const QString& text) { return gatewaySettingProblem(text); });
     auto* editContact = new EditContactDialog(f, *m_book);
     auto* renameGroup = new RenameGroupDialog(f, *m_book);
     auto* import = new CsvImportDialog(f, *m_book);

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -61,7 +62,7 @@ QPushButton* addButton(QWidget* parent, const char* name, const QString& text)
 }  // namespace
 
 MailingDialog::MailingDialog(QWidget* parent, ContactBook& book, const ProgramSettings& settings, QWidget* contactList)
-    : FixedDialog(parent, QStringLiteral("Рассылка SMS сообщений"), QSize(362, 297))
+    : FixedDialog(parent, QStringLiteral("Рассылка SMS сообщений"), QSize(kWidth, kHeight))
     , m_book(book)
     , m_settings(settings)
     , m_contactList(contactList)
@@ -72,9 +73,28 @@ MailingDialog::MailingDialog(QWidget* parent, ContactBook& book, const ProgramSe
     setFont(font);
 
     // The panel that carries the controls fills the client area.
-    auto* panel = add<QWidget>(this, "content", QRect(0, 0, 362, 297));
+    m_content = add<QWidget>(this, "content", QRect(0, 0, kWidth, kHeight + kNoteHeight));
+    buildHeader(m_content);
+    buildFields(m_content);
+    buildButtons(m_content);
+    buildStatusBar(m_content);
+    buildTestRow(m_content);
+    buildGatewayNote(m_content);
 
-    header = add<QFrame>(panel, "header", QRect(0, 0, 362, 49));
+    setTabOrder(from, TEXT);
+    setTabOrder(TEXT, FlashSMS);
+    setTabOrder(FlashSMS, Translit);
+    setTabOrder(Translit, start);
+    setTabOrder(start, testPhone);
+    setTabOrder(testPhone, testSend);
+    setTabOrder(testSend, reportsFolder);
+
+    connectRun();
+}
+
+void MailingDialog::buildHeader(QWidget* panel)
+{
+    header = add<QFrame>(panel, "header", QRect(0, 0, kWidth, 49));
     Image = addLabel(header, "Image", QString(), QRect(8, 5, 33, 33));
     Image->setPixmap(QIcon(QStringLiteral(":/images/program.svg")).pixmap(33, 33));
     logo = addLabel(header, "logo", QStringLiteral("Создать новую рассылку"), QRect(48, 11, 295, 25));
@@ -84,7 +104,10 @@ MailingDialog::MailingDialog(QWidget* parent, ContactBook& book, const ProgramSe
     logoFont.setItalic(true);
     logo->setFont(logoFont);
     logo->setAttribute(Qt::WA_TranslucentBackground);
+}
 
+void MailingDialog::buildFields(QWidget* panel)
+{
     Label1 = addLabel(panel, "Label1", QStringLiteral("Отправитель:"), QRect(5, 56, 72, 13));
     from = add<QLineEdit>(panel, "from", QRect(88, 53, 265, 21));
     from->setMaxLength(12);
@@ -98,19 +121,25 @@ MailingDialog::MailingDialog(QWidget* parent, ContactBook& book, const ProgramSe
     FlashSMS->setText(QStringLiteral("Flash SMS"));
     Translit = add<QCheckBox>(panel, "Translit", QRect(88, 211, 57, 20));
     Translit->setText(QStringLiteral("Translit"));
+}
 
+void MailingDialog::buildButtons(QWidget* panel)
+{
     start = addButton(panel, "start", QStringLiteral("Начать рассылку"));
     stop = addButton(panel, "stop", QStringLiteral("Остановить"));
     stop->hide();
     connect(start, &QPushButton::clicked, this, &MailingDialog::startClick);
     connect(stop, &QPushButton::clicked, this, &MailingDialog::stopClick);
 
-    progress = add<QProgressBar>(panel, "progress", QRect(0, 240, 362, 18));
+    progress = add<QProgressBar>(panel, "progress", QRect(0, 240, kWidth, 18));
     progress->setTextVisible(false);
     progress->setRange(0, 100);
     progress->setValue(0);
+}
 
-    StatusBar = add<QFrame>(panel, "StatusBar", QRect(0, 258, 362, 19));
+void MailingDialog::buildStatusBar(QWidget* panel)
+{
+    StatusBar = add<QFrame>(panel, "StatusBar", QRect(0, 258, kWidth, 19));
     m_panels[0] = addLabel(StatusBar, "Panel0", QStringLiteral("Обработано: 0"), QRect(0, 0, 100, 19));
     m_panels[1] = addLabel(StatusBar, "Panel1", QStringLiteral("Ваш баланс: 0"), QRect(100, 0, 262, 19));
     m_panelTexts[0] = m_panels[0]->text();
@@ -129,13 +158,47 @@ MailingDialog::MailingDialog(QWidget* parent, ContactBook& book, const ProgramSe
 
     smsSizeLabel = new SmsSizeLabel(panel, QRect(5, 279, 352, 16), TEXT, Translit,
                                     [this] { return m_runContacts ? *m_runContacts : m_book.tickedCount(); });
+}
 
-    setTabOrder(from, TEXT);
-    setTabOrder(TEXT, FlashSMS);
-    setTabOrder(FlashSMS, Translit);
-    setTabOrder(Translit, start);
+void MailingDialog::buildTestRow(QWidget* panel)
+{
+    testPhoneLabel = addLabel(panel, "testPhoneLabel", QStringLiteral("Пробный номер:"), QRect(5, 302, 86, 13));
+    testPhone = add<QLineEdit>(panel, "testPhone", QRect(92, 298, 100, 21));
+    testPhone->setMaxLength(16);
+    testPhone->setAccessibleName(QStringLiteral("Номер для пробного сообщения"));
+    testPhoneLabel->setBuddy(testPhone);
+    testSend = addButton(panel, "testSend", QStringLiteral("Пробное сообщение"));
+    testSend->setFont(font());
+    testSend->setGeometry(196, 297, 120, 23);
+    testSend->setAccessibleName(QStringLiteral("Пробное сообщение"));
+    testSend->setToolTip(QStringLiteral("Отправить сообщение на один пробный номер, не трогая группу"));
+    connect(testSend, &QPushButton::clicked, this, &MailingDialog::testSendClick);
+    reportsFolder = addButton(panel, "reportsFolder", QStringLiteral("…"));
+    reportsFolder->setFont(font());
+    reportsFolder->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    reportsFolder->setText(QString());
+    reportsFolder->setGeometry(320, 297, 33, 23);
+    reportsFolder->setAccessibleName(QStringLiteral("Папка отчётов"));
+    reportsFolder->setToolTip(QStringLiteral("Открыть папку отчётов (Ctrl+R)"));
+    reportsFolder->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
+    connect(reportsFolder, &QPushButton::clicked, this, &MailingDialog::openReportsFolder);
+}
 
+void MailingDialog::buildGatewayNote(QWidget* panel)
+{
+    gatewayNote = addLabel(panel, "gatewayNote", QString(), QRect(5, kHeight, 352, kNoteHeight - 2));
+    gatewayNote->setWordWrap(true);
+    gatewayNote->setAccessibleName(QStringLiteral("Шлюз"));
+    gatewayNote->setStyleSheet(QStringLiteral("color: #a00000;"));
+    gatewayNote->hide();
+}
+
+void MailingDialog::connectRun()
+{
     m_run = new MailingRun(this);
+    // The test send's own run: its statuses never reach the group's rows.
+    m_testRun = new MailingRun(this);
+    connect(m_testRun, &MailingRun::balanceChanged, this, &MailingDialog::showBalance);
     m_runs = makeRuns();
     m_run->setMessageSource([this] {
         // Read again for each contact: an edit during a run reaches the contacts after it.
@@ -151,21 +214,18 @@ MailingDialog::MailingDialog(QWidget* parent, ContactBook& book, const ProgramSe
     });
     connect(m_run, &MailingRun::processedChanged, this,
             [this](int processed) { setPanel(0, QStringLiteral("Обработано: ") + QString::number(processed)); });
-    connect(m_run, &MailingRun::balanceChanged, this, [this](const QString& balance) {
-        balans->setText(balance);
-        setPanel(1, QStringLiteral("Ваш баланс: ") + balance);
-    });
+    connect(m_run, &MailingRun::balanceChanged, this, &MailingDialog::showBalance);
     connect(m_run, &MailingRun::sendAnswerChanged, this,
             [this](const QByteArray& body) { send->setPlainText(codepage::toUnicode(body)); });
 }
 
-MailingDialog::~MailingDialog() = default;
-
-void MailingDialog::setGatewayAddress(const GatewayAddress& address)
+void MailingDialog::showBalance(const QString& balance)
 {
-    if (!m_inRun)
-        m_run->setGatewayAddress(address);
+    balans->setText(balance);
+    setPanel(1, QStringLiteral("Ваш баланс: ") + balance);
 }
+
+MailingDialog::~MailingDialog() = default;
 
 QString MailingDialog::panelText(int panel) const { return m_panelTexts[panel]; }
 
@@ -191,6 +251,14 @@ void MailingDialog::openMailing()
         ui::warning(parentWidget(), QStringLiteral("Для создания рассылки необходимо выбрать хотя бы 1 контакт!"));
         return;
     }
+    // The key goes to no gateway the user hasn't seen, and to no address but the one set.
+    const GatewayChoice gateway = gatewayChoice();
+    if (!gateway.address) {
+        ui::warning(parentWidget(), gateway.problem);
+        return;
+    }
+    showGatewayNote(*gateway.address);
+    fillTestPhone();
     const RecordedRuns::Offer offer = openingOffer();
     // «Позже»: the offer stays, and no other run starts on the group meanwhile.
     if (offer.kind == RecordedRuns::Offer::Kind::Later)
@@ -202,7 +270,7 @@ void MailingDialog::openMailing()
     if (offer.kind == RecordedRuns::Offer::Kind::Continue)
         QTimer::singleShot(0, this, [this, recipients = offer.recipients] {
             if (isVisible() && !m_inRun && fieldsReady()) {
-                runRecorded(recipients);
+                runRecorded(recipients, true);
                 return;
             }
             m_runContacts.reset();
@@ -232,11 +300,40 @@ bool MailingDialog::fieldsReady()
     return warning.isEmpty();
 }
 
-void MailingDialog::takeSettings()
+GatewayChoice MailingDialog::gatewayChoice() const
 {
-    m_run->setKey(m_settings.gatewayKey());
-    m_run->setProxy(m_settings.proxy());
-    m_run->setConnections(m_settings.connections());
+    return chooseGateway(m_settings.gateway(), m_settings.keyGateway(), !m_settings.gatewayKey().isEmpty());
+}
+
+bool MailingDialog::takeSettings(MailingRun& run)
+{
+    const GatewayChoice gateway = gatewayChoice();
+    if (!gateway.address)
+        return false;
+    // A new address gets clients of its own, without the old one's cookies.
+    const std::string url = gateway.address->baseUrl();
+    if (url != m_addressUrl) {
+        m_run->setGatewayAddress(*gateway.address);
+        m_testRun->setGatewayAddress(*gateway.address);
+        m_addressUrl = url;
+    }
+    run.setKey(m_settings.gatewayKey());
+    run.setProxy(m_settings.proxy());
+    run.setConnections(m_settings.connections());
+    return true;
+}
+
+void MailingDialog::showGatewayNote(const GatewayAddress& address)
+{
+    // A name under .invalid never resolves: without a gateway of the user's, nothing goes out.
+    const QString host = QString::fromStdString(address.host);
+    const bool unset = host == QLatin1String("invalid") || host.endsWith(QLatin1String(".invalid"));
+    gatewayNote->setText(unset ? QStringLiteral("Шлюз не задан (%1 никуда не ведёт): укажите адрес шлюза в "
+                                                "«Настройках» или строкой Gateway= в Settings.ini.")
+                                     .arg(QString::fromStdString(address.host))
+                               : QString());
+    gatewayNote->setVisible(unset);
+    setFixedSize(kWidth, unset ? kHeight + kNoteHeight : kHeight);
 }
 
 void MailingDialog::startClick()
@@ -245,18 +342,25 @@ void MailingDialog::startClick()
     // left; a press then would begin a run inside the run.
     if (m_inRun || !fieldsReady())
         return;
+    if (const GatewayChoice gateway = gatewayChoice(); !gateway.address) {
+        ui::warning(this, gateway.problem);
+        return;
+    }
 
     const ContactBook* rows = &m_book;
     QList<MailingRecipient> recipients;
     recipients.reserve(rows->count());
     for (int i = 0; i < int(rows->count()); ++i)
         recipients.append({i, rows->contact(i).phone, rows->contact(i).checked, rows->contact(i).fio});
-    runRecorded(recipients);
+    runRecorded(recipients, false);
 }
 
 MailingVerdict MailingDialog::runOnce(const QList<MailingRecipient>& recipients)
 {
-    takeSettings();
+    // Checked before the summary; settings read again since then only by a window that
+    // can't open while this one is shown.
+    if (!takeSettings(*m_run))
+        return {};
     start->hide();
     stop->setText(QStringLiteral("Остановить"));
     stop->setEnabled(true);
@@ -308,8 +412,8 @@ void MailingDialog::showStatus(int row, MailingRun::Status status)
 
 void MailingDialog::RefreshBalance()
 {
-    takeSettings();
-    m_run->RefreshBalance();
+    if (takeSettings(*m_run))
+        m_run->RefreshBalance();
 }
 
 void MailingDialog::closeEvent(QCloseEvent* event)

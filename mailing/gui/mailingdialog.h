@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mailing/gatewayaddress.h"
 #include "mailing/gatewayclient.h"
 #include "mailing/mailingrun.h"
 #include "mailing/messagetext.h"
@@ -12,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 class QCheckBox;
 class QFrame;
@@ -26,8 +28,11 @@ class ProgramSettings;
 class SmsSizeLabel;
 
 // Рассылка SMS сообщений: the sender, the message text and the two boxes. Its start
-// button runs the mailing (MailingRun) to the ticked contacts of the contact list and
-// shows the run as it goes: the rows' statuses, the bar and the two panels.
+// button shows a summary of the run (recipients, SMS, the balance right now) and, once
+// the user agrees, runs the mailing (MailingRun) to the ticked contacts of the contact
+// list, showing the run as it goes: the rows' statuses, the bar and the two panels.
+// Below them: the test send to one typed number, the reports folder, and a line when
+// no gateway is set.
 class MailingDialog : public FixedDialog {
     Q_OBJECT
 public:
@@ -37,10 +42,6 @@ public:
 
     // Run by the main window's mailing button: the three checks, then the dialog.
     void openMailing();
-
-    // Where the requests go (the build-time gateway unless changed). Only while no run
-    // is under way; the client made for the new address starts without cookies.
-    void setGatewayAddress(const GatewayAddress& address);
 
     // Content and message type from the memo and the two boxes as they are now.
     PreparedMessage memoMessage() const;
@@ -75,20 +76,53 @@ public:
     QLabel* balans = nullptr;              // the latest balance answer; never shown
     QTextEdit* send = nullptr;             // the latest send answer as received; never shown
     SmsSizeLabel* smsSizeLabel = nullptr;  // the message's size, on a line under the status bar
+    QLabel* testPhoneLabel = nullptr;
+    QLineEdit* testPhone = nullptr;  // the test send's number (TestPhone in Settings.ini)
+    QPushButton* testSend = nullptr;
+    QPushButton* reportsFolder = nullptr;  // opens Reports/ in the desktop's file manager
+    QLabel* gatewayNote = nullptr;         // shown when no gateway is set
 
 public Q_SLOTS:
     void startClick();
     void stopClick();
+    // The message to the number in testPhone alone, after a question whose default is No;
+    // the gateway's answer is shown, and the send has a report of its own.
+    void testSendClick();
+    void openReportsFolder();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 
 private:
+    static constexpr int kWidth = 362;
+    static constexpr int kHeight = 325;     // without the line about the gateway
+    static constexpr int kNoteHeight = 30;  // that line
+
+    // The constructor's steps, top to bottom.
+    void buildHeader(QWidget* panel);
+    void buildFields(QWidget* panel);
+    void buildButtons(QWidget* panel);
+    void buildStatusBar(QWidget* panel);
+    void buildTestRow(QWidget* panel);
+    void buildGatewayNote(QWidget* panel);
+    void connectRun();
+
+    void showBalance(const QString& balance);
+    // The gateway Settings.ini names, if the key may go there.
+    GatewayChoice gatewayChoice() const;
+    // The line under the window when the address is the reserved one that leads nowhere.
+    void showGatewayNote(const GatewayAddress& address);
+    // In mailingcheck.cpp: the summary before a run; whether the user pressed «Начать».
+    bool confirmRun(const RunMessage& message, const QList<MailingRecipient>& recipients);
+    // TestPhone from Settings.ini into an empty field.
+    void fillTestPhone();
+
     // The start checks on the fields, with their warnings; whether a run may start.
     bool fieldsReady();
-    // The run's requests use the gateway key and proxy settings as they are now.
-    void takeSettings();
+    // The run's requests use the gateway, key and proxy settings as they are now; false
+    // (nothing set) when the gateway can't be used.
+    bool takeSettings(MailingRun& run);
     void showStatus(int row, MailingRun::Status status);
     void setPanel(int panel, const QString& text);
     // One run, with the buttons and the paints that go with it.
@@ -97,7 +131,8 @@ private:
     // In mailingrecord.cpp: the runs with their reports (RecordedRuns), shown and
     // answered here.
     std::unique_ptr<RecordedRuns> makeRuns();
-    void runRecorded(const QList<MailingRecipient>& recipients);
+    // `confirmed`: the summary was answered already (by the offer that brought the run).
+    void runRecorded(const QList<MailingRecipient>& recipients, bool confirmed);
     // An offer left open on the shown group: asked about, and a run to continue put
     // into the fields.
     RecordedRuns::Offer openingOffer();
@@ -111,8 +146,11 @@ private:
     QLabel* m_panels[2] = {nullptr, nullptr};
     QString m_panelTexts[2];  // what the panels say
 
-    MailingRun* m_run;
-    bool m_inRun = false;  // from the start press until the run's last message
+    QWidget* m_content = nullptr;
+    MailingRun* m_run = nullptr;
+    MailingRun* m_testRun = nullptr;
+    std::string m_addressUrl;  // the gateway both runs were given last
+    bool m_inRun = false;      // from the start press until the run's last message
     std::unique_ptr<RecordedRuns> m_runs;
     bool m_firstOfRuns = true;  // the run under way is the first of its sequence
     // The contacts of the run about to start or under way, which the size line counts

@@ -54,6 +54,9 @@ std::unique_ptr<RecordedRuns> MailingDialog::makeRuns()
     hooks.message = [this] { return memoFields(); };
     // The fields may hold what made contacts unsent: checked again, with their warning.
     hooks.ready = [this] { return fieldsReady(); };
+    hooks.confirm = [this](const RunMessage& message, const QList<MailingRecipient>& recipients) {
+        return confirmRun(message, recipients);
+    };
     hooks.run = [this](const QList<MailingRecipient>& recipients) {
         if (!std::exchange(m_firstOfRuns, false))
             setPanel(0, QStringLiteral("Обработано: 0"));
@@ -65,13 +68,17 @@ std::unique_ptr<RecordedRuns> MailingDialog::makeRuns()
     return std::make_unique<RecordedRuns>(*m_run, std::move(hooks));
 }
 
-void MailingDialog::runRecorded(const QList<MailingRecipient>& recipients)
+void MailingDialog::runRecorded(const QList<MailingRecipient>& recipients, bool confirmed)
 {
     m_firstOfRuns = true;
-    m_runs->runs(m_book.shownGroup(), recipients);
+    const bool started = m_runs->runs(m_book.shownGroup(), recipients, confirmed);
     m_runContacts.reset();
     m_inRun = false;
-    close();
+    // «Отмена» at the summary leaves the dialog as it was.
+    if (started)
+        close();
+    else
+        smsSizeLabel->refresh();
 }
 
 RecordedRuns::Offer MailingDialog::openingOffer()

@@ -54,7 +54,7 @@ void fill(QLineEdit* field, const std::optional<QString>& stored)
 }  // namespace
 
 SettingsDialog::SettingsDialog(QWidget* parent, ProgramSettings& settings)
-    : FixedDialog(parent, QStringLiteral("Настройки программы"), QSize(343, 286))
+    : FixedDialog(parent, QStringLiteral("Настройки программы"), QSize(343, 314))
     , m_settings(settings)
 {
     setObjectName(QStringLiteral("TForm5"));
@@ -81,7 +81,7 @@ void SettingsDialog::buildLayout()
     // The panel below it; positions are its own.
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("content"));
-    panel->setGeometry(0, 49, 343, 286 - 49);
+    panel->setGeometry(0, 49, 343, 314 - 49);
 
     addLabel(panel, "Label1", QStringLiteral("Настройка прокси сервера"), QRect(8, 8, 327, 16));
     addLabel(panel, "Label2", QStringLiteral("Сервер"), QRect(8, 32, 46, 21));
@@ -98,17 +98,25 @@ void SettingsDialog::buildLayout()
     addPicture(panel, "Image2", QStringLiteral(":/images/key.svg"), QRect(8, 167, 45, 45));
     addLabel(panel, "Label7", QStringLiteral("Ваш индивидуальный ключ для рассылки SMS"), QRect(56, 168, 281, 16));
     key = addField(panel, "key", 56, 184, true);
+    key->setAccessibleName(QStringLiteral("Ключ для рассылки SMS"));
+
+    // The key is saved with this address and goes nowhere else.
+    auto* gatewayLabel = addLabel(panel, "Label8", QStringLiteral("Шлюз"), QRect(16, 212, 38, 21));
+    gateway = addField(panel, "gateway", 56, 212);
+    gateway->setAccessibleName(QStringLiteral("Адрес шлюза"));
+    gateway->setToolTip(QStringLiteral("Адрес SMS-шлюза вашего провайдера, лучше https://. Пусто — адрес сборки."));
+    gatewayLabel->setBuddy(gateway);
 
     Save = new QPushButton(QStringLiteral("Сохранить"), panel);
     Save->setObjectName(QStringLiteral("Save"));
-    Save->setGeometry(257, 208, 81, 25);
+    Save->setGeometry(257, 236, 81, 25);
     Save->setAutoDefault(false);
     QFont bold = Save->font();
     bold.setBold(true);
     Save->setFont(bold);
     connect(Save, &QPushButton::clicked, this, &SettingsDialog::SaveClick);
 
-    unreadSecrets = addLabel(panel, "unreadSecrets", QString(), QRect(8, 206, 243, 31));
+    unreadSecrets = addLabel(panel, "unreadSecrets", QString(), QRect(8, 234, 243, 31));
     unreadSecrets->setWordWrap(true);
     unreadSecrets->hide();
 
@@ -116,7 +124,8 @@ void SettingsDialog::buildLayout()
     setTabOrder(port, login);
     setTabOrder(login, password);
     setTabOrder(password, key);
-    setTabOrder(key, Save);
+    setTabOrder(key, gateway);
+    setTabOrder(gateway, Save);
 }
 
 void SettingsDialog::openSettings()
@@ -134,11 +143,19 @@ void SettingsDialog::openSettings()
     fill(login, stored.login);
     fill(password, stored.password);
     fill(key, stored.key);
+    // The gateway is shown as the file names it now: a hand's change is seen here.
+    gateway->setText(stored.gateway.value_or(QString()).trimmed());
     m_loadedPassword = stored.storedPassword;
     m_loadedKey = stored.storedKey;
     showUnreadSecrets(stored);
     server->setFocus();
     ui::exec(this);
+}
+
+void SettingsDialog::setGatewayRules(const QString& buildAddress, std::function<QString(const QString&)> problem)
+{
+    gateway->setPlaceholderText(buildAddress);
+    m_gatewayProblem = std::move(problem);
 }
 
 void SettingsDialog::showUnreadSecrets(const settingsfile::StoredTexts& stored)
@@ -159,6 +176,14 @@ void SettingsDialog::showUnreadSecrets(const settingsfile::StoredTexts& stored)
 void SettingsDialog::SaveClick()
 {
     const QString& path = m_settings.path();
+    const QString gatewayText = gateway->text().trimmed();
+    if (m_gatewayProblem) {
+        if (const QString problem = m_gatewayProblem(gatewayText); !problem.isEmpty()) {
+            ui::warning(this, problem);
+            gateway->setFocus();
+            return;
+        }
+    }
     IniDocument doc;
     try {
         doc = settingsfile::open(path);
@@ -166,7 +191,7 @@ void SettingsDialog::SaveClick()
         ui::error(this, cannotOpenText(e));
         return;
     }
-    settingsfile::Texts texts{server->text(), port->text(), login->text(), password->text(), key->text()};
+    settingsfile::Texts texts{server->text(), port->text(), login->text(), password->text(), key->text(), gatewayText};
     // A secret field left as it was loaded keeps its stored value, above all one that this
     // user's key can't open (shown empty): saving anything else must not erase it.
     if (m_loadedPassword)
@@ -175,6 +200,7 @@ void SettingsDialog::SaveClick()
         texts.keptKey = m_loadedKey->keptFor(texts.key);
     // The next gateway request carries the new key, even when the file can't take it.
     m_settings.setGatewayKey(texts.key);
+    m_settings.setGateway(gatewayText);
     try {
         settingsfile::save(path, std::move(doc), texts);
     } catch (const FileError& e) {

@@ -3,6 +3,7 @@
 #include "settings/settingsfile.h"
 #include "widgets/fixeddialog.h"
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -10,7 +11,8 @@ class QLineEdit;
 class QPushButton;
 class ProgramSettings;
 
-// Настройки программы: proxy server, proxy login and the gateway key.
+// Настройки программы: proxy server, proxy login, the gateway key and the gateway's
+// address, which the key is saved with.
 class SettingsDialog : public FixedDialog {
     Q_OBJECT
 public:
@@ -20,19 +22,25 @@ public:
     // field whose key the file lacks keeps its text) and shows the dialog.
     void openSettings();
 
+    // The gateway's address rules, which the mailing knows: the build's address (shown
+    // in an empty field) and why a typed address can't be used (empty when it can).
+    void setGatewayRules(const QString& buildAddress, std::function<QString(const QString&)> problem);
+
     // Components.
     QLineEdit* server = nullptr;
     QLineEdit* port = nullptr;
     QLineEdit* login = nullptr;
     QLineEdit* password = nullptr;
     QLineEdit* key = nullptr;
+    QLineEdit* gateway = nullptr;  // Gateway=; empty: the build's address
     QPushButton* Save = nullptr;
     // Says which stored secrets this user's key could not open; hidden otherwise.
     QLabel* unreadSecrets = nullptr;
 
 public Q_SLOTS:
-    // Writes the five fields into Settings.ini; the gateway key takes the new value at
-    // once, the proxy settings at the next loading.
+    // Writes the fields into Settings.ini; the gateway key and the gateway take the new
+    // values at once, the proxy settings at the next loading. An address the mailing
+    // can't use is refused with a message naming it, and nothing is written.
     void SaveClick();
 
 private:
@@ -42,4 +50,5 @@ private:
     ProgramSettings& m_settings;
     // Password and Key as the last opening found them (nullopt: the file lacked them).
     std::optional<settingsfile::StoredSecret> m_loadedPassword, m_loadedKey;
+    std::function<QString(const QString&)> m_gatewayProblem;
 };

@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
@@ -118,6 +119,19 @@ struct Program {
         };
         main->bulkClick();
         QObject::disconnect(watch);
+        dropSummaries();
+    }
+
+    // The summary before each run (pressed «Начать» by the stand-in) and the line of the
+    // final message that names the run's report are looked at in sendsummary_test; these
+    // tests look at the rest.
+    void dropSummaries()
+    {
+        fake.messages.removeIf(
+            [](const FakeUi::Message& m) { return m.buttonTexts.value(QMessageBox::Ok) == QStringLiteral("Начать"); });
+        static const QRegularExpression reportLine(QStringLiteral("\nОтчёт: \"[^\"\n]*\\.csv\""));
+        for (FakeUi::Message& m : fake.messages)
+            m.text.remove(reportLine);
     }
 
     QString status(int row) const { return main->BaseModel->statusText(row); }
@@ -357,11 +371,13 @@ void MailingTest::uncarriedCharactersTypedDuringRun_contactNotSent()
     // instead of failing the same way again.
     QCOMPARE(p.fake.messages.size(), 2);
     QCOMPARE(p.fake.messages[1].icon, QMessageBox::Warning);
-    // The first contact's send and balance requests, nothing after them.
+    // The summary's balance request, then the first contact's send and balance requests,
+    // nothing after them.
     const QList<QByteArray> requests = peer.requests();
-    QCOMPARE(requests.size(), 2);
-    QVERIFY(requests[0].startsWith("GET http://"));
-    QVERIFY(requests[0].contains("/send_mobile.php?Key=demo&Sender=Shop&"));
+    QCOMPARE(requests.size(), 3);
+    QVERIFY(requests[0].contains("/getbalance.php?"));
+    QVERIFY(requests[1].startsWith("GET http://"));
+    QVERIFY(requests[1].contains("/send_mobile.php?Key=demo&Sender=Shop&"));
 }
 
 void MailingTest::balanceMarkup_shownLiterally()

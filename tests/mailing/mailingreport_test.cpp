@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -68,6 +69,19 @@ struct Program {
             return 0;
         };
         windows->main()->bulkClick();
+        dropSummaries();
+    }
+
+    // The summary before each run (pressed «Начать» by the stand-in) and the line of the
+    // final message that names the run's report are looked at in sendsummary_test; these
+    // tests look at the rest.
+    void dropSummaries()
+    {
+        fake.messages.removeIf(
+            [](const FakeUi::Message& m) { return m.buttonTexts.value(QMessageBox::Ok) == QStringLiteral("Начать"); });
+        static const QRegularExpression reportLine(QStringLiteral("\nОтчёт: \"[^\"\n]*\\.csv\""));
+        for (FakeUi::Message& m : fake.messages)
+            m.text.remove(reportLine);
     }
 
     QStringList reports() const

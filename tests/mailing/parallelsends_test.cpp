@@ -291,7 +291,8 @@ void ParallelSendsTest::connectionsFromSettingsFile_reachTheWindowsRun()
         QCOMPARE(main->BaseModel->statusText(row), QStringLiteral("Отправлено"));
     QCOMPARE(form->panelText(0), QStringLiteral("Обработано: 12"));
     QCOMPARE(form->panelText(1), QStringLiteral("Ваш баланс: 988.00"));
-    QCOMPARE(fake.lastText(), QStringLiteral("Рассылка успешно завершена !"));
+    QVERIFY2(fake.lastText().startsWith(QStringLiteral("Рассылка успешно завершена !\nОтчёт: ")),
+             qPrintable(fake.lastText()));
 }
 
 QTEST_MAIN(ParallelSendsTest)

@@ -302,7 +302,9 @@ void RunRecordTest::killedMidway_continuedFromJournal()
 
     runs.runs.runs(kGroup, offer.recipients);
     sim.release();
-    QCOMPARE(runs.told, QStringList{QStringLiteral("Рассылка успешно завершена !")});
+    QCOMPARE(runs.told.size(), 1);
+    QVERIFY2(runs.told[0].startsWith(QStringLiteral("Рассылка успешно завершена !\nОтчёт: \"%1").arg(reports)),
+             qPrintable(runs.told[0]));
 
     QTRY_COMPARE(sim.messages().size(), 6);
     const QHash<QString, int> got = delivered(sim);

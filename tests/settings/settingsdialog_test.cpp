@@ -73,7 +73,7 @@ private Q_SLOTS:
         ProgramWindows windows(folder.path());
         SettingsDialog* f = dialogOf<SettingsDialog>(windows.main(), "TForm5");
         QCOMPARE(f->windowTitle(), QStringLiteral("Настройки программы"));
-        QCOMPARE(f->size(), QSize(343, 286));
+        QCOMPARE(f->size(), QSize(343, 314));
         auto* header = f->findChild<QFrame*>(QStringLiteral("header"));
         QVERIFY(header);
         QCOMPARE(header->geometry(), QRect(0, 0, 343, 49));
@@ -85,14 +85,14 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("Настройте параметры"), QStringLiteral("Настройка прокси сервера"),
                               QStringLiteral("Сервер"), QStringLiteral("Порт"), QStringLiteral("Авторизация на прокси"),
                               QStringLiteral("Логин"), QStringLiteral("Пароль"),
-                              QStringLiteral("Ваш индивидуальный ключ для рассылки SMS")}));
+                              QStringLiteral("Ваш индивидуальный ключ для рассылки SMS"), QStringLiteral("Шлюз")}));
 
-        const QList<QLineEdit*> fields{f->server, f->port, f->login, f->password, f->key};
-        const QList<int> tops{32, 56, 112, 136, 184};
+        const QList<QLineEdit*> fields{f->server, f->port, f->login, f->password, f->key, f->gateway};
+        const QList<int> tops{32, 56, 112, 136, 184, 212};
         for (int i = 0; i < fields.size(); ++i) {
             QCOMPARE(fields[i]->mapTo(f, QPoint(0, 0)), QPoint(56, 49 + tops[i]));
             QCOMPARE(fields[i]->width(), 281);
-            QCOMPARE(fields[i]->echoMode(), i >= 3 ? QLineEdit::Password : QLineEdit::Normal);
+            QCOMPARE(fields[i]->echoMode(), i == 3 || i == 4 ? QLineEdit::Password : QLineEdit::Normal);
             QCOMPARE(fields[i]->maxLength(), 32767);  // no limit of its own
             // No filter of its own: any text of one line is taken whole.
             const QString any = QStringLiteral(" a:b/\u00FC \u4E2D $%;=[x] ");
@@ -102,9 +102,9 @@ private Q_SLOTS:
         }
         QCOMPARE(f->Save->text(), QStringLiteral("Сохранить"));
         QVERIFY(f->Save->font().bold());
-        QCOMPARE(QRect(f->Save->mapTo(f, QPoint(0, 0)), f->Save->size()), QRect(257, 49 + 208, 81, 25));
+        QCOMPARE(QRect(f->Save->mapTo(f, QPoint(0, 0)), f->Save->size()), QRect(257, 49 + 236, 81, 25));
 
-        // Tab order: server, port, login, password, key.
+        // Tab order: server, port, login, password, key, gateway.
         QWidget* w = f->server;
         for (int i = 1; i < fields.size(); ++i) {
             do
@@ -112,6 +112,47 @@ private Q_SLOTS:
             while (w->focusPolicy() == Qt::NoFocus);
             QCOMPARE(w, fields[i]);
         }
+    }
+
+    // The gateway is shown and saved with the key; an address the mailing can't use is
+    // refused with a message naming it, and nothing is written.
+    void gatewayField_savedWithTheKeyOrRefused()
+    {
+        ProgramFolder folder;
+        folder.write(QStringLiteral("Settings.ini"), "[Settings]\r\nKey=demo\r\nGateway=http://gw.example.com\r\n");
+        FakeUi fake;
+        ProgramWindows windows(folder.path());
+        SettingsDialog* f = dialogOf<SettingsDialog>(windows.main(), "TForm5");
+        QCOMPARE(f->gateway->placeholderText(), QStringLiteral(LUNOPOCHTA_GATEWAY_URL));
+        QCOMPARE(f->gateway->accessibleName(), QStringLiteral("Адрес шлюза"));
+        QString shown;
+        fake.onDialog = [&](QDialog*) {
+            shown = f->gateway->text();
+            f->gateway->setText(QStringLiteral("http://gw.example.com/send"));
+            f->SaveClick();
+            return 0;
+        };
+        f->openSettings();
+        QCOMPARE(shown, QStringLiteral("http://gw.example.com"));
+        QCOMPARE(fake.messages.size(), 1);
+        QVERIFY2(fake.lastText().contains(QStringLiteral("\"http://gw.example.com/send\" не подходит")),
+                 qPrintable(fake.lastText()));
+        QCOMPARE(folder.read(QStringLiteral("Settings.ini")),
+                 QByteArray("[Settings]\r\nKey=demo\r\nGateway=http://gw.example.com\r\n"));
+
+        fake.onDialog = [&](QDialog*) {
+            f->gateway->setText(QStringLiteral(" https://sms.example.ru "));
+            f->SaveClick();
+            return 0;
+        };
+        f->openSettings();
+        const QByteArray file = folder.read(QStringLiteral("Settings.ini"));
+        QVERIFY2(file.contains("\r\nGateway=https://sms.example.ru\r\n") && file.contains("\r\nKeyGateway=enc1:"),
+                 file.constData());
+        QCOMPARE(windows.settings().gateway(), QStringLiteral("https://sms.example.ru"));
+        QCOMPARE(windows.settings().keyGateway(), std::optional<QString>(QStringLiteral("https://sms.example.ru")));
+        windows.settings().load();
+        QCOMPARE(windows.settings().keyGateway(), std::optional<QString>(QStringLiteral("https://sms.example.ru")));
     }
 
     void startupLoadsTheFile()

@@ -282,7 +282,7 @@ private Q_SLOTS:
         const QByteArray file = folder.read(QStringLiteral("Settings.ini"));
         static const QRegularExpression shape(QStringLiteral(
             "^\\[Settings\\]\r\nServer=proxy\\.local\r\nPort=3128\r\nLogin=user\r\nPassword=enc1:[A-Za-z0-9+/=]+\r\n"
-            "Key=enc1:[A-Za-z0-9+/=]+\r\n\r\n$"));
+            "Key=enc1:[A-Za-z0-9+/=]+\r\nGateway=\r\nKeyGateway=\r\n\r\n$"));
         QVERIFY2(shape.match(QString::fromLatin1(file)).hasMatch(), file.constData());
 
         const auto stored = settingsfile::readTexts(settingsPath(folder));
@@ -293,8 +293,77 @@ private Q_SLOTS:
 
         // Empty fields give empty values, still in the five places.
         save(settingsPath(folder), {});
+        QCOMPARE(
+            folder.read(QStringLiteral("Settings.ini")),
+            QByteArray(
+                "[Settings]\r\nServer=\r\nPort=\r\nLogin=\r\nPassword=\r\nKey=\r\nGateway=\r\nKeyGateway=\r\n\r\n"));
+    }
+
+    // The gateway a stored key may go to: the one the settings window saved it with.
+    void keyGoesToTheGatewayItWasSavedWith_data()
+    {
+        QTest::addColumn<QByteArray>("from");  // after the save, this part of the file...
+        QTest::addColumn<QByteArray>("to");    // ...becomes this, as a hand would change it
+        QTest::addColumn<QString>("gateway");
+        QTest::addColumn<QString>("keyGateway");  // "(none)": nullopt
+        const QByteArray saved = "Gateway=https://gw.example.com";
+        QTest::newRow("as saved") << saved << saved << "https://gw.example.com"
+                                  << "https://gw.example.com";
+        QTest::newRow("changed by hand") << saved << QByteArray("Gateway=https://evil.example.com")
+                                         << "https://evil.example.com"
+                                         << "https://gw.example.com";
+        QTest::newRow("removed by hand") << saved << QByteArray() << ""
+                                         << "https://gw.example.com";
+        QTest::newRow("key saved before the gateway line")
+            << QByteArray("KeyGateway=") << QByteArray("Old=") << "https://gw.example.com"
+            << "";
+        QTest::newRow("binding written by hand")
+            << QByteArray("KeyGateway=enc1:") << QByteArray("KeyGateway=http://x#") << "https://gw.example.com"
+            << "(none)";
+        QTest::newRow("key in clear beside it")
+            << QByteArray("Key=enc1:") << QByteArray("Key=demo\r\nOld=") << "https://gw.example.com"
+            << "https://gw.example.com";
+    }
+
+    void keyGoesToTheGatewayItWasSavedWith()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(QString, gateway);
+        QFETCH(QString, keyGateway);
+        ProgramFolder folder;
+        settingsfile::Texts t = texts();
+        t.gateway = QStringLiteral(" https://gw.example.com ");
+        save(settingsPath(folder), t);
+        QByteArray file = folder.read(QStringLiteral("Settings.ini"));
+        QVERIFY(file.contains("\r\nGateway=https://gw.example.com\r\nKeyGateway=enc1:"));
+        QVERIFY(file.contains(from));
+        file.replace(from, to);
+        folder.write(QStringLiteral("Settings.ini"), file);
+
+        QString key;
+        ProxySettings proxy;
+        int connections = 0;
+        settingsfile::GatewayTexts loaded;
+        settingsfile::load(settingsPath(folder), key, proxy, connections, loaded);
+        QCOMPARE(loaded.gateway, gateway);
+        QCOMPARE(loaded.keyGateway.value_or(QStringLiteral("(none)")), keyGateway);
+        QCOMPARE(settingsfile::readTexts(settingsPath(folder)).gateway.value_or(QString()), gateway);
+    }
+
+    void testPhoneIsKeptBesideTheRest()
+    {
+        ProgramFolder folder;
+        save(settingsPath(folder), texts());
+        const QByteArray before = folder.read(QStringLiteral("Settings.ini"));
+        QCOMPARE(settingsfile::readTestPhone(settingsPath(folder)), QString());
+        settingsfile::saveTestPhone(settingsPath(folder), QStringLiteral("+79001234567"));
+        QCOMPARE(settingsfile::readTestPhone(settingsPath(folder)), QStringLiteral("+79001234567"));
         QCOMPARE(folder.read(QStringLiteral("Settings.ini")),
-                 QByteArray("[Settings]\r\nServer=\r\nPort=\r\nLogin=\r\nPassword=\r\nKey=\r\n\r\n"));
+                 before.chopped(2) + QByteArray("TestPhone=+79001234567\r\n\r\n"));
+        // The settings window's save keeps it.
+        save(settingsPath(folder), texts());
+        QCOMPARE(settingsfile::readTestPhone(settingsPath(folder)), QStringLiteral("+79001234567"));
     }
 
     void saveKeepsOtherSectionsAndPlacesButDropsComments()

@@ -41,6 +41,10 @@ QMessageBox::StandardButton FakeUi::message(QWidget* parent, QMessageBox::Icon i
                      parent && parent->isVisible()});
     if (onMessage)
         onMessage(messages.last());
+    if (answerFor) {
+        if (const auto pressed = answerFor(messages.last()))
+            return *pressed;
+    }
     if (buttons.buttons.testFlag(QMessageBox::Yes))
         return answers.isEmpty() ? QMessageBox::Yes : answers.dequeue();
     return QMessageBox::Ok;

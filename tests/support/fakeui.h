@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 // Stands in for message boxes, modal dialogs, the file chooser and the shell while it
 // lives: records what the program showed and answers from queues. Tests and the bench
@@ -34,6 +35,8 @@ public:
     // For questions; Yes when empty (the box's default button is recorded, not pressed).
     QQueue<QMessageBox::StandardButton> answers;
     std::function<void(const Message&)> onMessage;  // runs inside the "box"
+    // Asked first for every box: the button it presses, or nullopt for the rules above.
+    std::function<std::optional<QMessageBox::StandardButton>(const Message&)> answerFor;
 
     QList<QDialog*> dialogs;  // every dialog shown modally, in order
     // Runs while the dialog is "shown"; its result is the dialog's result. When unset,

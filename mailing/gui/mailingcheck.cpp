@@ -1,0 +1,112 @@
+// The mailing dialog's checks before money is spent: the summary before every run, the
+// test send to one number, and the folder where the reports lie.
+#include "contacts/fileerror.h"
+#include "contacts/fileerrortext.h"
+#include "mailing/gui/mailingdialog.h"
+#include "mailing/gui/smssizelabel.h"
+#include "mailing/runsummary.h"
+#include "mailing/testsend.h"
+#include "settings/programsettings.h"
+#include "settings/settingsfile.h"
+#include "widgets/uiseam.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QUrl>
+
+bool MailingDialog::confirmRun(const RunMessage& message, const QList<MailingRecipient>& recipients)
+{
+    const GatewayChoice gateway = gatewayChoice();
+    if (!gateway.address) {
+        ui::warning(boxParent(), gateway.problem);
+        return false;
+    }
+    QString text = message.text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    RunSummary summary = summarizeRun(recipients, memoSmsSize(text, message.translit));
+    // Asked first, so the summary shows what the money is now; never longer than the bound.
+    summary.balance =
+        askBalanceWithin(*gateway.address, m_settings.proxy(), m_settings.gatewayKey(), kSummaryBalanceLimit);
+    if (summary.balance)
+        showBalance(*summary.balance);
+    const QMessageBox::StandardButton pressed =
+        ui::ask(boxParent(), summaryText(summary),
+                {QMessageBox::Ok | QMessageBox::Cancel,
+                 QMessageBox::Cancel,
+                 {{QMessageBox::Ok, QStringLiteral("Начать")}, {QMessageBox::Cancel, QStringLiteral("Отмена")}},
+                 QMessageBox::Cancel});
+    return pressed == QMessageBox::Ok;
+}
+
+void MailingDialog::fillTestPhone()
+{
+    if (!testPhone->text().isEmpty())
+        return;
+    try {
+        testPhone->setText(settingsfile::readTestPhone(m_settings.path()));
+    } catch (const FileError&) {
+        // The field stays empty; the settings window tells about the file.
+    }
+}
+
+void MailingDialog::testSendClick()
+{
+    if (m_inRun || !fieldsReady())
+        return;
+    const std::optional<QString> phone = testPhoneOf(testPhone->text());
+    if (!phone) {
+        ui::warning(this, QStringLiteral("Введите пробный номер: только цифры, можно с «+» в начале."));
+        testPhone->setFocus();
+        return;
+    }
+    testPhone->setText(*phone);
+    if (!takeSettings(*m_testRun)) {
+        ui::warning(this, gatewayChoice().problem);
+        return;
+    }
+    const SmsSize size = memoSmsSize(TEXT->toPlainText(), Translit->isChecked());
+    if (!ui::askYesNo(this,
+                      QStringLiteral("Отправить пробное сообщение на номер %1? SMS: %2. Группа не меняется.")
+                          .arg(*phone)
+                          .arg(size.parts)))
+        return;
+    QString notSaved;
+    try {
+        settingsfile::saveTestPhone(m_settings.path(), *phone);
+    } catch (const FileError& e) {
+        notSaved = cannotCreateText(e);
+    }
+
+    m_inRun = true;
+    start->setEnabled(false);
+    testSend->setEnabled(false);
+    const TestSendResult result = sendTestMessage(*m_testRun, m_runs->folder(), *phone, memoFields(), [this] {
+        return MailingMessage{from->text(), memoMessage()};
+    });
+    m_inRun = false;
+    start->setEnabled(true);
+    testSend->setEnabled(true);
+
+    QString text = testSendText(*phone, result);
+    if (!notSaved.isEmpty())
+        text += QStringLiteral("\n\nПробный номер не запомнен: ") + notSaved;
+    if (result.outcome == MailingRun::Outcome::Sent && result.failure.isEmpty() && notSaved.isEmpty())
+        ui::information(this, text);
+    else
+        ui::warning(this, text);
+}
+
+void MailingDialog::openReportsFolder()
+{
+    const QString folder = m_runs->folder();
+    if (folder.isEmpty())
+        return;
+    // The folder appears with the first report; the file manager may open it before that.
+    QDir().mkpath(folder);
+    if (!ui::openUrl(QUrl::fromLocalFile(folder)))
+        ui::warning(this,
+                    QStringLiteral("Не удалось открыть папку отчётов \"%1\".").arg(QDir::toNativeSeparators(folder)));
+}

@@ -1,0 +1,108 @@
+#include "mailing/runsummary.h"
+
+#include "mailing/gatewayclient.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+bool RunSummary::balanceExhausted() const { return balance && balanceAtOrBelowZero(*balance); }
+
+RunSummary summarizeRun(const QList<MailingRecipient>& recipients, const SmsSize& size)
+{
+    RunSummary summary;
+    summary.ticked =
+        std::count_if(recipients.cbegin(), recipients.cend(), [](const MailingRecipient& r) { return r.ticked; });
+    summary.smsPerContact = size.parts;
+    summary.countedAsUnicode = !size.outsideGsm.isEmpty();
+    return summary;
+}
+
+bool balanceAtOrBelowZero(const QString& answer)
+{
+    const QString text = answer.trimmed();
+    qsizetype at = 0;
+    bool negative = false;
+    if (at < text.size()
+        && (text[at] == QLatin1Char('-') || text[at] == QChar(0x2212) || text[at] == QLatin1Char('+'))) {
+        negative = text[at] != QLatin1Char('+');
+        ++at;
+    }
+    const qsizetype digitsFrom = at;
+    bool nonZero = false;
+    const auto digits = [&] {
+        while (at < text.size() && text[at] >= QLatin1Char('0') && text[at] <= QLatin1Char('9')) {
+            nonZero = nonZero || text[at] != QLatin1Char('0');
+            ++at;
+        }
+    };
+    digits();
+    if (at == digitsFrom)
+        return false;  // no number in front
+    if (at < text.size() && (text[at] == QLatin1Char('.') || text[at] == QLatin1Char(',')))
+        ++at, digits();
+    return negative || !nonZero;
+}
+
+QString summaryText(const RunSummary& summary)
+{
+    QString text = QStringLiteral("Получателей: %1").arg(summary.recipients());
+    QStringList less;
+    if (summary.duplicates > 0)
+        less.append(QStringLiteral("повторы номеров: %1").arg(summary.duplicates));
+    if (summary.stopListed > 0)
+        less.append(QStringLiteral("в стоп-листе: %1").arg(summary.stopListed));
+    if (!less.isEmpty())
+        text += QStringLiteral(" (отмечено %1, не войдут %2)").arg(summary.ticked).arg(less.join(QStringLiteral(", ")));
+    text += QStringLiteral("\nSMS на контакт: %1%2\nВсего SMS: %3")
+                .arg(summary.smsPerContact)
+                .arg(summary.countedAsUnicode ? QStringLiteral(" (как Unicode)") : QString())
+                .arg(summary.smsTotal());
+    text += QStringLiteral("\nБаланс: ") + summary.balance.value_or(QStringLiteral("неизвестен"));
+    if (summary.balanceExhausted())
+        text += QStringLiteral("\n\nВнимание: на счёте нет денег, шлюз может не отправить сообщения или уйти в минус.");
+    text += QStringLiteral("\n\nНачать рассылку?");
+    return text;
+}
+
+std::optional<QString> askBalanceWithin(const GatewayAddress& address, const ProxySettings& proxy, const QString& key,
+                                        std::chrono::milliseconds limit)
+{
+    struct Shared {
+        std::mutex lock;
+        std::optional<QString> answer;
+    };
+    const auto shared = std::make_shared<Shared>();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    QEventLoop loop;
+    std::atomic<bool> done{false};
+    std::thread worker([&, shared] {
+        try {
+            GatewayClient client(address);
+            client.setProxy(proxy);
+            // The request itself fails at the bound, so the thread is joined soon after.
+            client.cutBalancesAt(deadline);
+            const GatewayAnswer answer = client.RequestBalance(key);
+            const std::lock_guard<std::mutex> guard(shared->lock);
+            shared->answer = answer.text;
+        } catch (const std::exception&) {
+            // A failed request: the balance is unknown.
+        }
+        done = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+    bound.start(limit);
+    if (!done)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    const std::lock_guard<std::mutex> guard(shared->lock);
+    return shared->answer;
+}

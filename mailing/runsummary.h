@@ -1,0 +1,47 @@
+#pragma once
+
+#include "mailing/gatewayaddress.h"
+#include "mailing/mailingrun.h"
+#include "mailing/smssize.h"
+#include "settings/proxysettings.h"
+
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+// What a run is about to spend, shown before it starts: whom it sends to, how many SMS,
+// and the balance the gateway reports right then.
+struct RunSummary {
+    qsizetype ticked = 0;      // the ticked recipients of the run
+    qsizetype duplicates = 0;  // of them, numbers already among the others: not sent twice
+    qsizetype stopListed = 0;  // of them, numbers on the stop list: not sent
+    qsizetype smsPerContact = 0;
+    bool countedAsUnicode = false;  // a Latin message a gateway may bill as Unicode
+    // The balance as the gateway's answer says it; nullopt when it did not come in time.
+    std::optional<QString> balance;
+
+    qsizetype recipients() const { return ticked - duplicates - stopListed; }
+    qint64 smsTotal() const { return qint64(smsPerContact) * recipients(); }
+    // The balance answer begins with a number at or below zero.
+    bool balanceExhausted() const;
+};
+
+// The counts of a run to the ticked ones of `recipients` with a message of that size.
+RunSummary summarizeRun(const QList<MailingRecipient>& recipients, const SmsSize& size);
+
+// Whether a balance answer begins with a number (a sign, digits, a decimal point or
+// comma and more digits) that is zero or less. Words first, or no answer: false.
+bool balanceAtOrBelowZero(const QString& answer);
+
+// The summary's text, ending with the question; the duplicates and the stop list named
+// only when they leave someone out.
+QString summaryText(const RunSummary& summary);
+
+// The balance request, awaited at most `limit` while the caller's thread goes on
+// handling its events other than the user's input; the answer's text, or nullopt when it
+// failed or did not come in time.
+std::optional<QString> askBalanceWithin(const GatewayAddress& address, const ProxySettings& proxy, const QString& key,
+                                        std::chrono::milliseconds limit);
+constexpr std::chrono::milliseconds kSummaryBalanceLimit{5000};

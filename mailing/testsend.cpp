@@ -1,0 +1,76 @@
+#include "mailing/testsend.h"
+
+#include "mailing/gatewayclient.h"
+#include "mailing/runrecord.h"
+
+#include <QDir>
+
+TestSendResult sendTestMessage(MailingRun& run, const QString& folder, const QString& phone, const RunMessage& message,
+                               std::function<MailingMessage()> source)
+{
+    TestSendResult result;
+    const QList<MailingRecipient> recipients{{0, phone, true, kTestSendGroup}};
+    RunRecord record(run, folder, kTestSendGroup, message, recipients);
+    run.setMessageSource([&record, &message, &source] {
+        record.messageAsked(message);
+        return source();
+    });
+    const QMetaObject::Connection judged = QObject::connect(
+        &run, &MailingRun::contactJudged, &run, [&result](int, MailingRun::Outcome outcome, const QByteArray& answer) {
+            result.outcome = outcome;
+            result.answer = answer.isEmpty() ? QString() : decodeAnswer(answer).trimmed();
+        });
+    run.run(recipients);
+    QObject::disconnect(judged);
+    run.setMessageSource({});
+    record.finish();
+    // A test send is never offered again: its journal gets its last line at once.
+    record.settle();
+    result.reportPath = record.reportPath();
+    result.failure = record.failureText();
+    return result;
+}
+
+QString testSendText(const QString& phone, const TestSendResult& result)
+{
+    QString text;
+    if (!result.outcome) {
+        text = QStringLiteral("Пробное сообщение на номер %1 не отправлено.").arg(phone);
+    } else {
+        switch (*result.outcome) {
+        case MailingRun::Outcome::Sent:
+            text = QStringLiteral("Пробное сообщение на номер %1 отправлено.").arg(phone);
+            break;
+        case MailingRun::Outcome::Refused:
+            text = QStringLiteral("Шлюз не принял пробное сообщение на номер %1.").arg(phone);
+            break;
+        case MailingRun::Outcome::NoAnswer:
+            text = QStringLiteral("Шлюз не ответил на пробное сообщение на номер %1: оно могло дойти.").arg(phone);
+            break;
+        case MailingRun::Outcome::NotSent:
+            text = QStringLiteral("Пробное сообщение на номер %1 не отправлено: шлюз недоступен.").arg(phone);
+            break;
+        }
+    }
+    text += QStringLiteral("\nОтвет шлюза: ")
+        + (result.answer.isEmpty() ? QStringLiteral("нет") : csvreport::oneLine(result.answer));
+    if (!result.reportPath.isEmpty())
+        text += QStringLiteral("\nОтчёт: \"%1\"").arg(QDir::toNativeSeparators(result.reportPath));
+    if (!result.failure.isEmpty())
+        text += QStringLiteral("\n\n") + result.failure;
+    return text;
+}
+
+std::optional<QString> testPhoneOf(const QString& typed)
+{
+    const QString phone = typed.trimmed();
+    const qsizetype digitsFrom = phone.startsWith(QLatin1Char('+')) ? 1 : 0;
+    const qsizetype digits = phone.size() - digitsFrom;
+    if (digits < 1 || digits > 15)
+        return std::nullopt;
+    for (qsizetype i = digitsFrom; i < phone.size(); ++i) {
+        if (phone[i] < QLatin1Char('0') || phone[i] > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    return phone;
+}
