@@ -95,7 +95,7 @@ Contact ContactBook::contact(qsizetype row) const
 qsizetype ContactBook::rowOfNumber(const QString& phone, qsizetype exceptRow) const
 {
     const QString key = phonekey::key(phone);
-    for (qsizetype row = 0; row < m_file.count(); ++row) {
+    for (qsizetype row = 0; row < count(); ++row) {
         if (row == exceptRow)
             continue;
         // The same text is found in the bytes, without making a string.
@@ -112,8 +112,8 @@ qsizetype ContactBook::rowOfNumber(const QString& phone, qsizetype exceptRow) co
 ContactList ContactBook::contacts() const
 {
     ContactList list;
-    list.reserve(m_file.count());
-    for (qsizetype row = 0; row < m_file.count(); ++row)
+    list.reserve(count());
+    for (qsizetype row = 0; row < count(); ++row)
         list.append(contact(row));
     return list;
 }

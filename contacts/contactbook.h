@@ -58,7 +58,8 @@ public:
     // file (nothing loaded, or the load failed). Writes of the list go only there.
     const QString& shownGroup() const { return m_file.group(); }
 
-    qsizetype count() const { return m_file.count(); }
+    // The rows the list shows: those of the held file, once the list has been told of them.
+    qsizetype count() const { return m_status.size(); }
     qsizetype tickedCount() const { return m_ticked; }
     // The rows are held as places in the file's bytes; these make contacts of them.
     ContactList contacts() const;
