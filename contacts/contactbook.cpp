@@ -56,25 +56,16 @@ void ContactBook::load(bool fallbackAllowed, bool quiet)
     // The old rows go before the file is read: never both lists in memory at once.
     Q_EMIT contactsAboutToBeReset();
     forgetRows();
-    m_shownGroup.clear();
     bool failed = false;
     const QString group = selectedGroup();
     if (group.isEmpty()) {
         failed = true;
     } else {
         try {
-            grouptext::Text text = m_files.loadText(group, &m_textStamp, &m_fileStamp);
-            m_text = std::move(text.bytes);
-            m_rows = std::move(text.places);
-            m_status.fill(Status::NotProcessed, m_rows.size());
-            qsizetype row = 0;
-            for (const grouptext::Place& p : std::as_const(m_rows)) {
-                m_ticked += p.checked ? 1 : 0;
-                if (p.section != row)
-                    m_mayShareSections = true;
-                ++row;
-            }
-            m_shownGroup = group;
+            m_file.load(group);
+            m_status.fill(Status::NotProcessed, m_file.count());
+            for (qsizetype row = 0; row < m_file.count(); ++row)
+                m_ticked += m_file.ticked(row) ? 1 : 0;
         } catch (const FileError& e) {
             forgetRows();
             failed = true;
@@ -92,48 +83,24 @@ void ContactBook::load(bool fallbackAllowed, bool quiet)
     }
 }
 
-QByteArray ContactBook::phoneBytes(const grouptext::Place& row) const
-{
-    if (row.phoneLen < 0)
-        return codepage::fromUnicode(m_added.at(row.phoneAt));
-    return QByteArray::fromRawData(m_text.constData() + row.phoneAt, row.phoneLen);
-}
+QString ContactBook::phone(qsizetype row) const { return m_file.phone(row); }
 
-QByteArray ContactBook::fioBytes(const grouptext::Place& row) const
-{
-    if (row.phoneLen < 0)
-        return codepage::fromUnicode(m_added.at(row.fioAt));
-    return QByteArray::fromRawData(m_text.constData() + row.fioAt, row.fioLen);
-}
-
-QString ContactBook::phone(qsizetype row) const
-{
-    const grouptext::Place& p = m_rows.at(row);
-    return p.phoneLen < 0 ? m_added.at(p.phoneAt) : codepage::toUnicode(phoneBytes(p));
-}
-
-QString ContactBook::fio(qsizetype row) const
-{
-    const grouptext::Place& p = m_rows.at(row);
-    return p.phoneLen < 0 ? m_added.at(p.fioAt) : codepage::toUnicode(fioBytes(p));
-}
+QString ContactBook::fio(qsizetype row) const { return m_file.fio(row); }
 
 Contact ContactBook::contact(qsizetype row) const
 {
-    const grouptext::Place& p = m_rows.at(row);
-    return Contact{phone(row), fio(row), p.checked, p.section};
+    return Contact{phone(row), fio(row), m_file.ticked(row), m_file.section(row)};
 }
 
 qsizetype ContactBook::rowOfNumber(const QString& phone, qsizetype exceptRow) const
 {
     const QString key = phonekey::key(phone);
-    for (qsizetype row = 0; row < m_rows.size(); ++row) {
-        const grouptext::Place& p = m_rows.at(row);
+    for (qsizetype row = 0; row < count(); ++row) {
         if (row == exceptRow)
             continue;
         // The same text is found in the bytes, without making a string.
-        if (p.phoneLen < 0 ? m_added.at(p.phoneAt) == phone
-                           : codepage::reads(m_text.constData() + p.phoneAt, p.phoneLen, phone))
+        const QByteArray bytes = m_file.phoneBytes(row);
+        if (codepage::reads(bytes.constData(), bytes.size(), phone))
             return row;
         // A phone of separators only equals only itself.
         if (!key.isEmpty() && phonekey::key(this->phone(row)) == key)
@@ -145,22 +112,17 @@ qsizetype ContactBook::rowOfNumber(const QString& phone, qsizetype exceptRow) co
 ContactList ContactBook::contacts() const
 {
     ContactList list;
-    list.reserve(m_rows.size());
-    for (qsizetype row = 0; row < m_rows.size(); ++row)
+    list.reserve(count());
+    for (qsizetype row = 0; row < count(); ++row)
         list.append(contact(row));
     return list;
 }
 
 void ContactBook::forgetRows()
 {
-    m_text.clear();
-    m_rows.clear();
-    m_added.clear();
+    m_file.clear();
     m_status.clear();
-    m_textStamp.reset();
-    m_fileStamp.reset();
     m_ticked = 0;
-    m_mayShareSections = false;
 }
 
 void ContactBook::clearContacts()
@@ -170,33 +132,16 @@ void ContactBook::clearContacts()
     Q_EMIT contactsReset();
 }
 
-void ContactBook::appendContacts(const ContactList& contacts)
+void ContactBook::showAddedRows()
 {
-    if (contacts.isEmpty())
+    const auto first = int(m_status.size());
+    const auto last = int(m_file.count()) - 1;
+    if (last < first)
         return;
-    // The file no longer is what the text stands for: the next tick reads it afresh.
-    m_textStamp.reset();
-    const auto first = int(m_rows.size());
-    Q_EMIT contactsAboutToBeAppended(first, first + int(contacts.size()) - 1);
-    m_rows.reserve(m_rows.size() + contacts.size());
-    m_status.reserve(m_rows.size() + contacts.size());
-    qsizetype row = first;
-    for (const Contact& c : contacts) {
-        grouptext::Place p;
-        p.phoneLen = -1;
-        p.phoneAt = m_added.size();
-        m_added.append(c.phone);
-        p.fioAt = m_added.size();
-        m_added.append(c.fio);
-        p.section = c.section;
-        p.checked = c.checked;
-        m_rows.append(p);
-        m_status.append(Status::NotProcessed);
-        m_ticked += c.checked ? 1 : 0;
-        if (c.section >= 0 && c.section != row)
-            m_mayShareSections = true;
-        ++row;
-    }
+    Q_EMIT contactsAboutToBeAppended(first, last);
+    m_status.resize(m_file.count(), Status::NotProcessed);
+    for (qsizetype row = first; row <= last; ++row)
+        m_ticked += m_file.ticked(row) ? 1 : 0;
     Q_EMIT contactsAppended();
 }
 
@@ -204,7 +149,7 @@ void ContactBook::restoreFromFile()
 {
     // The list goes back to what the file holds before the user reads the warning, so
     // that no later command works on rows the file doesn't have.
-    if (!m_shownGroup.isEmpty())
+    if (!shownGroup().isEmpty())
         load(false, true);
 }
 
@@ -228,18 +173,17 @@ bool ContactBook::refresh()
 {
     const bool lost = relist();
     if (m_groups.isEmpty()) {
-        if (m_shownGroup.isEmpty() && m_rows.isEmpty())
+        if (shownGroup().isEmpty() && m_file.count() == 0)
             return false;
         clearContacts();
-        m_shownGroup.clear();
         return true;
     }
     if (!lost) {
         // A group whose load failed is tried again when the user asks for it, and a list
         // that stands for another group than the selected one waits for the user too.
-        if (m_shownGroup.isEmpty() || m_shownGroup != selectedGroup())
+        if (shownGroup().isEmpty() || shownGroup() != selectedGroup())
             return false;
-        if (regularfile::stampOf(m_files.pathOf(m_shownGroup)) == m_fileStamp)
+        if (regularfile::stampOf(m_file.path()) == m_file.stamp())
             return false;
     }
     load(true);
@@ -251,7 +195,6 @@ void ContactBook::showWhatIsThere()
     relist();
     if (m_groups.isEmpty()) {
         clearContacts();
-        m_shownGroup.clear();
     } else {
         load(true);
     }
@@ -270,39 +213,23 @@ void ContactBook::ensureCurrent(const QString& group)
     }
     // Something that is no file any more (a folder in its place) fails the write, which
     // says why.
-    if (group == m_shownGroup && now != m_fileStamp && regularfile::isRegular(path)) {
+    if (group == shownGroup() && now != m_file.stamp() && regularfile::isRegular(path)) {
         load(false);
         throw GroupChanged(GroupChanged::Kind::Changed, group, path);
     }
 }
 
-void ContactBook::putTick(grouptext::Place& row, bool ticked)
+void ContactBook::putTick(qsizetype row, bool ticked)
 {
-    row.checked = ticked;
-    if (row.tickAt >= 0)
-        m_text.data()[row.tickAt] = ticked ? '1' : '0';
+    m_file.putTick(row, ticked);
+    m_ticked += ticked ? 1 : -1;
+    Q_EMIT ticksChanged(int(row), int(row));
 }
 
 void ContactBook::writeTicks()
 {
-    if (m_shownGroup.isEmpty())
-        return;
     try {
-        const QString path = m_files.pathOf(m_shownGroup);
-        if (m_textStamp && regularfile::stampOf(path) == m_textStamp) {
-            // The file is as the text stands for it: the text, its ticks set, is the write.
-            inifile::writeBytes(path, m_text, &m_textStamp);
-            m_fileStamp = m_textStamp;
-        } else {
-            // Changed since by an edit or an added contact here (another program's change
-            // has been refused before): its sections are read afresh and each row's tick
-            // goes to the section it shows.
-            m_textStamp.reset();
-            m_files.writeTicks(
-                m_shownGroup, m_rows.size(),
-                [this](qsizetype row) { return std::pair<int, bool>(m_rows.at(row).section, m_rows.at(row).checked); },
-                &m_fileStamp);
-        }
+        m_file.saveTicks();
     } catch (const FileError&) {
         restoreFromFile();
         throw;
@@ -314,68 +241,29 @@ void ContactBook::rewrite(const QString& group, const csvimport::ImportedContact
     // Also after the rows were changed here: what another program wrote meanwhile is
     // never overwritten by them.
     ensureCurrent(group);
-    const QString path = m_files.pathOf(group);
-    const qsizetype old = m_rows.size();
-    const qsizetype total = old + (added ? added->size() : 0);
-    QByteArray text;
-    QList<grouptext::Place> places;
-    std::optional<regularfile::Stamp> stamp;
     try {
-        const bool safe = grouptext::rewritten(
-            total,
-            [&](qsizetype row) {
-                // Imported values are Windows-1251 already; neither they nor values read
-                // from the file's lines hold a line break.
-                if (row >= old)
-                    return grouptext::Values{added->phone(row - old), added->fio(row - old), false, true};
-                const grouptext::Place& p = m_rows.at(row);
-                return grouptext::Values{phoneBytes(p), fioBytes(p), p.checked, p.phoneLen >= 0};
-            },
-            &text, &places);
-        // A line break inside a value would add sections or entries that mask real
-        // ones, so nothing is written at all.
-        if (!safe)
-            throw inifile::unsafeTextError(path);
-        inifile::writeBytes(path, text, &stamp);
+        m_file.rewrite(added);
     } catch (const FileError&) {
         restoreFromFile();
         throw;
     }
-    // The file holds them: now the rows. Row i stands for section i of the bytes written.
-    if (total > old)
-        Q_EMIT contactsAboutToBeAppended(int(old), int(total) - 1);
-    m_text = std::move(text);
-    m_rows = std::move(places);
-    m_added.clear();
-    m_status.insert(old, total - old, Status::NotProcessed);
-    m_textStamp = group == m_shownGroup ? stamp : std::nullopt;
-    if (group == m_shownGroup)
-        m_fileStamp = stamp;
-    m_mayShareSections = false;
-    if (total > old)
-        Q_EMIT contactsAppended();
+    // The file holds them: now the rows.
+    showAddedRows();
 }
 
 void ContactBook::setTick(qsizetype row, bool ticked)
 {
-    if (m_rows.at(row).checked == ticked)
+    if (m_file.ticked(row) == ticked)
         return;
-    ensureCurrent(m_shownGroup);
-    grouptext::Place& p = m_rows[row];
-    putTick(p, ticked);
-    m_ticked += ticked ? 1 : -1;
-    Q_EMIT ticksChanged(int(row), int(row));
-    if (m_mayShareSections && p.section >= 0) {
+    ensureCurrent(shownGroup());
+    putTick(row, ticked);
+    const int section = m_file.section(row);
+    if (m_file.mayShareSections() && section >= 0) {
         // They show one section and so one tick; left apart, the write of the ticks
         // would put the other row's old tick over this one.
-        const int section = p.section;
-        for (qsizetype other = 0; other < m_rows.size(); ++other) {
-            grouptext::Place& o = m_rows[other];
-            if (other == row || o.section != section || o.checked == ticked)
-                continue;
-            putTick(o, ticked);
-            m_ticked += ticked ? 1 : -1;
-            Q_EMIT ticksChanged(int(other), int(other));
+        for (qsizetype other = 0; other < m_file.count(); ++other) {
+            if (other != row && m_file.section(other) == section && m_file.ticked(other) != ticked)
+                putTick(other, ticked);
         }
     }
     writeTicks();
@@ -383,27 +271,21 @@ void ContactBook::setTick(qsizetype row, bool ticked)
 
 void ContactBook::setAllTicks(bool ticked)
 {
-    if (std::all_of(m_rows.cbegin(), m_rows.cend(),
-                    [ticked](const grouptext::Place& p) { return p.checked == ticked; }))
+    if (m_ticked == (ticked ? m_file.count() : 0))
         return;  // nothing changes, nothing written
-    ensureCurrent(m_shownGroup);
-    bool changed = false;
-    for (grouptext::Place& p : m_rows) {
-        if (p.checked != ticked) {
-            putTick(p, ticked);
-            changed = true;
-        }
+    ensureCurrent(shownGroup());
+    for (qsizetype row = 0; row < m_file.count(); ++row) {
+        if (m_file.ticked(row) != ticked)
+            m_file.putTick(row, ticked);
     }
-    if (!changed)
-        return;  // nothing changed, nothing written
-    m_ticked = ticked ? m_rows.size() : 0;
-    Q_EMIT ticksChanged(0, int(m_rows.size()) - 1);
+    m_ticked = ticked ? m_file.count() : 0;
+    Q_EMIT ticksChanged(0, int(m_file.count()) - 1);
     writeTicks();
 }
 
 void ContactBook::removeRows(QList<int> rows)
 {
-    ensureCurrent(m_shownGroup);
+    ensureCurrent(shownGroup());
     if (!rows.isEmpty()) {
         std::sort(rows.begin(), rows.end());
         // One pass that keeps the survivors in order; a reset is far cheaper than one
@@ -411,24 +293,23 @@ void ContactBook::removeRows(QList<int> rows)
         Q_EMIT contactsAboutToBeReset();
         qsizetype kept = 0;
         qsizetype next = 0;
-        for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        for (qsizetype i = 0; i < m_status.size(); ++i) {
             if (next < rows.size() && rows[next] == i) {
                 ++next;
                 continue;
             }
-            m_rows[kept] = m_rows[i];
-            m_status[kept] = m_status[i];
-            ++kept;
+            m_status[kept++] = m_status[i];
         }
-        m_rows.resize(kept);
         m_status.resize(kept);
-        m_rows.squeeze();
         m_status.squeeze();
-        m_ticked = std::count_if(m_rows.cbegin(), m_rows.cend(), [](const grouptext::Place& p) { return p.checked; });
+        m_file.removeRows(rows);
+        m_ticked = 0;
+        for (qsizetype row = 0; row < m_file.count(); ++row)
+            m_ticked += m_file.ticked(row) ? 1 : 0;
         Q_EMIT contactsReset();
     }
-    if (!m_shownGroup.isEmpty())
-        rewrite(m_shownGroup);
+    if (!shownGroup().isEmpty())
+        rewrite(shownGroup());
 }
 
 void ContactBook::deleteSelectedGroup()
@@ -441,7 +322,6 @@ void ContactBook::deleteSelectedGroup()
         // The group stays listed by the start-up loading below.
     }
     clearContacts();
-    m_shownGroup.clear();
     startUp();
 }
 
@@ -454,12 +334,9 @@ void ContactBook::addContact(const QString& phone, const QString& fio)
     const QString group = selectedGroup();
     ensureCurrent(group);
     // The section first: a row appears only when its contact is in the file.
-    std::optional<regularfile::Stamp> written;
-    const int section = m_files.append(group, phone, fio, &written);
-    m_textStamp.reset();
-    if (m_shownGroup == group) {
-        m_fileStamp = written;
-        appendContacts({Contact{phone, fio, false, section}});
+    m_file.append(group, phone, fio);
+    if (shownGroup() == group) {
+        showAddedRows();
     } else {
         // The list mirrors no file of this group (its load failed): load it afresh
         // rather than add a row beside contacts of another file.
@@ -469,23 +346,16 @@ void ContactBook::addContact(const QString& phone, const QString& fio)
 
 bool ContactBook::editContact(qsizetype row, const QString& phone, const QString& fio)
 {
-    if (m_selected < 0 || row < 0 || row >= m_rows.size())
+    if (m_selected < 0 || row < 0 || row >= m_file.count())
         return false;
     // The section whose values the row shows (with a repeated section name, not the one
     // at the row's position).
-    const int section = m_rows.at(row).section;
+    const int section = m_file.section(row);
     if (section < 0)
         return false;
     const QString group = selectedGroup();
     ensureCurrent(group);
-    // Whatever the outcome, the file may have changed under the held text.
-    m_textStamp.reset();
-    std::optional<regularfile::Stamp> written;
-    if (!m_files.update(group, section, phone, fio, &written))
-        return false;
-    if (group == m_shownGroup)
-        m_fileStamp = written;
-    return true;
+    return m_file.edit(group, section, phone, fio);
 }
 
 bool ContactBook::addGroup(const QString& name)
@@ -508,8 +378,7 @@ bool ContactBook::addGroup(const QString& name)
     m_selected = int(m_groups.size()) - 1;
     Q_EMIT groupAppended(m_selected);
     clearContacts();
-    m_shownGroup = name;
-    m_fileStamp = regularfile::stampOf(m_files.pathOf(name));
+    m_file.holdEmpty(name, regularfile::stampOf(m_files.pathOf(name)));
     return true;
 }
 
@@ -539,12 +408,8 @@ bool ContactBook::renameSelectedGroup(const QString& name)
             return false;
         throw;
     }
-    if (m_shownGroup == old) {
-        m_shownGroup = name;
-        // The move changes the file's stamp, not what it holds.
-        if (before == m_fileStamp)
-            m_fileStamp = regularfile::stampOf(m_files.pathOf(name));
-    }
+    if (shownGroup() == old)
+        m_file.renamed(name, before == m_file.stamp());
     m_groups[m_selected] = name;
     Q_EMIT groupRenamed(m_selected);
     return true;
@@ -552,7 +417,7 @@ bool ContactBook::renameSelectedGroup(const QString& name)
 
 bool ContactBook::importContacts(const QString& group, const csvimport::ImportedContacts& contacts)
 {
-    if (group.isEmpty() || group != m_shownGroup)
+    if (group.isEmpty() || group != shownGroup())
         return false;
     rewrite(group, &contacts);
     return true;

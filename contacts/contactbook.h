@@ -3,9 +3,8 @@
 #include "contacts/contact.h"
 #include "contacts/csvimport.h"
 #include "contacts/fileerror.h"
+#include "contacts/groupfile.h"
 #include "contacts/groupfiles.h"
-#include "contacts/grouptext.h"
-#include "contacts/regularfile.h"
 
 #include <QList>
 #include <QObject>
@@ -31,9 +30,11 @@ private:
 };
 
 // The contact book as the program works on it: the groups, the selected group, and the
-// contacts of the shown group with their ticks and mailing statuses. Every change that
-// reaches a file writes it at once; a write that fails throws FileError, after the list
-// has been brought back to what the file holds where the list had run ahead of it.
+// contacts of the shown group with their ticks and mailing statuses. The shown group's
+// file is held and written by its GroupFile; the book keeps the rows' statuses and the
+// rules around every change. Every change that reaches a file writes it at once; a write
+// that fails throws FileError, after the list has been brought back to what the file
+// holds where the list had run ahead of it.
 // Before every change of the shown group (a tick, all ticks, an edit, a delete, an
 // import, an added contact) the file's stamp is compared with the one the list was read
 // at: a file changed or gone since throws GroupChanged and nothing is written.
@@ -48,8 +49,6 @@ public:
     // contactsFolder ends with a path separator.
     explicit ContactBook(const QString& contactsFolder, QObject* parent = nullptr);
 
-    const GroupFiles& files() const { return m_files; }
-
     // Groups in listing order, and the selected one (-1, empty name: none).
     const QStringList& groups() const { return m_groups; }
     int selectedIndex() const { return m_selected; }
@@ -57,16 +56,17 @@ public:
     QString selectedGroup() const { return m_selected >= 0 ? m_groups.at(m_selected) : QString(); }
     // The group whose file the contact list mirrors; empty when the list stands for no
     // file (nothing loaded, or the load failed). Writes of the list go only there.
-    const QString& shownGroup() const { return m_shownGroup; }
+    const QString& shownGroup() const { return m_file.group(); }
 
-    qsizetype count() const { return m_rows.size(); }
+    // The rows the list shows: those of the held file, once the list has been told of them.
+    qsizetype count() const { return m_status.size(); }
     qsizetype tickedCount() const { return m_ticked; }
     // The rows are held as places in the file's bytes; these make contacts of them.
     ContactList contacts() const;
     Contact contact(qsizetype row) const;
     QString phone(qsizetype row) const;
     QString fio(qsizetype row) const;
-    bool ticked(qsizetype row) const { return m_rows.at(row).checked; }
+    bool ticked(qsizetype row) const { return m_file.ticked(row); }
     Status status(qsizetype row) const { return m_status.at(row); }
     // The first row other than exceptRow (-1: none left out) whose phone is the same
     // number (phonekey::sameNumber), or -1.
@@ -96,7 +96,7 @@ public:
     void ensureFolder() const { m_files.ensureFolder(); }
     const QString& folder() const { return m_files.folder(); }
     // The file the shown group's list stands for; empty when none.
-    QString shownPath() const { return m_shownGroup.isEmpty() ? QString() : m_files.pathOf(m_shownGroup); }
+    QString shownPath() const { return shownGroup().isEmpty() ? QString() : m_file.path(); }
 
     // Catches up with changes made by other programs: the groups listed afresh (the
     // selection stays on its group while that is listed, otherwise the first is loaded)
@@ -145,20 +145,18 @@ Q_SIGNALS:
 private:
     // quiet: a failure is not reported (loadRefused); the caller says what went wrong.
     void load(bool fallbackAllowed, bool quiet = false);
-    void appendContacts(const ContactList& contacts);
     void clearContacts();
     // The shown rows and everything about them gone, without a word to the list.
     void forgetRows();
     // Sets a row's tick in the list and in the held bytes.
-    void putTick(grouptext::Place& row, bool ticked);
-    // A row's phone or full name as Windows-1251 bytes (a view where the text holds it).
-    QByteArray phoneBytes(const grouptext::Place& row) const;
-    QByteArray fioBytes(const grouptext::Place& row) const;
+    void putTick(qsizetype row, bool ticked);
     // Writes the ticks of the list; a failure brings the list back to the file.
     void writeTicks();
     // Writes the whole list, then the imported contacts when given (as new rows, unticked),
     // as sections 1..N into the group's file.
     void rewrite(const QString& group, const csvimport::ImportedContacts* added = nullptr);
+    // The rows the held file has beyond those the list shows appear, with their statuses.
+    void showAddedRows();
     // A write of the list failed: the list is loaded again from the file (rows and
     // ticks); a file that can't be read either leaves the list standing for no file.
     void restoreFromFile();
@@ -174,22 +172,8 @@ private:
     GroupFiles m_files;
     QStringList m_groups;
     int m_selected = -1;
-    QString m_shownGroup;
-    // The shown group's file as the program writes it (grouptext.h), and the rows as
-    // places in it. A row added since (phoneLen < 0) has its values in m_added instead:
-    // phone at phoneAt, full name at fioAt.
-    QByteArray m_text;
-    QList<grouptext::Place> m_rows;
-    QStringList m_added;
+    // The shown group's file and its rows; its group is the shown group.
+    GroupFile m_file{m_files};
     QList<Status> m_status;
-    // The file as it was when m_text, with the rows' ticks, became what a write of every
-    // tick makes of it; nullopt when that is not known. Only while the file still bears
-    // this stamp is m_text written as it is; otherwise the file is read afresh.
-    std::optional<regularfile::Stamp> m_textStamp;
-    // The shown group's file as the list shows it (as read, or as written here since);
-    // nullopt when there was no file or it can't be told.
-    std::optional<regularfile::Stamp> m_fileStamp;
     qsizetype m_ticked = 0;
-    // Some row may show another row's section: a row's section differs from its place.
-    bool m_mayShareSections = false;
 };

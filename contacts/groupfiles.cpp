@@ -1,7 +1,6 @@
 #include "contacts/groupfiles.h"
 
 #include "contacts/codepage.h"
-#include "contacts/inidocument.h"
 #include "contacts/regularfile.h"
 
 #include <QDir>
@@ -22,9 +21,6 @@
 
 namespace {
 
-const QByteArray kTelefon = QByteArrayLiteral("Telefon");
-const QByteArray kFio = QByteArrayLiteral("Fio");
-const QByteArray kChecked = QByteArrayLiteral("Checked");
 const QString kExtension = QStringLiteral(".dat");
 
 // Group names match regardless of letter case (Latin and Cyrillic alike), as names do on
@@ -169,153 +165,6 @@ void GroupFiles::ensureFolder() const
         if (!QFileInfo(m_folder).isDir())
             throw errorFor(m_folder, ENOTDIR);
     }
-}
-
-ContactList GroupFiles::load(const QString& group) const
-{
-    const IniDocument doc = inifile::read(pathOf(group));
-    const auto& sections = doc.sections();
-    ContactList contacts;
-    contacts.reserve(sections.size());
-    for (qsizetype i = 0; i < sections.size(); ++i) {
-        // A repeated section name shows the values of the last section of that name.
-        const qsizetype s = doc.findSection(sections[i].name);
-        Contact c;
-        c.section = int(s);
-        if (const QByteArray* v = doc.findValue(s, kTelefon))
-            c.phone = codepage::toUnicode(*v);
-        if (const QByteArray* v = doc.findValue(s, kFio))
-            c.fio = codepage::toUnicode(*v);
-        if (const QByteArray* v = doc.findValue(s, kChecked)) {
-            const auto number = iniToInt(*v);
-            c.checked = number && *number != 0;
-        }
-        contacts.append(std::move(c));
-    }
-    return contacts;
-}
-
-grouptext::Text GroupFiles::loadText(const QString& group, std::optional<regularfile::Stamp>* stamp,
-                                     std::optional<regularfile::Stamp>* fileStamp) const
-{
-    stamp->reset();
-    std::optional<regularfile::Stamp> ignored;
-    if (!fileStamp)
-        fileStamp = &ignored;
-    fileStamp->reset();
-    const QString path = pathOf(group);
-    regularfile::Stamp read;
-    const std::optional<QByteArray> raw = regularfile::read(path, regularfile::kNoLimit, &read);
-    if (!raw)
-        return {};
-    grouptext::Text text = grouptext::read(*raw);
-    if (text.tooLong)
-        throw FileError(QDir::toNativeSeparators(path), grouptext::tooLongReason());
-    *fileStamp = read;
-    qsizetype lastTicked = -1;
-    for (qsizetype i = text.places.size() - 1; i >= 0; --i) {
-        if (text.places[i].checked) {
-            lastTicked = i;
-            break;
-        }
-    }
-    // With every tick written the file would stay as it is: so it would with fewer.
-    if (lastTicked < 0 || text.asRead) {
-        *stamp = read;
-        return text;
-    }
-    const QByteArray back = grouptext::ticksWritten(*raw, lastTicked + 1);
-    if (back == *raw) {
-        *stamp = read;
-        return text;
-    }
-    try {
-        inifile::writeBytes(path, back, stamp);
-        *fileStamp = *stamp;
-    } catch (const FileError&) {
-        // The file holds these ticks already; nothing of the user's is lost.
-    }
-    return text;
-}
-
-void GroupFiles::writeTicks(const QString& group, qsizetype count,
-                            const std::function<std::pair<int, bool>(qsizetype)>& tickOf,
-                            std::optional<regularfile::Stamp>* written) const
-{
-    const QString path = pathOf(group);
-    IniDocument doc = inifile::read(path);
-    // Each contact's tick goes to the section it shows. A contact whose section the file
-    // no longer holds (or never held) is skipped: a tick never creates a section.
-    const qsizetype sections = doc.sectionCount();
-    for (qsizetype i = 0; i < count; ++i) {
-        const auto [section, ticked] = tickOf(i);
-        if (section >= 0 && section < sections)
-            doc.writeBoolAt(section, kChecked, ticked);
-    }
-    inifile::write(path, doc, written);
-}
-
-void GroupFiles::writeTicks(const QString& group, const ContactList& contacts, qsizetype count) const
-{
-    if (count < 0 || count > contacts.size())
-        count = contacts.size();
-    writeTicks(group, count,
-               [&contacts](qsizetype i) { return std::pair<int, bool>(contacts[i].section, contacts[i].checked); });
-}
-
-void GroupFiles::rewrite(const QString& group, const ContactList& contacts) const
-{
-    const QString path = pathOf(group);
-    QByteArray text;
-    const bool safe = grouptext::rewritten(
-        contacts.size(),
-        [&contacts](qsizetype i) {
-            const Contact& c = contacts[i];
-            return grouptext::Values{codepage::fromUnicode(c.phone), codepage::fromUnicode(c.fio), c.checked};
-        },
-        &text);
-    // A line break inside a value would add sections or entries that mask real ones, so
-    // nothing is written at all.
-    if (!safe)
-        throw inifile::unsafeTextError(path);
-    inifile::writeBytes(path, text);
-}
-
-int GroupFiles::append(const QString& group, const QString& phone, const QString& fio,
-                       std::optional<regularfile::Stamp>* written) const
-{
-    const QString path = pathOf(group);
-    IniDocument doc = inifile::read(path);
-    // The greatest decimal section number plus one; names that are not numbers don't
-    // count, and the result never names a section that exists.
-    qulonglong next = 1;
-    for (const auto& section : doc.sections()) {
-        bool ok = false;
-        const qulonglong number = section.name.toULongLong(&ok, 10);
-        if (ok && number < std::numeric_limits<qulonglong>::max() && number + 1 > next && !section.name.startsWith('+'))
-            next = number + 1;
-    }
-    while (doc.hasSection(QByteArray::number(next)))
-        ++next;
-    auto& entries = doc.appendSection(QByteArray::number(next)).entries;
-    entries.append({kTelefon, codepage::fromUnicode(phone), true});
-    entries.append({kFio, codepage::fromUnicode(fio), true});
-    inifile::write(path, doc, written);
-    return int(doc.sectionCount() - 1);
-}
-
-bool GroupFiles::update(const QString& group, qsizetype position, const QString& phone, const QString& fio,
-                        std::optional<regularfile::Stamp>* written) const
-{
-    const QString path = pathOf(group);
-    IniDocument doc = inifile::read(path);
-    if (position < 0 || position >= doc.sectionCount())
-        return false;
-    const QByteArray name = doc.sections()[position].name;
-    doc.writeString(name, kFio, fio);
-    doc.writeString(name, kTelefon, phone);
-    inifile::write(path, doc, written);
-    return true;
 }
 
 void GroupFiles::create(const QString& group) const

@@ -1,21 +1,15 @@
 #pragma once
 
-#include "contacts/contact.h"
 #include "contacts/fileerror.h"
-#include "contacts/grouptext.h"
-#include "contacts/regularfile.h"
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-#include <optional>
-#include <utility>
-
-// The contact book on disk: one INI group file per group, "<name>.dat" in the contacts
-// folder, one section per contact numbered 1..N in file order. Every operation reads
-// or writes the whole file; failures throw FileError.
+// The contacts folder: one INI group file per group, "<name>.dat", one section per
+// contact numbered 1..N in file order. Here groups are listed, named, made, renamed and
+// removed; what a group file holds is read and written by GroupFile (groupfile.h).
+// Failures throw FileError.
 class GroupFiles {
 public:
     // contactsFolder ends with a path separator.
@@ -39,44 +33,6 @@ public:
 
     // Creates the contacts folder when it is missing.
     void ensureFolder() const;
-
-    // The contacts in file order, each with the section it shows; a missing file is an
-    // empty group.
-    ContactList load(const QString& group) const;
-
-    // The group held as the bytes the program writes for it (grouptext.h), the file read
-    // once; a missing file is an empty group. A load writes the ticks back as setting each
-    // of them would: those of the rows up to the last ticked one; the write is left out
-    // when it would leave the file as it is, and a failed one is let be (the file holds
-    // these ticks already). *stamp gets the file the text stands for (see
-    // ContactBook), nullopt when that can't be told; *fileStamp, when given, the file as
-    // the rows show it (as read, or as written back), nullopt for a missing file.
-    // A file holding a value of kMaxValueBytes or more is refused (FileError).
-    grouptext::Text loadText(const QString& group, std::optional<regularfile::Stamp>* stamp,
-                             std::optional<regularfile::Stamp>* fileStamp = nullptr) const;
-
-    // The tick of each of `count` rows, given by tickOf(row) as (section, ticked), goes
-    // to that section of the file as read now; no section is ever created.
-    // *written, when given, gets the stamp of the file written (as inifile::writeBytes).
-    void writeTicks(const QString& group, qsizetype count, const std::function<std::pair<int, bool>(qsizetype)>& tickOf,
-                    std::optional<regularfile::Stamp>* written = nullptr) const;
-
-    // Checked of contacts[i] for i < count (all when count < 0) goes to the section the
-    // contact shows (Contact::section); no section is ever created.
-    void writeTicks(const QString& group, const ContactList& contacts, qsizetype count = -1) const;
-
-    // The file's content replaced by sections 1..N in list order.
-    void rewrite(const QString& group, const ContactList& contacts) const;
-
-    // A new section after the greatest section number, with Telefon and Fio; returns
-    // its index in file order (the last). *written as for writeTicks.
-    int append(const QString& group, const QString& phone, const QString& fio,
-               std::optional<regularfile::Stamp>* written = nullptr) const;
-
-    // Fio then Telefon set in the section at that position in file order;
-    // false (nothing written) when the file has no section there. *written as for writeTicks.
-    bool update(const QString& group, qsizetype position, const QString& phone, const QString& fio,
-                std::optional<regularfile::Stamp>* written = nullptr) const;
 
     // An empty file; never replaces or empties an existing one (throws instead).
     void create(const QString& group) const;

@@ -70,14 +70,31 @@ bool sameName(const Section& a, const Section& b)
     return true;
 }
 
-Scan scan(const QByteArray& raw, qint64 maxValueBytes = kMaxValueBytes)
+// Takes in one entry line of the current section: the last Telefon, Fio and Checked lines
+// are kept. False when a phone or full name is longer than maxValueBytes.
+bool takeEntry(Section& current, const Line& l, qint64 maxValueBytes)
 {
-    Scan s;
-    const char* begin = raw.constData();
-    const char* end = begin + raw.size();
-    if (const void* nul = std::memchr(begin, 0, size_t(raw.size())))
-        end = static_cast<const char*>(nul);
-    begin = inilines::afterByteOrderMark(begin, end);
+    const auto* eq = static_cast<const char*>(std::memchr(l.begin, '=', size_t(l.end - l.begin)));
+    if (!eq)
+        return true;
+    const Line name = trimmed(l.begin, eq);
+    const Line value = trimmed(eq + 1, l.end);
+    const bool phone = isKey(name, "TELEFON", 7);
+    if (phone || isKey(name, "FIO", 3)) {
+        (phone ? current.phoneLine : current.fioLine) = l.begin;
+        return value.end - value.begin <= maxValueBytes;
+    }
+    if (isKey(name, "CHECKED", 7)) {
+        current.tickLine = l.begin;
+        const auto number = iniToInt(QByteArray::fromRawData(value.begin, value.end - value.begin));
+        current.checked = number && *number != 0;
+    }
+    return true;
+}
+
+// The sections of the text from begin to end, each with its last Telefon, Fio and Checked.
+void findSections(Scan& s, const char* begin, const char* end, qint64 maxValueBytes)
+{
     // At most one section per '[': room for all of them at once, no copies on the way.
     size_t brackets = 0;
     for (const char* b = begin; (b = static_cast<const char*>(std::memchr(b, '[', size_t(end - b)))); ++b)
@@ -94,37 +111,16 @@ Scan scan(const QByteArray& raw, qint64 maxValueBytes = kMaxValueBytes)
             const Line name = trimmed(l.begin + 1, l.end - 1);
             s.sections.push_back(Section{name.begin, name.end, lines.position(), end});
             current = &s.sections.back();
-            continue;
-        }
-        if (!current)
-            continue;
-        const auto* eq = static_cast<const char*>(std::memchr(l.begin, '=', size_t(l.end - l.begin)));
-        if (!eq)
-            continue;
-        const Line name = trimmed(l.begin, eq);
-        const bool phone = isKey(name, "TELEFON", 7);
-        if (phone || isKey(name, "FIO", 3)) {
-            (phone ? current->phoneLine : current->fioLine) = l.begin;
-            const Line value = trimmed(eq + 1, l.end);
-            if (value.end - value.begin > maxValueBytes)
-                s.tooLong = true;
-        } else if (isKey(name, "CHECKED", 7)) {
-            current->tickLine = l.begin;
-            const Line value = trimmed(eq + 1, l.end);
-            const auto number = iniToInt(QByteArray::fromRawData(value.begin, value.end - value.begin));
-            current->checked = number && *number != 0;
+        } else if (current && !takeEntry(*current, l, maxValueBytes)) {
+            s.tooLong = true;
         }
     }
+}
 
-    // Rows are counted in 32 bits as well.
-    if (s.sections.size() >= size_t(std::numeric_limits<qint32>::max()))
-        s.tooLong = true;
-    if (s.tooLong) {
-        s.sections.clear();
-        return s;
-    }
-    // Each section shows the last section of its name: names are matched regardless of
-    // letter case, through a table of the sections seen from the end.
+// Each section shows the last section of its name: names are matched regardless of
+// letter case, through a table of the sections seen from the end.
+void findShownSections(Scan& s)
+{
     const auto count = qsizetype(s.sections.size());
     size_t size = 16;
     while (size < size_t(count) * 2)
@@ -136,25 +132,34 @@ Scan scan(const QByteArray& raw, qint64 maxValueBytes = kMaxValueBytes)
     for (qsizetype i = count - 1; i >= 0; --i) {
         Section& sec = s.sections[size_t(i)];
         size_t slot = nameHash(sec.nameBegin, sec.nameEnd) & (size - 1);
-        for (;;) {
-            const qint32 other = table[slot];
-            if (other < 0) {
-                table[slot] = qint32(i);
-                sec.shows = qint32(i);
-                break;
-            }
-            if (sameName(s.sections[size_t(other)], sec)) {
-                sec.shows = other;
-                break;
-            }
+        while (table[slot] >= 0 && !sameName(s.sections[size_t(table[slot])], sec))
             slot = (slot + 1) & (size - 1);
-        }
+        if (table[slot] < 0)
+            table[slot] = qint32(i);
+        sec.shows = table[slot];
     }
     for (qsizetype i = 0; i < count; ++i) {
         Section& shown = s.sections[size_t(s.sections[size_t(i)].shows)];
         if (shown.firstRow < 0)
             shown.firstRow = qint32(i);
     }
+}
+
+Scan scan(const QByteArray& raw, qint64 maxValueBytes = kMaxValueBytes)
+{
+    Scan s;
+    const char* begin = raw.constData();
+    const char* end = begin + raw.size();
+    if (const void* nul = std::memchr(begin, 0, size_t(raw.size())))
+        end = static_cast<const char*>(nul);
+    findSections(s, inilines::afterByteOrderMark(begin, end), end, maxValueBytes);
+    // Rows are counted in 32 bits as well.
+    if (s.sections.size() >= size_t(std::numeric_limits<qint32>::max()))
+        s.tooLong = true;
+    if (s.tooLong)
+        s.sections.clear();
+    else
+        findShownSections(s);
     return s;
 }
 
@@ -206,6 +211,60 @@ private:
     bool m_same = true;
 };
 
+// Writes one entry line of a section as the document writes it; with `tick`, the
+// section's Checked line gets its 0 or 1. The places of the values and the tick go to
+// *place when given.
+template <typename Sink>
+void writeEntry(Sink& out, const Section& sec, const Line& l, bool tick, Place* place)
+{
+    const auto* eq = static_cast<const char*>(std::memchr(l.begin, '=', size_t(l.end - l.begin)));
+    if (!eq) {
+        out.put(l.begin, l.end);
+        out.put("\r\n");
+        return;
+    }
+    const Line name = trimmed(l.begin, eq);
+    const Line value = trimmed(eq + 1, l.end);
+    out.put(name.begin, name.end);
+    out.put('=');
+    if (l.begin == sec.tickLine && tick) {
+        if (place)
+            place->tickAt = out.size();
+        out.put(sec.checked ? '1' : '0');
+    } else {
+        if (place && l.begin == sec.phoneLine) {
+            place->phoneAt = out.size();
+            place->phoneLen = qint32(value.end - value.begin);
+        } else if (place && l.begin == sec.fioLine) {
+            place->fioAt = out.size();
+            place->fioLen = qint32(value.end - value.begin);
+        }
+        out.put(value.begin, value.end);
+    }
+    out.put("\r\n");
+}
+
+// Writes one section as the document writes it: its header, its lines, a Checked line at
+// its end when `tick` asks for one it lacks, and the empty line after it.
+template <typename Sink>
+void writeSection(Sink& out, const Section& sec, bool tick, Place* place)
+{
+    out.put('[');
+    out.put(sec.nameBegin, sec.nameEnd);
+    out.put("]\r\n");
+    Lines lines(sec.bodyBegin, sec.bodyEnd);
+    Line l{};
+    while (lines.next(l))
+        writeEntry(out, sec, l, tick, place);
+    if (tick && !sec.tickLine) {
+        out.put("Checked=");
+        if (place)
+            place->tickAt = out.size();
+        out.put(sec.checked ? "1\r\n" : "0\r\n");
+    }
+    out.put("\r\n");
+}
+
 // Writes the text as the sections are written, the ticks of the sections `ticked`
 // accepts set to 0 or 1; each section's place goes to places[section] when given. Stops
 // early when the sink finds a difference.
@@ -214,48 +273,65 @@ void write(Sink& out, const Scan& s, Ticked ticked, Place* places)
 {
     for (size_t i = 0; i < s.sections.size() && out.same(); ++i) {
         const Section& sec = s.sections[i];
-        const bool tick = sec.shows == qint32(i) && ticked(sec);
-        Place* place = places ? places + i : nullptr;
-        out.put('[');
-        out.put(sec.nameBegin, sec.nameEnd);
-        out.put("]\r\n");
-        Lines lines(sec.bodyBegin, sec.bodyEnd);
-        Line l{};
-        while (lines.next(l)) {
-            const auto* eq = static_cast<const char*>(std::memchr(l.begin, '=', size_t(l.end - l.begin)));
-            if (!eq) {
-                out.put(l.begin, l.end);
-                out.put("\r\n");
-                continue;
-            }
-            const Line name = trimmed(l.begin, eq);
-            const Line value = trimmed(eq + 1, l.end);
-            out.put(name.begin, name.end);
-            out.put('=');
-            if (l.begin == sec.tickLine && tick) {
-                if (place)
-                    place->tickAt = out.size();
-                out.put(sec.checked ? '1' : '0');
-            } else {
-                if (place && l.begin == sec.phoneLine) {
-                    place->phoneAt = out.size();
-                    place->phoneLen = qint32(value.end - value.begin);
-                } else if (place && l.begin == sec.fioLine) {
-                    place->fioAt = out.size();
-                    place->fioLen = qint32(value.end - value.begin);
-                }
-                out.put(value.begin, value.end);
-            }
-            out.put("\r\n");
+        writeSection(out, sec, sec.shows == qint32(i) && ticked(sec), places ? places + i : nullptr);
+    }
+}
+
+// Writes a section with its last Telefon and Fio lines holding the new values; one it
+// lacks is added at its end, Fio first.
+void writeEditedSection(Appender& out, const Section& sec, const QByteArray& phone, const QByteArray& fio)
+{
+    out.put('[');
+    out.put(sec.nameBegin, sec.nameEnd);
+    out.put("]\r\n");
+    Lines lines(sec.bodyBegin, sec.bodyEnd);
+    Line l{};
+    while (lines.next(l)) {
+        if (l.begin != sec.phoneLine && l.begin != sec.fioLine) {
+            writeEntry(out, sec, l, false, nullptr);
+            continue;
         }
-        if (tick && !sec.tickLine) {
-            out.put("Checked=");
-            if (place)
-                place->tickAt = out.size();
-            out.put(sec.checked ? "1\r\n" : "0\r\n");
-        }
+        const auto* eq = static_cast<const char*>(std::memchr(l.begin, '=', size_t(l.end - l.begin)));
+        const Line name = trimmed(l.begin, eq);
+        const QByteArray& value = l.begin == sec.phoneLine ? phone : fio;
+        out.put(name.begin, name.end);
+        out.put('=');
+        out.put(value.cbegin(), value.cend());
         out.put("\r\n");
     }
+    const auto add = [&out](const char* key, const QByteArray& value) {
+        out.put(key);
+        out.put(value.cbegin(), value.cend());
+        out.put("\r\n");
+    };
+    if (!sec.fioLine)
+        add("Fio=", fio);
+    if (!sec.phoneLine)
+        add("Telefon=", phone);
+    out.put("\r\n");
+}
+
+// The name of a section added after the others: the greatest decimal section number plus
+// one; names that are not numbers (nor those with a sign) don't count, and it never names
+// a section that exists.
+QByteArray nextSectionName(const Scan& s)
+{
+    qulonglong next = 1;
+    for (const Section& sec : s.sections) {
+        const auto name = QByteArray::fromRawData(sec.nameBegin, sec.nameEnd - sec.nameBegin);
+        bool ok = false;
+        const qulonglong number = name.toULongLong(&ok, 10);
+        if (ok && number < std::numeric_limits<qulonglong>::max() && number + 1 > next && !name.startsWith('+'))
+            next = number + 1;
+    }
+    const auto taken = [&s](const QByteArray& name) {
+        return std::any_of(s.sections.cbegin(), s.sections.cend(), [&name](const Section& sec) {
+            return QByteArray::fromRawData(sec.nameBegin, sec.nameEnd - sec.nameBegin) == name;
+        });
+    };
+    while (taken(QByteArray::number(next)))
+        ++next;
+    return QByteArray::number(next);
 }
 
 // Room for a "Checked=0" line more per section; pages never written are never used.
@@ -315,16 +391,56 @@ QByteArray ticksWritten(const QByteArray& raw, qsizetype count)
     return out.take();
 }
 
-namespace {
+Change edited(const QByteArray& raw, qsizetype section, const QByteArray& phone, const QByteArray& fio)
+{
+    const Scan s = scan(raw);
+    Change change;
+    change.tooLong = s.tooLong;
+    if (s.tooLong || section < 0 || section >= qsizetype(s.sections.size()))
+        return change;
+    // The section whose values that contact shows takes them.
+    const auto target = size_t(s.sections[size_t(section)].shows);
+    Appender out(raw.size() + phone.size() + fio.size() + 32);
+    for (size_t i = 0; i < s.sections.size(); ++i) {
+        if (i == target)
+            writeEditedSection(out, s.sections[i], phone, fio);
+        else
+            writeSection(out, s.sections[i], false, nullptr);
+    }
+    change.bytes = out.take();
+    change.made = true;
+    return change;
+}
+
+Change appended(const QByteArray& raw, const QByteArray& phone, const QByteArray& fio)
+{
+    const Scan s = scan(raw);
+    Change change;
+    change.tooLong = s.tooLong;
+    if (s.tooLong)
+        return change;
+    Appender out(raw.size() + phone.size() + fio.size() + 64);
+    write(
+        out, s, [](const Section&) { return false; }, nullptr);
+    out.put('[');
+    const QByteArray name = nextSectionName(s);
+    out.put(name.cbegin(), name.cend());
+    out.put("]\r\nTelefon=");
+    out.put(phone.cbegin(), phone.cend());
+    out.put("\r\nFio=");
+    out.put(fio.cbegin(), fio.cend());
+    out.put("\r\n\r\n");
+    change.bytes = out.take();
+    change.made = true;
+    return change;
+}
 
 bool holdsLineEnd(const QByteArray& value)
 {
-    for (const char c : value) {
-        if (c == '\r' || c == '\n' || c == '\0')
-            return true;
-    }
-    return false;
+    return std::any_of(value.cbegin(), value.cend(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
+
+namespace {
 
 // Copies n bytes at `at`, which has room for them, and returns what follows.
 char* put(char* at, const char* bytes, size_t n)

@@ -7,9 +7,10 @@
 #include <functional>
 
 // A group file held as the bytes the program writes for it, with each contact found in
-// them: a row is a few offsets into those bytes, not strings of its own. The text is read
-// as the INI reader reads it (inidocument.h) and is the same bytes an IniDocument would
-// serialize, so a tick becomes one byte changed in place.
+// them: a row is a few offsets into those bytes, not strings of its own. Group files are
+// read and written only through here (by GroupFile); the text is read by the rules of the
+// INI document (inidocument.h, inilines.h) and written as an IniDocument would serialize
+// it, which the tests hold it to byte for byte. A tick is one byte changed in place.
 namespace grouptext {
 
 // One contact of the text: its phone and full name as the file's own bytes, the byte of
@@ -50,6 +51,27 @@ QString tooLongReason();
 // The bytes of a write of only the first `count` contacts' ticks: the sections no such
 // contact shows stay as read. The load of a group writes its ticks back this way.
 QByteArray ticksWritten(const QByteArray& raw, qsizetype count);
+
+// A file's text with one change made, as the INI document would write it: every section
+// as read (the document's form: CR LF, blanks and comments gone) but for the change.
+struct Change {
+    QByteArray bytes;
+    bool made = false;     // false: nothing made (see tooLong), or no section at that place
+    bool tooLong = false;  // the text holds a value longer than a row can: nothing made
+};
+
+// The phone and full name of the contact in `section` (file order) set, in the section
+// whose values it shows: its last Telefon and Fio lines take them, and one it lacks is
+// added at the end of that section, Fio first. The values must hold no line break or NUL.
+Change edited(const QByteArray& raw, qsizetype section, const QByteArray& phone, const QByteArray& fio);
+
+// A new section after the others, named by the greatest decimal section number plus one
+// (a name that exists is never taken), with Telefon and Fio. The values must hold no line
+// break or NUL.
+Change appended(const QByteArray& raw, const QByteArray& phone, const QByteArray& fio);
+
+// Whether a value holds a CR, LF or NUL byte: written, it would read back as other lines.
+bool holdsLineEnd(const QByteArray& value);
 
 // One section of a rewrite: the phone and full name as Windows-1251 bytes.
 struct Values {

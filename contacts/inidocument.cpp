@@ -289,25 +289,6 @@ void IniDocument::writeString(const QByteArray& section, const QByteArray& key, 
     setValue(section, key, codepage::fromUnicode(value));
 }
 
-void IniDocument::writeBool(const QByteArray& section, const QByteArray& key, bool value)
-{
-    static const QByteArray one("1");
-    static const QByteArray zero("0");
-    setValue(section, key, value ? one : zero);
-}
-
-void IniDocument::writeBoolAt(qsizetype sectionIndex, const QByteArray& key, bool value)
-{
-    static const QByteArray one("1");
-    static const QByteArray zero("0");
-    Section& target = m_sections[sectionIndex];
-    const qsizetype e = findEntry(target, key);
-    if (e >= 0)
-        target.entries[e].value = value ? one : zero;
-    else
-        target.entries.append(Entry{owned(key), value ? one : zero, true});
-}
-
 IniDocument::Section& IniDocument::appendSection(const QByteArray& name) { return appendSectionView(owned(name)); }
 
 IniDocument::Section& IniDocument::appendSectionView(const QByteArray& name)

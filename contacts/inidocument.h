@@ -72,9 +72,6 @@ public:
     // the last section of that name; a missing section is appended to the document.
     void setValue(const QByteArray& section, const QByteArray& key, const QByteArray& value);
     void writeString(const QByteArray& section, const QByteArray& key, const QString& value);
-    void writeBool(const QByteArray& section, const QByteArray& key, bool value);
-    // The same in the section at that index in file order, which must exist.
-    void writeBoolAt(qsizetype sectionIndex, const QByteArray& key, bool value);
 
     // Appends a section at the end, whatever names exist already.
     Section& appendSection(const QByteArray& name);

@@ -13,6 +13,7 @@
 #include "settings/programsettings.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/groupfixture.h"
+#include "tests/support/groupondisk.h"
 #include "tests/support/programdialogs.h"
 #include "tests/support/programfolder.h"
 
@@ -308,7 +309,7 @@ void MainWindowTest::ticksOfSectionsNotNumbered1ToN_goToTheShownSection()
         QVERIFY(fake.messages.isEmpty());
         QCOMPARE(folder.readGroup(QStringLiteral("g")), saved);
         // The list shows what the file holds, rows and ticks.
-        QCOMPARE(w->book().contacts(), w->book().files().load(QStringLiteral("g")));
+        QCOMPARE(w->book().contacts(), groupondisk::read(w->book().folder(), QStringLiteral("g")));
         QCOMPARE(
             w->status->text(),
             QStringLiteral("В группе контактов: %1, выбрано: %2").arg(w->book().count()).arg(ticks(w).count(true)));
@@ -355,7 +356,7 @@ void MainWindowTest::ticksAfterAddDeleteImport_goToTheRightSection()
         dialogOf<CsvImportDialog>(w, "TForm8")->StartClick();
     }
     w->BaseModel->setData(w->BaseModel->index(ticked, 0), Qt::Checked, Qt::CheckStateRole);
-    const ContactList onDisk = w->book().files().load(QStringLiteral("g"));
+    const ContactList onDisk = groupondisk::read(w->book().folder(), QStringLiteral("g"));
     QCOMPARE(onDisk, w->book().contacts());
     QCOMPARE(ticks(w).count(true), 1);
     QVERIFY(onDisk.value(ticked).checked);
@@ -487,7 +488,7 @@ void MainWindowTest::deleteHighlightedRows()
     QCOMPARE(fake.messages[0].text, QStringLiteral("Вы уверены, что хотите удалить выделенные телефоны?"));
     QCOMPARE(fake.messages[0].icon, QMessageBox::Question);
     QCOMPARE(phones(w), left);
-    const ContactList onDisk = w->book().files().load(QStringLiteral("g"));
+    const ContactList onDisk = groupondisk::read(w->book().folder(), QStringLiteral("g"));
     QCOMPARE(onDisk, w->book().contacts());
     QCOMPARE(w->status->text(),
              QStringLiteral("В группе контактов: %1, выбрано: %2").arg(left.size()).arg(w->book().tickedCount()));

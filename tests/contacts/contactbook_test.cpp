@@ -2,6 +2,7 @@
 #include "contacts/contactrules.h"
 #include "contacts/inidocument.h"
 #include "tests/support/groupfixture.h"
+#include "tests/support/groupondisk.h"
 #include "tests/support/programfolder.h"
 
 #include <QSignalSpy>
@@ -195,7 +196,7 @@ void ContactBookTest::ticks_areWrittenAtOnce()
     QList<bool> inFile;
     for (const Contact& c : book.contacts())
         inList.append(c.checked);
-    for (const Contact& c : book.files().load(QStringLiteral("g")))
+    for (const Contact& c : groupondisk::read(book.folder(), QStringLiteral("g")))
         inFile.append(c.checked);
     QCOMPARE(inList, expected);
     QCOMPARE(inFile, expected);
@@ -259,8 +260,8 @@ void ContactBookTest::tick_fileChangedSinceLoad_refusedAndListReadAgain()
         // A change made here is no change by another program: the tick goes through.
         book.setTick(1, true);
         IniDocument expected = IniDocument::parse(now);
-        expected.writeBoolAt(0, "Checked", true);
-        expected.writeBoolAt(1, "Checked", true);
+        groupondisk::setChecked(expected, 0, true);
+        groupondisk::setChecked(expected, 1, true);
         QCOMPARE(folder.readGroup(group), expected.serialize());
         return;
     }
@@ -272,7 +273,7 @@ void ContactBookTest::tick_fileChangedSinceLoad_refusedAndListReadAgain()
         QVERIFY(e.message().contains(QStringLiteral("изменена другой программой")));
     }
     QCOMPARE(folder.readGroup(group), now);
-    QCOMPARE(book.contacts(), book.files().load(group));
+    QCOMPARE(book.contacts(), groupondisk::read(book.folder(), group));
     QCOMPARE(book.tickedCount(), 1);
 }
 
@@ -324,18 +325,18 @@ void ContactBookTest::change_afterAnotherCopyChangedTheFile_refused()
     // Repeated on the list as it is now, the change reaches the contact meant.
     if (action == QLatin1String("tick")) {
         mine.setTick(1, true);
-        const ContactList onDisk = mine.files().load(group);
+        const ContactList onDisk = groupondisk::read(mine.folder(), group);
         QVERIFY(onDisk.at(1).checked);
         QVERIFY(!onDisk.at(2).checked);
     } else if (action == QLatin1String("edit")) {
         QVERIFY(mine.editContact(1, QStringLiteral("C2"), QStringLiteral("C2")));
-        const ContactList onDisk = mine.files().load(group);
+        const ContactList onDisk = groupondisk::read(mine.folder(), group);
         QCOMPARE(onDisk.at(1).phone, QStringLiteral("C2"));
         QCOMPARE(onDisk.at(2).phone, QStringLiteral("D"));
     } else if (action == QLatin1String("delete")) {
         mine.removeRows({0});
         QCOMPARE(phones(mine), (QStringList{QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E")}));
-        QCOMPARE(mine.contacts(), mine.files().load(group));
+        QCOMPARE(mine.contacts(), groupondisk::read(mine.folder(), group));
     }
 }
 
@@ -554,7 +555,7 @@ void ContactBookTest::tick_repeatedSectionName_ticksEveryRowOfThatSection()
     QVERIFY(book.contact(2).checked);
     QVERIFY(!book.contact(1).checked);
     QCOMPARE(book.tickedCount(), 2);
-    QCOMPARE(book.contacts(), book.files().load(QStringLiteral("g")));
+    QCOMPARE(book.contacts(), groupondisk::read(book.folder(), QStringLiteral("g")));
 }
 
 void ContactBookTest::failedTickWrite_unreadableFile_listStandsForNoFile()
@@ -585,7 +586,7 @@ void ContactBookTest::removeRows_rewritesTheFileInListOrder()
     QCOMPARE(folder.readGroup(QStringLiteral("g")), groupFile({{"2", true}, {"4", true}}));
     // Row i stands for section i now: a tick lands on the row's own section.
     book.setTick(1, false);
-    QCOMPARE(book.files().load(QStringLiteral("g")), book.contacts());
+    QCOMPARE(groupondisk::read(book.folder(), QStringLiteral("g")), book.contacts());
 }
 
 void ContactBookTest::deleteSelectedGroup_listsTheRestAndLoadsTheFirst()
@@ -619,7 +620,7 @@ void ContactBookTest::addContact_appendsRowWithItsSection()
     QCOMPARE(appended.size(), 1);
     QCOMPARE(phones(book), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
     QCOMPARE(book.contact(1).section, 1);
-    QCOMPARE(book.contacts(), book.files().load(QStringLiteral("g")));
+    QCOMPARE(book.contacts(), groupondisk::read(book.folder(), QStringLiteral("g")));
 }
 
 void ContactBookTest::addContact_listOfNoFile_loadsTheGroupAfresh()
@@ -647,13 +648,16 @@ void ContactBookTest::editContact_writesTheSectionTheRowShows()
     // Both rows of the repeated name show its last section.
     QCOMPARE(book.contact(0).phone, QStringLiteral("3"));
     QVERIFY(book.editContact(0, QStringLiteral("9"), QStringLiteral("Девять")));
-    QCOMPARE(book.contact(0).phone, QStringLiteral("3"));  // the list is not reloaded here
-    book.loadSelected();
-    for (int row : {0, 2}) {
-        QCOMPARE(book.contact(row).phone, QStringLiteral("9"));
-        QCOMPARE(book.contact(row).fio, QStringLiteral("Девять"));
+    // The rows follow the file written at once, and so they read after a load.
+    for (bool reloaded : {false, true}) {
+        if (reloaded)
+            book.loadSelected();
+        for (int row : {0, 2}) {
+            QCOMPARE(book.contact(row).phone, QStringLiteral("9"));
+            QCOMPARE(book.contact(row).fio, QStringLiteral("Девять"));
+        }
+        QCOMPARE(book.contact(1).phone, QStringLiteral("2"));
     }
-    QCOMPARE(book.contact(1).phone, QStringLiteral("2"));
     QVERIFY(!book.editContact(5, QStringLiteral("9"), QStringLiteral("9")));
 }
 
@@ -700,7 +704,7 @@ void ContactBookTest::renameSelectedGroup_shownGroupFollows()
     QCOMPARE(book.groups(), QStringList{QStringLiteral("A")});
     QCOMPARE(book.shownGroup(), QStringLiteral("A"));
     book.setTick(0, true);
-    QVERIFY(book.files().load(QStringLiteral("A")).at(0).checked);
+    QVERIFY(groupondisk::read(book.folder(), QStringLiteral("A")).at(0).checked);
 }
 
 void ContactBookTest::renameSelectedGroup_otherFileOfThatName_refused()

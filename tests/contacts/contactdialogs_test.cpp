@@ -11,6 +11,8 @@
 #include "tests/support/programfolder.h"
 #include "widgets/onelinefield.h"
 
+#include "tests/support/groupondisk.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -869,8 +871,7 @@ void ContactDialogsTest::pastedLineBreak_keepsFirstLine()
     const QByteArray file = folder.readGroup(QStringLiteral("g"));
     QCOMPARE(file.count("[1]"), 1);
     QVERIFY(!file.contains("666"));
-    const GroupFiles& files = w->book().files();
-    const ContactList contacts = files.load(QStringLiteral("g"));
+    const ContactList contacts = groupondisk::read(w->book().folder(), QStringLiteral("g"));
     QCOMPARE(contacts.value(0), (Contact{QStringLiteral("111"), QStringLiteral("Иванов"), false}));
     QCOMPARE(contacts.value(edit ? 1 : 3), (Contact{QStringLiteral("7"), QStringLiteral("IvanovX"), edit}));
 }

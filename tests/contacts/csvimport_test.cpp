@@ -9,6 +9,7 @@
 #include "contacts/gui/csvimportdialog.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/filesizelimit.h"
+#include "tests/support/groupondisk.h"
 #include "tests/support/programdialogs.h"
 #include "tests/support/programfolder.h"
 
@@ -151,7 +152,7 @@ void CsvImportTest::fileContents()
     }
     QCOMPARE(main->status->text(), QStringLiteral("В группе контактов: %1, выбрано: 0").arg(expected.size()));
     // The group file holds what the list shows.
-    QCOMPARE(main->book().files().load(kGroup), asReadBack(main->book().contacts()));
+    QCOMPARE(groupondisk::read(main->book().folder(), kGroup), asReadBack(main->book().contacts()));
 }
 
 // A second import of the same file is asked about: its numbers repeat the group's. The
@@ -189,7 +190,7 @@ void CsvImportTest::importTwice_asksAboutRepeats()
                           QStringLiteral("79000000002|Второй"), QStringLiteral("79000000001|Первый"),
                           QStringLiteral("79000000002|Второй")}));
     QCOMPARE(main->status->text(), QStringLiteral("В группе контактов: 5, выбрано: 1"));
-    QCOMPARE(main->book().files().load(kGroup), main->book().contacts());
+    QCOMPARE(groupondisk::read(main->book().folder(), kGroup), main->book().contacts());
 }
 
 void CsvImportTest::openingEmptiesPathKeepsChoices()
@@ -400,7 +401,7 @@ void CsvImportTest::failedRewriteWarnsInsteadOfSuccess()
 
     QCOMPARE(fake.messages.size(), 1);
     QCOMPARE(fake.messages[0].icon, QMessageBox::Warning);
-    const QString file = QDir::toNativeSeparators(main->book().files().pathOf(kGroup));
+    const QString file = QDir::toNativeSeparators(groupondisk::pathOf(main->book().folder(), kGroup));
     QVERIFY2(fake.messages[0].text.contains(QStringLiteral("\"%1\"").arg(file)), qPrintable(fake.messages[0].text));
     QVERIFY(fake.messages[0].text.startsWith(QStringLiteral("Изменения не сохранены")));
     QVERIFY(!fake.texts().contains(done(1)));
@@ -455,7 +456,7 @@ void CsvImportTest::secondPressAndCloseDuringImport()
     QCOMPARE(fake.texts(), QStringList{done(lineCount)});
     QCOMPARE(main->book().count(), lineCount);
     QCOMPARE(main->book().contact(lineCount - 1).fio, QStringLiteral("Абонент %1").arg(lineCount - 1));
-    QCOMPARE(main->book().files().load(kGroup), main->book().contacts());
+    QCOMPARE(groupondisk::read(main->book().folder(), kGroup), main->book().contacts());
 }
 
 void CsvImportTest::chosenFile_preselectsSeparator_data()
@@ -561,7 +562,7 @@ void CsvImportTest::charactersOutsideCodePage_askedFirst()
     QCOMPARE(fake.texts().mid(1), QStringList{done(imported.size(), skipped)});
     QCOMPARE(rendered(main->book().contacts()), QStringList{QStringLiteral("555|Старый")} + imported);
     // The list shows what the file holds.
-    QCOMPARE(main->book().files().load(kGroup), main->book().contacts());
+    QCOMPARE(groupondisk::read(main->book().folder(), kGroup), main->book().contacts());
 }
 
 void CsvImportTest::badUtf8Lines_askedWithCancelByDefault_data()
@@ -605,7 +606,7 @@ void CsvImportTest::badUtf8Lines_askedWithCancelByDefault()
         QCOMPARE(folder.readGroup(kGroup), QByteArray());
     } else {
         QCOMPARE(fake.texts().mid(1), QStringList{done(imported.size(), answer == QMessageBox::Yes ? 1 : 0)});
-        QCOMPARE(main->book().files().load(kGroup), main->book().contacts());
+        QCOMPARE(groupondisk::read(main->book().folder(), kGroup), main->book().contacts());
     }
 }
 

@@ -4,6 +4,7 @@
 #include "contacts/contactbook.h"
 #include "contacts/csvimport.h"
 #include "tests/support/groupfixture.h"
+#include "tests/support/groupondisk.h"
 #include "tests/support/programfolder.h"
 
 #include <QtTest>
@@ -293,7 +294,7 @@ void CsvImportRulesTest::fileContents()
     QCOMPARE(rendered(import.book.contacts()), expected);
     QCOMPARE(import.book.tickedCount(), 0);
     // The group file holds what the list shows.
-    QCOMPARE(rendered(import.book.files().load(kGroup)), renderedTrimmed(import.book.contacts()));
+    QCOMPARE(rendered(groupondisk::read(import.book.folder(), kGroup)), renderedTrimmed(import.book.contacts()));
 }
 
 void CsvImportRulesTest::badUtf8Lines_askedBeforeAnything_data()
@@ -362,7 +363,7 @@ void CsvImportRulesTest::badUtf8Lines_askedBeforeAnything()
     QCOMPARE(result.outcome, csvimport::Result::Outcome::Imported);
     QCOMPARE(result.skipped, skipped);
     QCOMPARE(rendered(import.book.contacts()), QStringList{QStringLiteral("555|555")} + imported);
-    QCOMPARE(import.book.contacts(), import.book.files().load(kGroup));
+    QCOMPARE(import.book.contacts(), groupondisk::read(import.book.folder(), kGroup));
 }
 
 void CsvImportRulesTest::charactersOutsideCodePage_asked()
@@ -387,7 +388,7 @@ void CsvImportRulesTest::charactersOutsideCodePage_asked()
         QCOMPARE(rendered(import.book.contacts()),
                  (QStringList{QStringLiteral("555|555"), QStringLiteral("1|Анна ?"), QStringLiteral("2|Борис"),
                               QStringLiteral("3|?мега ?"), QStringLiteral("4 ?|Вера")}));
-        QCOMPARE(import.book.contacts(), import.book.files().load(kGroup));
+        QCOMPARE(import.book.contacts(), groupondisk::read(import.book.folder(), kGroup));
     }
 }
 
@@ -448,13 +449,13 @@ void CsvImportRulesTest::appendsToTheWholeGroupInOneWrite()
     QCOMPARE(appended[0][1].toInt(), 3);
     QCOMPARE(rowsWhenAppended, QList<qsizetype>{2});  // the new rows come with one signal, after the write
     QCOMPARE(import.book.tickedCount(), 1);
-    QCOMPARE(import.book.contacts(), import.book.files().load(kGroup));
+    QCOMPARE(import.book.contacts(), groupondisk::read(import.book.folder(), kGroup));
     QVERIFY(import.folder.readGroup(kGroup).startsWith("[1]\r\nTelefon=1\r\nFio="));
     for (qsizetype row = 0; row < import.book.count(); ++row)
         QCOMPARE(import.book.contact(row).section, int(row));
     // A tick after the import lands in the file.
     import.book.setTick(3, true);
-    QCOMPARE(import.book.files().load(kGroup).at(3).checked, true);
+    QCOMPARE(groupondisk::read(import.book.folder(), kGroup).at(3).checked, true);
 }
 
 void CsvImportRulesTest::separatorGuess_data()

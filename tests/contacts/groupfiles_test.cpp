@@ -1,4 +1,6 @@
 #include "contacts/groupfiles.h"
+#include "contacts/contact.h"
+#include "contacts/groupfile.h"
 #include "contacts/inidocument.h"
 #include "tests/support/programfolder.h"
 
@@ -14,8 +16,8 @@ private Q_SLOTS:
     void capitalExtension();
     void load_data();
     void load();
-    void writeTicks_data();
-    void writeTicks();
+    void saveTicks_data();
+    void saveTicks();
     void rewrite();
     void append_data();
     void append();
@@ -36,6 +38,17 @@ private Q_SLOTS:
 static Contact contact(const char* phone, const char* fio, bool checked, int section = -1)
 {
     return Contact{QString::fromUtf8(phone), QString::fromUtf8(fio), checked, section};
+}
+
+// The contacts of the group as the program reads them.
+static ContactList loaded(const GroupFiles& files, const QString& group)
+{
+    GroupFile file(files);
+    file.load(group);
+    ContactList contacts;
+    for (qsizetype row = 0; row < file.count(); ++row)
+        contacts.append(Contact{file.phone(row), file.fio(row), file.ticked(row), file.section(row)});
+    return contacts;
 }
 
 static QList<int> sectionsOf(const ContactList& contacts)
@@ -71,9 +84,9 @@ void GroupFilesTest::capitalExtension()
     folder.write(QStringLiteral("Base/Old.DAT"), "[1]\r\nTelefon=1\r\n");
     const GroupFiles files(folder.base());
     QCOMPARE(files.discover(), QStringList{QStringLiteral("Old")});
-    QCOMPARE(files.load(QStringLiteral("Old")).size(), 1);
-    files.append(QStringLiteral("Old"), QStringLiteral("2"), QStringLiteral("b"));
-    QCOMPARE(files.load(QStringLiteral("Old")).size(), 2);
+    QCOMPARE(loaded(files, QStringLiteral("Old")).size(), 1);
+    GroupFile(files).append(QStringLiteral("Old"), QStringLiteral("2"), QStringLiteral("b"));
+    QCOMPARE(loaded(files, QStringLiteral("Old")).size(), 2);
     QVERIFY(!folder.exists(QStringLiteral("Base/Old.dat")));
     QVERIFY_THROWS_EXCEPTION(FileError, files.create(QStringLiteral("Old")));
 }
@@ -118,57 +131,69 @@ void GroupFilesTest::load()
     QFETCH(QList<int>, sections);
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), file);
-    const ContactList loaded = GroupFiles(folder.base()).load(QStringLiteral("g"));
-    QCOMPARE(loaded, expected);
-    QCOMPARE(sectionsOf(loaded), sections);
+    const ContactList contacts = loaded(GroupFiles(folder.base()), QStringLiteral("g"));
+    QCOMPARE(contacts, expected);
+    QCOMPARE(sectionsOf(contacts), sections);
 }
 
-void GroupFilesTest::writeTicks_data()
+void GroupFilesTest::saveTicks_data()
 {
     QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("row");  // ticked, or unticked when it was ticked
     QTest::addColumn<QByteArray>("saved");
 
-    QTest::newRow("every section") << QByteArray("[1]\nTelefon=1\nX=keep\n[2]\nTelefon=2\nChecked=1\n") << -1
-                                   << QByteArray(
-                                          "[1]\r\nTelefon=1\r\nX=keep\r\nChecked=1\r\n\r\n"
-                                          "[2]\r\nTelefon=2\r\nChecked=0\r\n\r\n");
-    QTest::newRow("first rows only") << QByteArray("[1]\n[2]\nChecked=1\n") << 1
-                                     << QByteArray("[1]\r\nChecked=1\r\n\r\n[2]\r\nChecked=1\r\n\r\n");
-    // The file lost a contact since it was read: its tick has nowhere to go.
-    QTest::newRow("missing section never created")
-        << QByteArray("[1]\n") << -1 << QByteArray("[1]\r\nChecked=1\r\n\r\n");
-    QTest::newRow("sections by place, not by number") << QByteArray("[5]\n[6]\nChecked=1\n") << -1
+    QTest::newRow("every section gets its tick")
+        << QByteArray("[1]\nTelefon=1\nX=keep\n[2]\nTelefon=2\nChecked=1\n") << 0
+        << QByteArray(
+               "[1]\r\nTelefon=1\r\nX=keep\r\nChecked=1\r\n\r\n"
+               "[2]\r\nTelefon=2\r\nChecked=1\r\n\r\n");
+    QTest::newRow("sections by place, not by number") << QByteArray("[5]\n[6]\nChecked=1\n") << 1
                                                       << QByteArray(
-                                                             "[5]\r\nChecked=1\r\n\r\n"
+                                                             "[5]\r\nChecked=0\r\n\r\n"
                                                              "[6]\r\nChecked=0\r\n\r\n");
-    QTest::newRow("numbers in reverse") << QByteArray("[2]\nChecked=0\n[1]\nChecked=1\n") << -1
-                                        << QByteArray("[2]\r\nChecked=1\r\n\r\n[1]\r\nChecked=0\r\n\r\n");
+    QTest::newRow("numbers in reverse") << QByteArray("[2]\nChecked=0\n[1]\nChecked=1\n") << 0
+                                        << QByteArray("[2]\r\nChecked=1\r\n\r\n[1]\r\nChecked=1\r\n\r\n");
+    // The first [1] is shown by no row: it keeps no tick.
+    QTest::newRow("repeated name") << QByteArray("[1]\nTelefon=1\n[2]\n[1]\nTelefon=3\n") << 2
+                                   << QByteArray(
+                                          "[1]\r\nTelefon=1\r\n\r\n[2]\r\nChecked=0\r\n\r\n"
+                                          "[1]\r\nTelefon=3\r\nChecked=1\r\n\r\n");
 }
 
-void GroupFilesTest::writeTicks()
+void GroupFilesTest::saveTicks()
 {
     QFETCH(QByteArray, file);
-    QFETCH(int, count);
+    QFETCH(int, row);
     QFETCH(QByteArray, saved);
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), file);
-    GroupFiles(folder.base())
-        .writeTicks(QStringLiteral("g"), {contact("", "", true, 0), contact("", "", false, 1)}, count);
+    const GroupFiles files(folder.base());
+    GroupFile group(files);
+    group.load(QStringLiteral("g"));
+    group.putTick(row, !group.ticked(row));
+    group.saveTicks();
     QCOMPARE(folder.readGroup(QStringLiteral("g")), saved);
+    QCOMPARE(group.stamp(), regularfile::stampOf(folder.groupPath(QStringLiteral("g"))));
 }
 
 void GroupFilesTest::rewrite()
 {
     ProgramFolder folder;
-    folder.writeGroup(QStringLiteral("g"), "[7]\nTelefon=old\nExtra=x\n");
+    folder.writeGroup(
+        QStringLiteral("g"),
+        "[7]\nTelefon=1\nFio=a\nChecked=1\nExtra=x\n[x]\nTelefon=old\n[2]\nTelefon=3\nFio=\xE2\nChecked=1\n");
     const GroupFiles files(folder.base());
-    files.rewrite(QStringLiteral("g"), {contact("1", "a", true), contact("2", "b", false), contact("3", "в", true)});
+    GroupFile group(files);
+    group.load(QStringLiteral("g"));
+    group.removeRows({1});
+    group.rewrite();
     QCOMPARE(folder.readGroup(QStringLiteral("g")),
              QByteArray("[1]\r\nTelefon=1\r\nFio=a\r\nChecked=1\r\n\r\n"
-                        "[2]\r\nTelefon=2\r\nFio=b\r\nChecked=0\r\n\r\n"
-                        "[3]\r\nTelefon=3\r\nFio=\xE2\r\nChecked=1\r\n\r\n"));
-    files.rewrite(QStringLiteral("g"), {});
+                        "[2]\r\nTelefon=3\r\nFio=\xE2\r\nChecked=1\r\n\r\n"));
+    QCOMPARE(group.count(), 2);
+    QCOMPARE(group.phone(1), QStringLiteral("3"));
+    group.removeRows({0, 1});
+    group.rewrite();
     QCOMPARE(folder.readGroup(QStringLiteral("g")), QByteArray());
     QVERIFY(QDir(folder.base()).entryList(QDir::Files).size() == 1);  // no temporary file left behind
 }
@@ -196,14 +221,19 @@ void GroupFilesTest::append()
     else
         folder.makeBase();
     const GroupFiles files(folder.base());
-    const int section = files.append(QStringLiteral("g"), QStringLiteral("5"), QStringLiteral("n"));
+    GroupFile group(files);
+    group.load(QStringLiteral("g"));
+    group.append(QStringLiteral("g"), QStringLiteral("5"), QStringLiteral("n"));
     const QByteArray saved = folder.readGroup(QStringLiteral("g"));
     QVERIFY2(saved.endsWith(added), saved.constData());
     QCOMPARE(saved, IniDocument::parse(file).serialize() + added);
-    // The new contact is the last one, and shows the section appended.
-    const ContactList loaded = files.load(QStringLiteral("g"));
-    QCOMPARE(section, int(loaded.size()) - 1);
-    QCOMPARE(loaded.last().section, section);
+    // The held rows follow: the new contact is the last one and shows the section
+    // appended, and the file is held as written.
+    const ContactList contacts = loaded(files, QStringLiteral("g"));
+    QCOMPARE(group.count(), contacts.size());
+    QCOMPARE(group.section(group.count() - 1), int(contacts.size()) - 1);
+    QCOMPARE(group.phone(group.count() - 1), QStringLiteral("5"));
+    QCOMPARE(group.stamp(), regularfile::stampOf(folder.groupPath(QStringLiteral("g"))));
 }
 
 void GroupFilesTest::update()
@@ -211,8 +241,9 @@ void GroupFilesTest::update()
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), "[1]\nTelefon=1\nFio=a\nChecked=1\n[2]\nChecked=1\n");
     const GroupFiles files(folder.base());
-    QVERIFY(files.update(QStringLiteral("g"), 0, QStringLiteral("10"), QStringLiteral("b")));
-    QVERIFY(files.update(QStringLiteral("g"), 1, QStringLiteral("20"), QStringLiteral("c")));
+    GroupFile group(files);
+    QVERIFY(group.edit(QStringLiteral("g"), 0, QStringLiteral("10"), QStringLiteral("b")));
+    QVERIFY(group.edit(QStringLiteral("g"), 1, QStringLiteral("20"), QStringLiteral("c")));
     QCOMPARE(folder.readGroup(QStringLiteral("g")),
              QByteArray("[1]\r\nTelefon=10\r\nFio=b\r\nChecked=1\r\n\r\n"
                         "[2]\r\nChecked=1\r\nFio=c\r\nTelefon=20\r\n\r\n"));
@@ -222,7 +253,8 @@ void GroupFilesTest::updatePastTheEnd()
 {
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), "; note\n[1]\n");
-    QVERIFY(!GroupFiles(folder.base()).update(QStringLiteral("g"), 1, QStringLiteral("1"), QStringLiteral("a")));
+    const GroupFiles files(folder.base());
+    QVERIFY(!GroupFile(files).edit(QStringLiteral("g"), 1, QStringLiteral("1"), QStringLiteral("a")));
     QCOMPARE(folder.readGroup(QStringLiteral("g")), QByteArray("; note\n[1]\n"));
 }
 
@@ -257,9 +289,11 @@ void GroupFilesTest::unreadableFileIsAnError()
     ProgramFolder folder;
     QDir().mkpath(folder.base() + QStringLiteral("x.dat"));  // exists, but can't be read as a file
     const GroupFiles files(folder.base());
-    QVERIFY_THROWS_EXCEPTION(FileError, files.load(QStringLiteral("x")));
-    QVERIFY_THROWS_EXCEPTION(FileError, files.writeTicks(QStringLiteral("x"), {}));
-    QVERIFY_THROWS_EXCEPTION(FileError, files.append(QStringLiteral("x"), QStringLiteral("1"), QStringLiteral("a")));
+    GroupFile group(files);
+    QVERIFY_THROWS_EXCEPTION(FileError, group.load(QStringLiteral("x")));
+    group.holdEmpty(QStringLiteral("x"), std::nullopt);
+    QVERIFY_THROWS_EXCEPTION(FileError, group.saveTicks());
+    QVERIFY_THROWS_EXCEPTION(FileError, group.append(QStringLiteral("x"), QStringLiteral("1"), QStringLiteral("a")));
     QVERIFY(QFileInfo(folder.base() + QStringLiteral("x.dat")).isDir());
 }
 
@@ -268,8 +302,8 @@ void GroupFilesTest::outsideTheCodePage()
     ProgramFolder folder;
     folder.makeBase();
     const GroupFiles files(folder.base());
-    files.append(QStringLiteral("g"), QStringLiteral("+7"), QStringLiteral("Zoë 李"));
-    QCOMPARE(files.load(QStringLiteral("g")).value(0).fio, QStringLiteral("Zo? ?"));
+    GroupFile(files).append(QStringLiteral("g"), QStringLiteral("+7"), QStringLiteral("Zoë 李"));
+    QCOMPARE(loaded(files, QStringLiteral("g")).value(0).fio, QStringLiteral("Zo? ?"));
 }
 
 void GroupFilesTest::discover_onlyRegularFiles()
@@ -299,10 +333,13 @@ void GroupFilesTest::nonRegularGroupFile_neverOpened()
     QVERIFY(QFile::link(QStringLiteral("/dev/zero"), base + QStringLiteral("zero.dat")));
     const GroupFiles files(base);
     for (const QString& group : {QStringLiteral("fifo"), QStringLiteral("zero")}) {
-        QVERIFY_THROWS_EXCEPTION(FileError, files.load(group));
-        QVERIFY_THROWS_EXCEPTION(FileError, files.writeTicks(group, {contact("1", "a", true)}));
-        QVERIFY_THROWS_EXCEPTION(FileError, files.append(group, QStringLiteral("1"), QStringLiteral("a")));
-        QVERIFY_THROWS_EXCEPTION(FileError, files.update(group, 0, QStringLiteral("1"), QStringLiteral("a")));
+        GroupFile file(files);
+        QVERIFY_THROWS_EXCEPTION(FileError, file.load(group));
+        // Held as the file it was, then found to be something else: never written over.
+        file.holdEmpty(group, regularfile::Stamp{});
+        QVERIFY_THROWS_EXCEPTION(FileError, file.saveTicks());
+        QVERIFY_THROWS_EXCEPTION(FileError, file.append(group, QStringLiteral("1"), QStringLiteral("a")));
+        QVERIFY_THROWS_EXCEPTION(FileError, file.edit(group, 0, QStringLiteral("1"), QStringLiteral("a")));
     }
     struct stat info {};
     QCOMPARE(::lstat(QFile::encodeName(base + QStringLiteral("fifo.dat")).constData(), &info), 0);
@@ -326,10 +363,8 @@ void GroupFilesTest::lineBreakInAContact_writesNothing_data()
                                    << "Ivan";
     QTest::newRow("update, name") << "update"
                                   << "7" << masking;
-    QTest::newRow("rewrite, name") << "rewrite"
-                                   << "7" << masking;
-    QTest::newRow("rewrite, NUL in phone")
-        << "rewrite" << (QStringLiteral("7") + QChar(0) + QStringLiteral("8")) << "Ivan";
+    QTest::newRow("append, NUL in phone")
+        << "append" << (QStringLiteral("7") + QChar(0) + QStringLiteral("8")) << "Ivan";
 }
 
 void GroupFilesTest::lineBreakInAContact_writesNothing()
@@ -342,13 +377,14 @@ void GroupFilesTest::lineBreakInAContact_writesNothing()
     folder.writeGroup(QStringLiteral("g"), before);
     const GroupFiles files(folder.base());
     const QString g = QStringLiteral("g");
+    GroupFile group(files);
+    group.load(g);
     if (operation == QLatin1String("append"))
-        QVERIFY_THROWS_EXCEPTION(FileError, files.append(g, phone, fio));
-    else if (operation == QLatin1String("update"))
-        QVERIFY_THROWS_EXCEPTION(FileError, files.update(g, 1, phone, fio));
+        QVERIFY_THROWS_EXCEPTION(FileError, group.append(g, phone, fio));
     else
-        QVERIFY_THROWS_EXCEPTION(FileError, files.rewrite(g, {contact("111", "A", true), Contact{phone, fio, false}}));
+        QVERIFY_THROWS_EXCEPTION(FileError, group.edit(g, 1, phone, fio));
     QCOMPARE(folder.readGroup(g), before);
+    QCOMPARE(group.phone(1), QStringLiteral("222"));
 }
 
 void GroupFilesTest::nameTaken_data()

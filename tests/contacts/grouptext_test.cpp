@@ -4,8 +4,12 @@
 #include "contacts/codepage.h"
 #include "contacts/inidocument.h"
 
+#include "tests/support/groupondisk.h"
+
 #include <QRandomGenerator>
 #include <QTest>
+
+#include <limits>
 
 namespace {
 
@@ -40,12 +44,55 @@ QByteArray writtenByDocument(const QByteArray& raw, qsizetype count)
     IniDocument doc = IniDocument::parse(raw);
     const Expected e = readByDocument(doc);
     for (qsizetype i = 0; i < std::min<qsizetype>(count, e.sections.size()); ++i)
-        doc.writeBoolAt(e.sections[i], "Checked", e.ticks[i]);
+        groupondisk::setChecked(doc, e.sections[i], e.ticks[i]);
     return doc.serialize();
+}
+
+// The document's edit of the contact in `section` (the values go to the last section of
+// its name), and its addition of a contact after the greatest section number.
+QByteArray editedByDocument(const QByteArray& raw, qsizetype section, const QByteArray& phone, const QByteArray& fio)
+{
+    IniDocument doc = IniDocument::parse(raw);
+    const QByteArray name = doc.sections()[section].name;
+    doc.setValue(name, "Fio", fio);
+    doc.setValue(name, "Telefon", phone);
+    return doc.serialize();
+}
+
+QByteArray appendedByDocument(const QByteArray& raw, const QByteArray& phone, const QByteArray& fio)
+{
+    IniDocument doc = IniDocument::parse(raw);
+    qulonglong next = 1;
+    for (const auto& section : doc.sections()) {
+        bool ok = false;
+        const qulonglong number = section.name.toULongLong(&ok, 10);
+        if (ok && number < std::numeric_limits<qulonglong>::max() && number + 1 > next && !section.name.startsWith('+'))
+            next = number + 1;
+    }
+    while (doc.hasSection(QByteArray::number(next)))
+        ++next;
+    doc.appendSection(QByteArray::number(next)).entries = {{"Telefon", phone, true}, {"Fio", fio, true}};
+    return doc.serialize();
+}
+
+// An edit of every contact and an addition, as the document makes them.
+void compareChangesWithDocument(const QByteArray& raw)
+{
+    const qsizetype sections = IniDocument::parse(raw).sectionCount();
+    for (qsizetype i = 0; i < sections; ++i) {
+        const grouptext::Change change = grouptext::edited(raw, i, " 9 ", "\xc0=");
+        QVERIFY(change.made);
+        QCOMPARE(change.bytes, editedByDocument(raw, i, " 9 ", "\xc0="));
+    }
+    QVERIFY(!grouptext::edited(raw, sections, "9", "a").made);
+    const grouptext::Change added = grouptext::appended(raw, "9", "a");
+    QVERIFY(added.made);
+    QCOMPARE(added.bytes, appendedByDocument(raw, "9", "a"));
 }
 
 void compareWithDocument(const QByteArray& raw)
 {
+    compareChangesWithDocument(raw);
     const grouptext::Text text = grouptext::read(raw);
     const Expected e = readByDocument(IniDocument::parse(raw));
     QCOMPARE(text.places.size(), e.sections.size());
@@ -99,6 +146,8 @@ void GroupTextTest::read_asTheDocumentReadsAndWrites_data()
     QTest::newRow("a NUL ends the text") << QByteArray("[1]\r\nTelefon=1\r\n\0[2]\r\nTelefon=2\r\n", 32);
     QTest::newRow("keys in other letters, repeated")
         << QByteArray("[1]\r\ntelefon=1\r\nTELEFON=2\r\nfIo=a\r\nFio=b\r\nChecked=1\r\nChecked\r\n");
+    QTest::newRow("numbers an added contact passes")
+        << QByteArray("[02]\r\n[x]\r\n[+7]\r\n[ 3 ]\r\nTelefon=3\r\n[0004]\r\nFio=4\r\n");
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("no section") << QByteArray("Telefon=1\r\n");
 }
@@ -138,8 +187,8 @@ void GroupTextTest::tickByte_flipped_isTheDocumentsWriteOfThatTick()
     text.bytes[text.places[1].tickAt] = '0';
     IniDocument doc = IniDocument::parse(raw);
     // The first section keeps no tick: no contact shows it.
-    doc.writeBoolAt(1, "Checked", false);
-    doc.writeBoolAt(2, "Checked", false);
+    groupondisk::setChecked(doc, 1, false);
+    groupondisk::setChecked(doc, 2, false);
     QCOMPARE(text.bytes, doc.serialize());
     // The rows of a repeated name share the tick of the section they show.
     QCOMPARE(text.places[0].tickAt, text.places[2].tickAt);

@@ -7,6 +7,7 @@
 #include "app/gui/mainwindow.h"
 #include "app/gui/programwindows.h"
 #include "contacts/contactbook.h"
+#include "contacts/groupfile.h"
 #include "contacts/groupfiles.h"
 #include "contacts/gui/contactlistmodel.h"
 #include "contacts/gui/csvimportdialog.h"
@@ -14,6 +15,7 @@
 #include "tests/faults/faultcontacts.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/filesizelimit.h"
+#include "tests/support/groupondisk.h"
 #include "tests/support/programdialogs.h"
 #include "tests/support/programfolder.h"
 
@@ -124,7 +126,7 @@ void FaultsTest::failedSaveLeavesTheFile()
     if (settings)
         folder.write(QStringLiteral("Settings.ini"), "[Settings]\r\nServer=old.example\r\nPort=1\r\n\r\n");
     else
-        GroupFiles(folder.base()).rewrite(QStringLiteral("g"), faultContacts(3, QStringLiteral("old")));
+        groupondisk::rewrite(folder.base(), QStringLiteral("g"), faultContacts(3, QStringLiteral("old")));
     const QByteArray before = readAll(file);
     const QStringList entriesBefore = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 
@@ -205,9 +207,11 @@ void FaultsTest::brokenPathsFail()
         QVERIFY(QFileInfo(settingsPath).isDir());
         return;
     }
-    expectFileError([&] { files.writeTicks(QStringLiteral("g"), contacts); });
-    expectFileError([&] { files.rewrite(QStringLiteral("g"), contacts); });
-    expectFileError([&] { files.append(QStringLiteral("g"), QStringLiteral("1"), QStringLiteral("2")); });
+    GroupFile file(files);
+    file.holdEmpty(QStringLiteral("g"), std::nullopt);
+    expectFileError([&] { file.saveTicks(); });
+    expectFileError([&] { groupondisk::rewrite(folder.base(), QStringLiteral("g"), contacts); });
+    expectFileError([&] { file.append(QStringLiteral("g"), QStringLiteral("1"), QStringLiteral("2")); });
     expectFileError([&] { files.create(QStringLiteral("g")); });
     QCOMPARE(failures, 4);
     QCOMPARE(folder.read(broken), before);
@@ -223,10 +227,10 @@ void FaultsTest::killedWhileSaving()
     ProgramFolder folder;
     folder.makeBase();
     const GroupFiles files(folder.base());
-    files.rewrite(QStringLiteral("b"), faultContacts(kContacts, QStringLiteral("B")));
+    groupondisk::rewrite(folder.base(), QStringLiteral("b"), faultContacts(kContacts, QStringLiteral("B")));
     const QByteArray versionB = readAll(folder.groupPath(QStringLiteral("b")));
     files.remove(QStringLiteral("b"));
-    files.rewrite(QStringLiteral("g"), faultContacts(kContacts, QStringLiteral("A")));
+    groupondisk::rewrite(folder.base(), QStringLiteral("g"), faultContacts(kContacts, QStringLiteral("A")));
     const QByteArray versionA = readAll(folder.groupPath(QStringLiteral("g")));
     QVERIFY(versionA.size() > 500000 && versionA != versionB);
 
@@ -269,7 +273,7 @@ void FaultsTest::killedWhileSaving()
         "%d kills (seed %u) during %lld completed saves: old or new every time (A %d, B %d); "
         "files in the contacts folder afterwards: %lld",
         kKills, seed, saves, sawA, sawB, qint64(left.size()));
-    QCOMPARE(files.load(QStringLiteral("g")).size(), kContacts);
+    QCOMPARE(groupondisk::read(folder.base(), QStringLiteral("g")).size(), kContacts);
 }
 
 void FaultsTest::fullDiskOnListWrite_listShowsTheFile_data()
@@ -289,7 +293,7 @@ void FaultsTest::fullDiskOnListWrite_listShowsTheFile()
     ProgramFolder folder;
     folder.makeBase();
     const ContactList contacts = faultContacts(3, QStringLiteral("t"));  // the first one ticked
-    GroupFiles(folder.base()).rewrite(QStringLiteral("g"), contacts);
+    groupondisk::rewrite(folder.base(), QStringLiteral("g"), contacts);
     folder.write(QStringLiteral("in.csv"), "1;a\r\n2;b\r\n");
     const QByteArray before = folder.readGroup(QStringLiteral("g"));
     ProgramWindows windows(folder.path());
@@ -334,7 +338,7 @@ void FaultsTest::fullDiskOnListWrite_listShowsTheFile()
     w->BaseModel->setData(w->BaseModel->index(2, 0), Qt::Checked, Qt::CheckStateRole);
     ContactList expected = contacts;
     expected[2].checked = true;
-    QCOMPARE(w->book().files().load(QStringLiteral("g")), expected);
+    QCOMPARE(groupondisk::read(folder.base(), QStringLiteral("g")), expected);
 }
 
 QTEST_MAIN(FaultsTest)

@@ -12,9 +12,11 @@
 // dialog's save with a proxy and no secrets.
 // Exit status: 0 done, 3 FileError (path and reason on standard output), 4 other failure.
 
+#include "contacts/groupfile.h"
 #include "contacts/groupfiles.h"
 #include "settings/settingsfile.h"
 #include "tests/faults/faultcontacts.h"
+#include "tests/support/groupondisk.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -90,18 +92,18 @@ int main(int argc, char* argv[])
     try {
         if (command == QLatin1String("ticks") && args.size() == 2) {
             const GroupFiles files(args[0]);
-            ContactList contacts = files.load(args[1]);
-            for (Contact& c : contacts)
-                c.checked = true;
-            files.writeTicks(args[1], contacts);
+            GroupFile file(files);
+            file.load(args[1]);
+            for (qsizetype row = 0; row < file.count(); ++row)
+                file.putTick(row, true);
+            file.saveTicks();
         } else if (command == QLatin1String("rewrite") && args.size() == 4) {
-            GroupFiles(args[0]).rewrite(args[1], faultContacts(args[2].toInt(), args[3]));
+            groupondisk::rewrite(args[0], args[1], faultContacts(args[2].toInt(), args[3]));
         } else if (command == QLatin1String("loop") && args.size() == 3) {
-            const GroupFiles files(args[0]);
             const ContactList a = faultContacts(args[2].toInt(), QStringLiteral("A"));
             const ContactList b = faultContacts(args[2].toInt(), QStringLiteral("B"));
             for (long n = 1;; ++n) {
-                files.rewrite(args[1], n % 2 ? b : a);
+                groupondisk::rewrite(args[0], args[1], n % 2 ? b : a);
                 out << "saved " << n << Qt::endl;
             }
         } else if (command == QLatin1String("settings") && args.size() == 1) {

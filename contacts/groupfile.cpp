@@ -1,0 +1,220 @@
+#include "contacts/groupfile.h"
+
+#include "contacts/codepage.h"
+#include "contacts/csvimport.h"
+#include "contacts/inidocument.h"
+
+#include <QDir>
+
+namespace {
+
+// The file's bytes as they are now (a missing file is an empty group).
+QByteArray readNow(const QString& path) { return regularfile::read(path).value_or(QByteArray()); }
+
+// A value as the file keeps it, in Windows-1251; one holding a line break or NUL would add
+// sections or entries that mask real ones, so nothing is written at all.
+QByteArray safeValue(const QString& path, const QString& value)
+{
+    QByteArray bytes = codepage::fromUnicode(value);
+    if (grouptext::holdsLineEnd(bytes))
+        throw inifile::unsafeTextError(path);
+    return bytes;
+}
+
+// How many rows the load's write of the ticks takes in: those up to the last ticked one.
+qsizetype rowsUpToLastTicked(const QList<grouptext::Place>& places)
+{
+    for (qsizetype i = places.size() - 1; i >= 0; --i) {
+        if (places[i].checked)
+            return i + 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void GroupFile::clear()
+{
+    m_group.clear();
+    m_text.clear();
+    m_rows.clear();
+    m_stamp.reset();
+    m_mayShareSections = false;
+}
+
+void GroupFile::hold(grouptext::Text text, const std::optional<regularfile::Stamp>& stamp)
+{
+    m_text = std::move(text.bytes);
+    m_rows = std::move(text.places);
+    m_stamp = stamp;
+    m_mayShareSections = false;
+    for (qsizetype row = 0; row < m_rows.size(); ++row) {
+        if (m_rows.at(row).section != row) {
+            m_mayShareSections = true;
+            break;
+        }
+    }
+}
+
+void GroupFile::load(const QString& group)
+{
+    clear();
+    const QString target = m_folder->pathOf(group);
+    regularfile::Stamp read;
+    const std::optional<QByteArray> raw = regularfile::read(target, regularfile::kNoLimit, &read);
+    if (!raw) {
+        m_group = group;  // a missing file is an empty group
+        return;
+    }
+    grouptext::Text text = grouptext::read(*raw);
+    if (text.tooLong)
+        throw FileError(QDir::toNativeSeparators(target), grouptext::tooLongReason());
+    std::optional<regularfile::Stamp> stamp = read;
+    // With every tick written the file would stay as it is: so it would with fewer.
+    const qsizetype ticks = rowsUpToLastTicked(text.places);
+    if (ticks > 0 && !text.asRead) {
+        const QByteArray back = grouptext::ticksWritten(*raw, ticks);
+        if (back != *raw) {
+            try {
+                std::optional<regularfile::Stamp> written;
+                inifile::writeBytes(target, back, &written);
+                stamp = written;
+            } catch (const FileError&) {
+                // The file holds these ticks already; nothing of the user's is lost.
+            }
+        }
+    }
+    hold(std::move(text), stamp);
+    m_group = group;
+}
+
+void GroupFile::holdEmpty(const QString& group, const std::optional<regularfile::Stamp>& stamp)
+{
+    clear();
+    m_group = group;
+    m_stamp = stamp;
+}
+
+void GroupFile::renamed(const QString& group, bool asHeld)
+{
+    m_group = group;
+    // The move changes the file's stamp, not what it holds.
+    if (asHeld)
+        m_stamp = regularfile::stampOf(path());
+}
+
+QByteArray GroupFile::phoneBytes(qsizetype row) const
+{
+    const grouptext::Place& p = m_rows.at(row);
+    return QByteArray::fromRawData(m_text.constData() + p.phoneAt, p.phoneLen);
+}
+
+QByteArray GroupFile::fioBytes(qsizetype row) const
+{
+    const grouptext::Place& p = m_rows.at(row);
+    return QByteArray::fromRawData(m_text.constData() + p.fioAt, p.fioLen);
+}
+
+QString GroupFile::phone(qsizetype row) const { return codepage::toUnicode(phoneBytes(row)); }
+
+QString GroupFile::fio(qsizetype row) const { return codepage::toUnicode(fioBytes(row)); }
+
+void GroupFile::putTick(qsizetype row, bool ticked)
+{
+    grouptext::Place& p = m_rows[row];
+    p.checked = ticked;
+    if (p.tickAt >= 0)
+        m_text.data()[p.tickAt] = ticked ? '1' : '0';
+}
+
+void GroupFile::saveTicks()
+{
+    if (m_group.isEmpty())
+        return;
+    const QString target = path();
+    // Only the file held is written over: something else in its place (a folder, a FIFO)
+    // is refused for the reason a read of it gives.
+    if (regularfile::stampOf(target) != m_stamp && !regularfile::isRegular(target))
+        regularfile::read(target);
+    // The held bytes are the file's with every row's tick set: they are the write.
+    inifile::writeBytes(target, m_text, &m_stamp);
+}
+
+void GroupFile::saveAndHold(const QString& group, const QByteArray& bytes)
+{
+    std::optional<regularfile::Stamp> written;
+    inifile::writeBytes(m_folder->pathOf(group), bytes, &written);
+    if (group != m_group)
+        return;
+    grouptext::Text text = grouptext::read(bytes);
+    if (text.tooLong) {
+        // Rows can't show it: the held rows stay, and the next change reads the file
+        // again (and refuses it).
+        m_stamp.reset();
+        return;
+    }
+    hold(std::move(text), written);
+}
+
+bool GroupFile::edit(const QString& group, int section, const QString& phone, const QString& fio)
+{
+    const QString target = m_folder->pathOf(group);
+    const QByteArray raw = readNow(target);
+    const grouptext::Change change = grouptext::edited(raw, section, safeValue(target, phone), safeValue(target, fio));
+    if (!change.made)
+        return false;
+    saveAndHold(group, change.bytes);
+    return true;
+}
+
+void GroupFile::append(const QString& group, const QString& phone, const QString& fio)
+{
+    const QString target = m_folder->pathOf(group);
+    const QByteArray raw = readNow(target);
+    const grouptext::Change change = grouptext::appended(raw, safeValue(target, phone), safeValue(target, fio));
+    if (change.tooLong)
+        throw FileError(QDir::toNativeSeparators(target), grouptext::tooLongReason());
+    saveAndHold(group, change.bytes);
+}
+
+void GroupFile::removeRows(const QList<int>& rows)
+{
+    qsizetype kept = 0;
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (next < rows.size() && rows[next] == i) {
+            ++next;
+            continue;
+        }
+        m_rows[kept++] = m_rows[i];
+    }
+    m_rows.resize(kept);
+    m_rows.squeeze();
+}
+
+void GroupFile::rewrite(const csvimport::ImportedContacts* added)
+{
+    const QString target = path();
+    const qsizetype old = m_rows.size();
+    const qsizetype total = old + (added ? added->size() : 0);
+    QByteArray text;
+    QList<grouptext::Place> places;
+    // Neither the imported values nor those read from the file's lines hold a line break.
+    const bool safe = grouptext::rewritten(
+        total,
+        [&](qsizetype row) {
+            if (row >= old)
+                return grouptext::Values{added->phone(row - old), added->fio(row - old), false, true};
+            return grouptext::Values{phoneBytes(row), fioBytes(row), m_rows.at(row).checked, true};
+        },
+        &text, &places);
+    if (!safe)
+        throw inifile::unsafeTextError(target);
+    std::optional<regularfile::Stamp> written;
+    inifile::writeBytes(target, text, &written);
+    // The file holds them: now the rows. Row i stands for section i of the bytes written.
+    m_text = std::move(text);
+    m_rows = std::move(places);
+    m_stamp = written;
+    m_mayShareSections = false;
+}
