@@ -1,0 +1,253 @@
+// The contact book's deletions kept for «Восстановить удалённое», and their restore.
+#include "contacts/contactbook.h"
+
+#include "contacts/inidocument.h"
+
+#include <QDir>
+#include <QHash>
+
+#include <algorithm>
+
+#include <cerrno>
+
+namespace {
+
+QByteArray pairKey(const QByteArray& phone, const QByteArray& fio) { return phone + '\x01' + fio + '\x02'; }
+
+}  // namespace
+
+void ContactBook::dropGroupFile(const QString& group)
+{
+    const QString path = m_files.pathOf(group);
+    if (!m_deleted) {
+        try {
+            m_files.remove(group);
+        } catch (const FileError&) {
+            // Without a store a failure only leaves the group listed.
+        }
+        return;
+    }
+    // A file another program took away leaves nothing to keep.
+    if (regularfile::exists(path))
+        m_deleted->keepGroup(group, path);
+}
+
+quint64 ContactBook::keepRemoved(QList<int> rows)
+{
+    if (!m_deleted || rows.isEmpty() || m_shownGroup.isEmpty())
+        return 0;
+    std::sort(rows.begin(), rows.end());
+    const auto values = [this](qsizetype row) {
+        const grouptext::Place& p = m_rows.at(row);
+        // Copies: the held text changes with the write that follows.
+        const QByteArray phone = phoneBytes(p);
+        const QByteArray fio = fioBytes(p);
+        return grouptext::Values{QByteArray(phone.constData(), phone.size()), QByteArray(fio.constData(), fio.size()),
+                                 p.checked, false};
+    };
+    const auto neighbour = [&](qsizetype row) {
+        DeletedStore::Neighbour n;
+        if (row < 0 || row >= m_rows.size())
+            return n;
+        const grouptext::Values v = values(row);
+        return DeletedStore::Neighbour{true, v.phone, v.fio};
+    };
+    QList<DeletedStore::Run> runs;
+    qsizetype i = 0;
+    while (i < rows.size()) {
+        qsizetype j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
+            ++j;
+        DeletedStore::Run run;
+        run.before = neighbour(rows[i] - 1);
+        run.after = neighbour(rows[j] + 1);
+        for (qsizetype k = i; k <= j; ++k)
+            run.contacts.append(values(rows[k]));
+        runs.append(std::move(run));
+        i = j + 1;
+    }
+    return m_deleted->keepContacts(m_shownGroup, runs);
+}
+
+void ContactBook::forgetKept(quint64 id)
+{
+    if (!m_deleted || id == 0)
+        return;
+    try {
+        m_deleted->forget(id);
+    } catch (const FileError&) {
+        // A restore of it brings back what the group still holds: nothing is lost.
+    }
+}
+
+void ContactBook::clearDeletions()
+{
+    if (m_deleted)
+        m_deleted->clear();
+}
+
+ContactBook::Restored ContactBook::restoreLastDeletion()
+{
+    if (!m_deleted)
+        return {};
+    const std::optional<DeletedStore::Entry> last = m_deleted->last();
+    if (!last)
+        return {};
+    return last->kind == DeletedStore::Kind::Group ? restoreGroup(*last) : restoreContacts(*last);
+}
+
+ContactBook::Restored ContactBook::restoreGroup(const DeletedStore::Entry& entry)
+{
+    const QString kept = m_deleted->groupFile(entry);
+    if (!regularfile::exists(kept)) {
+        // Its file went astray: the deletion is of no use any more.
+        forgetKept(entry.id);
+        throw FileError(QDir::toNativeSeparators(kept), systemreason::ofError(ENOENT));
+    }
+    // A name taken since (by a new group or another program) is never replaced.
+    QString name = entry.group;
+    for (int n = 2; regularfile::exists(m_files.pathOf(name)) || m_files.nameTaken(name); ++n)
+        name = QStringLiteral("%1 (%2)").arg(entry.group).arg(n);
+    m_deleted->unlist(entry.id);
+    try {
+        moveFileNoReplace(kept, m_files.pathOf(name));
+    } catch (const FileError&) {
+        try {
+            m_deleted->relist(entry);
+        } catch (const FileError&) {
+            // The file stays where it was kept; only the list of deletions lost it.
+        }
+        throw;
+    }
+    m_groups = m_files.discover();
+    m_selected = int(m_groups.indexOf(name));
+    Q_EMIT groupsReset();
+    load(true);
+    return Restored{Restored::What::Group, name, entry.group, 0, 0};
+}
+
+QList<qsizetype> ContactBook::placesOf(const QList<DeletedStore::Run>& runs) const
+{
+    const qsizetype count = m_rows.size();
+    const auto key = [this](qsizetype row) {
+        const grouptext::Place& p = m_rows.at(row);
+        return pairKey(phoneBytes(p), fioBytes(p));
+    };
+    const auto is = [&](qsizetype row, const DeletedStore::Neighbour& n) {
+        return row >= 0 && row < count && key(row) == pairKey(n.phone, n.fio);
+    };
+    // Two neighbours side by side, found by the pair of them; built only when needed.
+    QHash<QByteArray, qsizetype> pairs;
+    const bool anyInside = std::any_of(runs.cbegin(), runs.cend(),
+                                       [](const DeletedStore::Run& r) { return r.before.present && r.after.present; });
+    if (anyInside) {
+        for (qsizetype row = count - 2; row >= 0; --row)
+            pairs.insert(key(row) + key(row + 1), row + 1);
+    }
+    QList<qsizetype> places;
+    for (const DeletedStore::Run& run : runs) {
+        qsizetype at = -1;
+        if (!run.before.present && !run.after.present)
+            at = count == 0 ? 0 : -1;
+        else if (!run.before.present)
+            at = is(0, run.after) ? 0 : -1;
+        else if (!run.after.present)
+            at = is(count - 1, run.before) ? count : -1;
+        else
+            at = pairs.value(pairKey(run.before.phone, run.before.fio) + pairKey(run.after.phone, run.after.fio), -1);
+        places.append(at);
+    }
+    return places;
+}
+
+ContactBook::Restored ContactBook::restoreContacts(const DeletedStore::Entry& entry)
+{
+    const QString& group = entry.group;
+    if (!m_groups.contains(group) || !regularfile::exists(m_files.pathOf(group)))
+        showWhatIsThere();
+    if (!m_groups.contains(group))
+        return Restored{Restored::What::GroupMissing, group, group, 0, 0};
+    QList<DeletedStore::Run> runs;
+    try {
+        runs = m_deleted->contactsOf(entry);
+    } catch (const FileError&) {
+        // Its file is gone or damaged: the deletion can't be brought back.
+        forgetKept(entry.id);
+        throw;
+    }
+    if (m_shownGroup != group) {
+        m_selected = int(m_groups.indexOf(group));
+        Q_EMIT selectionChanged(m_selected);
+        load(false);
+        if (m_shownGroup != group)
+            return Restored{Restored::What::NotRead, group, group, 0, 0};
+    }
+    ensureCurrent(group);
+
+    // The new order: each old row (>= 0) and each restored contact (-1 - its index).
+    const QList<qsizetype> places = placesOf(runs);
+    QList<grouptext::Values> back;
+    QList<QList<qsizetype>> atRow(m_rows.size() + 1);
+    QList<qsizetype> atEnd;
+    for (qsizetype r = 0; r < runs.size(); ++r) {
+        QList<qsizetype>& into = places[r] >= 0 ? atRow[places[r]] : atEnd;
+        for (const grouptext::Values& v : runs[r].contacts) {
+            into.append(-1 - back.size());
+            back.append(v);
+        }
+    }
+    QList<qsizetype> order;
+    order.reserve(m_rows.size() + back.size());
+    for (qsizetype row = 0; row <= m_rows.size(); ++row) {
+        order.append(atRow[row]);
+        if (row < m_rows.size())
+            order.append(row);
+    }
+    order.append(atEnd);
+
+    const QString path = m_files.pathOf(group);
+    QByteArray text;
+    QList<grouptext::Place> rows;
+    std::optional<regularfile::Stamp> stamp;
+    m_deleted->unlist(entry.id);
+    try {
+        const bool safe = grouptext::rewritten(
+            order.size(),
+            [&](qsizetype i) {
+                const qsizetype from = order.at(i);
+                if (from < 0)
+                    return back.at(-1 - from);
+                const grouptext::Place& p = m_rows.at(from);
+                return grouptext::Values{phoneBytes(p), fioBytes(p), p.checked, p.phoneLen >= 0};
+            },
+            &text, &rows);
+        if (!safe)
+            throw inifile::unsafeTextError(path);
+        inifile::writeBytes(path, text, &stamp);
+    } catch (const FileError&) {
+        try {
+            m_deleted->relist(entry);
+        } catch (const FileError&) {
+            // Its contacts file stays until the next listing of deletions.
+        }
+        restoreFromFile();
+        throw;
+    }
+    forgetKept(entry.id);
+
+    Q_EMIT contactsAboutToBeReset();
+    QList<Status> status;
+    status.reserve(order.size());
+    for (const qsizetype from : std::as_const(order))
+        status.append(from >= 0 ? m_status.at(from) : Status::NotProcessed);
+    m_text = std::move(text);
+    m_rows = std::move(rows);
+    m_added.clear();
+    m_status = std::move(status);
+    m_ticked = std::count_if(m_rows.cbegin(), m_rows.cend(), [](const grouptext::Place& p) { return p.checked; });
+    m_textStamp = stamp;
+    m_fileStamp = stamp;
+    m_mayShareSections = false;
+    Q_EMIT contactsReset();
+    return Restored{Restored::What::Contacts, group, group, back.size(), atEnd.size()};
+}
