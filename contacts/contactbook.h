@@ -204,6 +204,10 @@ private:
     void forgetKept(quint64 id);
     Restored restoreGroup(const DeletedStore::Entry& entry);
     Restored restoreContacts(const DeletedStore::Entry& entry);
+    // Writes the shown group with the restored contacts in `order` (old rows >= 0, the
+    // contacts of `back` as -1 - index) and shows it; a failure keeps the deletion.
+    void writeRestored(const DeletedStore::Entry& entry, const QList<qsizetype>& order,
+                       const QList<grouptext::Values>& back);
     // Where each run goes back: a row before which it goes in place, or -1 for the end.
     QList<qsizetype> placesOf(const QList<DeletedStore::Run>& runs) const;
 

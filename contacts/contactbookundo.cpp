@@ -14,6 +14,33 @@ namespace {
 
 QByteArray pairKey(const QByteArray& phone, const QByteArray& fio) { return phone + '\x01' + fio + '\x02'; }
 
+// The rows of a group with its deleted contacts put back: each old row (>= 0) and each
+// restored contact (-1 - its index in *back), a run before the row its place names, the
+// runs without a place (-1) at the end.
+QList<qsizetype> orderWithRestored(qsizetype rowCount, const QList<DeletedStore::Run>& runs,
+                                   const QList<qsizetype>& places, QList<grouptext::Values>* back, qsizetype* atEnd)
+{
+    QList<QList<qsizetype>> atRow(rowCount + 1);
+    QList<qsizetype> last;
+    for (qsizetype r = 0; r < runs.size(); ++r) {
+        QList<qsizetype>& into = places[r] >= 0 ? atRow[places[r]] : last;
+        for (const grouptext::Values& v : runs[r].contacts) {
+            into.append(-1 - back->size());
+            back->append(v);
+        }
+    }
+    *atEnd = last.size();
+    QList<qsizetype> order;
+    order.reserve(rowCount + back->size());
+    for (qsizetype row = 0; row <= rowCount; ++row) {
+        order.append(atRow[row]);
+        if (row < rowCount)
+            order.append(row);
+    }
+    order.append(last);
+    return order;
+}
+
 }  // namespace
 
 void ContactBook::dropGroupFile(const QString& group)
@@ -184,31 +211,21 @@ ContactBook::Restored ContactBook::restoreContacts(const DeletedStore::Entry& en
     }
     ensureCurrent(group);
 
-    // The new order: each old row (>= 0) and each restored contact (-1 - its index).
-    const QList<qsizetype> places = placesOf(runs);
     QList<grouptext::Values> back;
-    QList<QList<qsizetype>> atRow(m_rows.size() + 1);
-    QList<qsizetype> atEnd;
-    for (qsizetype r = 0; r < runs.size(); ++r) {
-        QList<qsizetype>& into = places[r] >= 0 ? atRow[places[r]] : atEnd;
-        for (const grouptext::Values& v : runs[r].contacts) {
-            into.append(-1 - back.size());
-            back.append(v);
-        }
-    }
-    QList<qsizetype> order;
-    order.reserve(m_rows.size() + back.size());
-    for (qsizetype row = 0; row <= m_rows.size(); ++row) {
-        order.append(atRow[row]);
-        if (row < m_rows.size())
-            order.append(row);
-    }
-    order.append(atEnd);
+    qsizetype atEnd = 0;
+    const QList<qsizetype> order = orderWithRestored(m_rows.size(), runs, placesOf(runs), &back, &atEnd);
+    writeRestored(entry, order, back);
+    return Restored{Restored::What::Contacts, group, group, back.size(), atEnd};
+}
 
-    const QString path = m_files.pathOf(group);
+void ContactBook::writeRestored(const DeletedStore::Entry& entry, const QList<qsizetype>& order,
+                                const QList<grouptext::Values>& back)
+{
+    const QString path = m_files.pathOf(entry.group);
     QByteArray text;
     QList<grouptext::Place> rows;
     std::optional<regularfile::Stamp> stamp;
+    // Unlisted while written: a crash in between leaves it out rather than twice.
     m_deleted->unlist(entry.id);
     try {
         const bool safe = grouptext::rewritten(
@@ -249,5 +266,4 @@ ContactBook::Restored ContactBook::restoreContacts(const DeletedStore::Entry& en
     m_fileStamp = stamp;
     m_mayShareSections = false;
     Q_EMIT contactsReset();
-    return Restored{Restored::What::Contacts, group, group, back.size(), atEnd.size()};
 }
