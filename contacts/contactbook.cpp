@@ -286,6 +286,18 @@ void ContactBook::setAllTicks(bool ticked)
 void ContactBook::removeRows(QList<int> rows)
 {
     ensureCurrent(shownGroup());
+    // Kept before anything goes: nothing is deleted without it.
+    const quint64 kept = keepRemoved(rows);
+    try {
+        removeRowsKept(std::move(rows));
+    } catch (const FileError&) {
+        forgetKept(kept);
+        throw;
+    }
+}
+
+void ContactBook::removeRowsKept(QList<int> rows)
+{
     if (!rows.isEmpty()) {
         std::sort(rows.begin(), rows.end());
         // One pass that keeps the survivors in order; a reset is far cheaper than one
@@ -316,13 +328,17 @@ void ContactBook::deleteSelectedGroup()
 {
     if (m_selected < 0)
         return;
+    std::optional<FileError> failed;
     try {
-        m_files.remove(selectedGroup());
-    } catch (const FileError&) {
+        dropGroupFile(selectedGroup());
+    } catch (const FileError& e) {
         // The group stays listed by the start-up loading below.
+        failed = e;
     }
     clearContacts();
     startUp();
+    if (failed)
+        throw *failed;
 }
 
 void ContactBook::addContact(const QString& phone, const QString& fio)

@@ -2,6 +2,7 @@
 
 #include "contacts/contact.h"
 #include "contacts/csvimport.h"
+#include "contacts/deletedstore.h"
 #include "contacts/fileerror.h"
 #include "contacts/groupfile.h"
 #include "contacts/groupfiles.h"
@@ -88,8 +89,8 @@ public:
     void setAllTicks(bool ticked);
     // Removes the rows (any order, no repeats) and writes the file anew.
     void removeRows(QList<int> rows);
-    // Removes the selected group's file (a failure leaves it listed), then the start-up
-    // loading.
+    // Removes the selected group's file (kept for a restore when a store is given), then
+    // the start-up loading; a failure leaves it listed, and with a store throws FileError.
     void deleteSelectedGroup();
 
     // Creates the contacts folder when it is missing.
@@ -124,6 +125,32 @@ public:
 
     // The mailing run's mark on a row.
     void setStatus(qsizetype row, Status status);
+
+    // Deleted groups and contacts are kept there from now on, for restoreLastDeletion()
+    // (contactbookundo.cpp); without a store they are gone for good.
+    void keepDeletionsIn(const DeletedStore* store) { m_deleted = store; }
+    struct Restored {
+        enum class What : quint8 {
+            Nothing,       // nothing kept to restore
+            Group,         // the group's file is back, as `group`
+            Contacts,      // `contacts` contacts are back in `group`
+            GroupMissing,  // the group the contacts were deleted from is gone: kept
+            NotRead,       // that group could not be read (said through loadRefused): kept
+        };
+        What what = What::Nothing;
+        QString group;
+        QString deletedAs;  // the group's name when deleted (another when that was taken)
+        qsizetype contacts = 0;
+        qsizetype atEnd = 0;  // restored contacts put at the end: their neighbours were gone
+    };
+    // Brings back the last deletion kept: a group's file under its name (or, when that is
+    // taken, the first free "<name> (N)"), selected and shown; contacts into their group,
+    // each run of them between the neighbours it had where the group still holds those
+    // side by side, otherwise at the end, and the group shown. The group's file is checked
+    // as for every change (GroupChanged). A failure throws FileError and keeps the deletion.
+    Restored restoreLastDeletion();
+    // Every kept deletion gone for good.
+    void clearDeletions();
 
 Q_SIGNALS:
     // The group list was listed afresh (the selection with it).
@@ -168,6 +195,19 @@ private:
     bool relist();
     // After a group's file went: the groups listed afresh and the selected one loaded.
     void showWhatIsThere();
+    // The deletions kept (contactbookundo.cpp).
+    void dropGroupFile(const QString& group);
+    void removeRowsKept(QList<int> rows);
+    quint64 keepRemoved(QList<int> rows);
+    void forgetKept(quint64 id);
+    Restored restoreGroup(const DeletedStore::Entry& entry);
+    Restored restoreContacts(const DeletedStore::Entry& entry);
+    // Writes the shown group with the restored contacts in `order` (old rows >= 0, the
+    // contacts of `back` as -1 - index) and shows it; a failure keeps the deletion.
+    void writeRestored(const DeletedStore::Entry& entry, const QList<qsizetype>& order,
+                       const QList<grouptext::Values>& back);
+    // Where each run goes back: a row before which it goes in place, or -1 for the end.
+    QList<qsizetype> placesOf(const QList<DeletedStore::Run>& runs) const;
 
     GroupFiles m_files;
     QStringList m_groups;
@@ -176,4 +216,5 @@ private:
     GroupFile m_file{m_files};
     QList<Status> m_status;
     qsizetype m_ticked = 0;
+    const DeletedStore* m_deleted = nullptr;
 };

@@ -194,20 +194,31 @@ void GroupFile::removeRows(const QList<int>& rows)
 
 void GroupFile::rewrite(const csvimport::ImportedContacts* added)
 {
-    const QString target = path();
     const qsizetype old = m_rows.size();
-    const qsizetype total = old + (added ? added->size() : 0);
+    writeRows(old + (added ? added->size() : 0), [&](qsizetype row) {
+        if (row >= old)
+            return grouptext::Values{added->phone(row - old), added->fio(row - old), false, true};
+        return grouptext::Values{phoneBytes(row), fioBytes(row), m_rows.at(row).checked, true};
+    });
+}
+
+void GroupFile::rewriteInOrder(const QList<qsizetype>& order, const QList<grouptext::Values>& inserted)
+{
+    writeRows(order.size(), [&](qsizetype i) {
+        const qsizetype from = order.at(i);
+        if (from < 0)
+            return inserted.at(-1 - from);
+        return grouptext::Values{phoneBytes(from), fioBytes(from), m_rows.at(from).checked, true};
+    });
+}
+
+void GroupFile::writeRows(qsizetype total, const std::function<grouptext::Values(qsizetype)>& at)
+{
+    const QString target = path();
     QByteArray text;
     QList<grouptext::Place> places;
     // Neither the imported values nor those read from the file's lines hold a line break.
-    const bool safe = grouptext::rewritten(
-        total,
-        [&](qsizetype row) {
-            if (row >= old)
-                return grouptext::Values{added->phone(row - old), added->fio(row - old), false, true};
-            return grouptext::Values{phoneBytes(row), fioBytes(row), m_rows.at(row).checked, true};
-        },
-        &text, &places);
+    const bool safe = grouptext::rewritten(total, at, &text, &places);
     if (!safe)
         throw inifile::unsafeTextError(target);
     std::optional<regularfile::Stamp> written;

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace csvimport {
@@ -83,8 +84,13 @@ public:
     // 1..N; then holds the file written. Nothing is written when a value holds a line
     // break or NUL.
     void rewrite(const csvimport::ImportedContacts* added = nullptr);
+    // Writes the held rows in `order`, as sections 1..N, where a place -1-i stands for the
+    // values inserted[i] (a restored contact); then holds the file written.
+    void rewriteInOrder(const QList<qsizetype>& order, const QList<grouptext::Values>& inserted);
 
 private:
+    // Writes `total` rows with the values `at` gives, as sections 1..N; then holds them.
+    void writeRows(qsizetype total, const std::function<grouptext::Values(qsizetype)>& at);
     // Holds `text`, the bytes of the file that bears `stamp`.
     void hold(grouptext::Text text, const std::optional<regularfile::Stamp>& stamp);
     // Writes the bytes, then holds them when `group` is the held one.

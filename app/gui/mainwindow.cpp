@@ -287,12 +287,81 @@ void MainWindow::N11Click()
         return;
     if (index != m_book.selectedIndex())
         m_book.select(index);
-    m_book.deleteSelectedGroup();
+    try {
+        m_book.deleteSelectedGroup();
+    } catch (const FileError& e) {
+        updateStatus();
+        warnNotSaved(e);
+        return;
+    }
     updateStatus();
     try {
         m_settings.load();
     } catch (const FileError&) {
         // A settings file that can't be read leaves the settings as they are.
+    }
+}
+
+void MainWindow::restoreDeletedClick()
+{
+    using What = ContactBook::Restored::What;
+    ContactBook::Restored restored;
+    try {
+        restored = m_book.restoreLastDeletion();
+    } catch (const GroupChanged& e) {
+        ui::warning(this, e.message());
+        return;
+    } catch (const FileError& e) {
+        ui::warning(this,
+                    QStringLiteral("Удалённое не восстановлено: не удаётся записать или прочитать файл \"%1\". %2")
+                        .arg(e.path(), e.reason()));
+        return;
+    }
+    updateStatus();
+    switch (restored.what) {
+    case What::Nothing:
+        ui::information(this,
+                        QStringLiteral("Восстанавливать нечего: удалённых групп и контактов нет. Хранятся "
+                                       "последние %1 удалений, не старше %2 дней.")
+                            .arg(DeletedStore::kMaxKept)
+                            .arg(DeletedStore::kMaxAgeDays));
+        break;
+    case What::Group:
+        Groups->setFocus();
+        if (restored.group != restored.deletedAs)
+            ui::information(this,
+                            QStringLiteral("Группа \"%1\" восстановлена под именем \"%2\": имя \"%1\" занято.")
+                                .arg(restored.deletedAs, restored.group));
+        break;
+    case What::Contacts:
+        if (restored.atEnd > 0)
+            ui::information(this,
+                            QStringLiteral("Контактов восстановлено: %1. Из них %2 добавлены в конец группы "
+                                           "\"%3\": их соседей в группе больше нет.")
+                                .arg(restored.contacts)
+                                .arg(restored.atEnd)
+                                .arg(restored.group));
+        break;
+    case What::GroupMissing:
+        ui::warning(this,
+                    QStringLiteral("Контакты удалены из группы \"%1\", которой больше нет. Добавьте группу "
+                                   "\"%1\" и повторите восстановление.")
+                        .arg(restored.group));
+        break;
+    case What::NotRead: break;  // the group's load has said why
+    }
+}
+
+void MainWindow::clearDeletedClick()
+{
+    if (!ui::askYesNo(this,
+                      QStringLiteral("Очистить удалённое? Удалённые группы и контакты будут стёрты, "
+                                     "восстановить их будет нельзя.")))
+        return;
+    try {
+        m_book.clearDeletions();
+    } catch (const FileError& e) {
+        ui::warning(this, notSavedText(e));
     }
 }
 

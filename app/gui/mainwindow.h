@@ -7,8 +7,12 @@ class ContactBook;
 class ContactListModel;
 class FileError;
 class ProgramSettings;
+class QAbstractItemView;
 class QFileSystemWatcher;
+class QFrame;
+class QKeyEvent;
 class QLabel;
+class QSplitter;
 class QTimer;
 class QTreeView;
 class QTreeWidget;
@@ -65,9 +69,22 @@ public Q_SLOTS:
     // A tick box of the contact list clicked (or Space on the focused row).
     void BaseCheck(int row, bool ticked);
     void buttonClick();
+    // «Восстановить удалённое» and «Очистить удалённое» of both lists' menus.
+    void restoreDeletedClick();
+    void clearDeletedClick();
 
 private:
     void buildLayout();
+    void applyLook();
+    QFrame* buildHeader(QWidget* parent);
+    QSplitter* buildLists(QWidget* parent);
+    QFrame* buildBottomBar(QWidget* parent);
+    // The list's menu, as a right click there would open it (the Menu key, Shift+F10).
+    void openContextMenu(QAbstractItemView* list);
+    // A key pressed in one of the lists; true when it was taken.
+    bool listKeyPress(QAbstractItemView* list, const QKeyEvent* key);
+    // The bar's parts placed for its width.
+    void placeOnBottomBar(QWidget* bar);
     void centreOnScreen();
     void buildMenus();
     void followBook();

@@ -3,6 +3,7 @@
 
 #include "contacts/contactbook.h"
 #include "contacts/gui/contactlistmodel.h"
+#include "widgets/emptyhint.h"
 #include "widgets/fonts.h"
 #include "widgets/imagelist.h"
 
@@ -39,6 +40,21 @@ constexpr int kBottomBarWidth = 848;  // the bar's layout is given for the openi
 
 void MainWindow::buildLayout()
 {
+    applyLook();
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("content"));
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildHeader(central));
+    column->addWidget(buildLists(central), 1);
+    column->addWidget(buildBottomBar(central));
+    setCentralWidget(central);
+    updateStatus();
+}
+
+void MainWindow::applyLook()
+{
     installFontSubstitutes();
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
@@ -49,15 +65,12 @@ void MainWindow::buildLayout()
     resize(848, 561);
     setMinimumSize(847, 561);
     centreOnScreen();
+}
 
-    auto* central = new QWidget(this);
-    central->setObjectName(QStringLiteral("content"));
-    auto* column = new QVBoxLayout(central);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    // Header: the program's icon, the title and the copyright line.
-    auto* header = new QFrame(central);
+// The program's icon, the title and the copyright line.
+QFrame* MainWindow::buildHeader(QWidget* parent)
+{
+    auto* header = new QFrame(parent);
     header->setObjectName(QStringLiteral("header"));
     header->setFixedHeight(49);
     auto* headerRow = new QHBoxLayout(header);
@@ -76,15 +89,19 @@ void MainWindow::buildLayout()
     headerRow->addWidget(title);
     headerRow->addStretch(1);
     headerRow->addWidget(copyright);
-    column->addWidget(header);
+    return header;
+}
 
-    // The two lists with a splitter between them.
-    auto* splitter = new QSplitter(Qt::Horizontal, central);
+// The two lists with a splitter between them, each with its hint for when it is empty.
+QSplitter* MainWindow::buildLists(QWidget* parent)
+{
+    auto* splitter = new QSplitter(Qt::Horizontal, parent);
     splitter->setObjectName(QStringLiteral("Splitter1"));
     splitter->setChildrenCollapsible(false);
 
     Groups = new QTreeWidget(splitter);
     Groups->setObjectName(QStringLiteral("Groups"));
+    Groups->setAccessibleName(QStringLiteral("Группы"));
     Groups->setColumnCount(1);
     Groups->setHeaderLabels({QStringLiteral("Группы")});
     Groups->setColumnWidth(0, 173);
@@ -95,10 +112,14 @@ void MainWindow::buildLayout()
     Groups->setContextMenuPolicy(Qt::CustomContextMenu);
     Groups->viewport()->installEventFilter(this);
     Groups->installEventFilter(this);
+    new EmptyListHint(Groups, [] {
+        return QStringLiteral("Групп пока нет.\n\nДобавьте группу: клавиша Insert или правая кнопка мыши, «Добавить».");
+    });
 
     BaseModel = new ContactListModel(m_book, this);
     Base = new QTreeView(splitter);
     Base->setObjectName(QStringLiteral("Base"));
+    Base->setAccessibleName(QStringLiteral("Контакты группы"));
     Base->setModel(BaseModel);
     Base->setRootIsDecorated(false);
     Base->setUniformRowHeights(true);  // keeps 100,000 rows fast
@@ -112,16 +133,27 @@ void MainWindow::buildLayout()
     Base->setColumnWidth(1, 305);
     Base->setColumnWidth(2, 153);
     Base->installEventFilter(this);
+    new EmptyListHint(Base, [this] {
+        if (!m_book.hasSelectedGroup())
+            return QStringLiteral("Контактов нет: сначала добавьте группу в списке слева.");
+        return QStringLiteral(
+            "В группе нет контактов.\n\nДобавьте контакт: клавиша Insert или правая кнопка мыши, «Добавить».\n"
+            "Загрузите контакты из файла CSV: Ctrl+I или кнопка «Импорт из CSV» внизу.");
+    });
 
     splitter->addWidget(Groups);
     splitter->addWidget(Base);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({179, 848 - 179});
-    column->addWidget(splitter, 1);
+    return splitter;
+}
 
-    // Bottom bar: the command buttons, the status line and "О программе".
-    auto* bottom = new QFrame(central);
+// The command buttons, the status line and "О программе". Each command has its key,
+// which works anywhere in the window and is named in the button's tooltip.
+QFrame* MainWindow::buildBottomBar(QWidget* parent)
+{
+    auto* bottom = new QFrame(parent);
     bottom->setObjectName(QStringLiteral("bottom"));
     bottom->setFixedHeight(41);
     auto* strip = new QFrame(bottom);
@@ -131,46 +163,65 @@ void MainWindow::buildLayout()
     struct CommandButton {
         const char* name;
         const char* hint;
+        QKeySequence key;
         int icon;
         int x;
         void (MainWindow::*slot)();
     };
     const CommandButton buttons[] = {
-        {"import", "Импорт из CSV", 1, 6, &MainWindow::importClick},
-        {"settings", "Настройки", 6, 33, &MainWindow::settingsClick},
-        {"checkall", "Выбрать всё", 2, 60, &MainWindow::checkallClick},
-        {"uncheckall", "Ни одного", 3, 87, &MainWindow::uncheckallClick},
-        {"bulk", "Создать рассылку", 5, 115, &MainWindow::bulkClick},
+        {"import", "Импорт из CSV", QKeySequence(Qt::CTRL | Qt::Key_I), 1, 6, &MainWindow::importClick},
+        {"settings", "Настройки", QKeySequence(Qt::CTRL | Qt::Key_Comma), 6, 33, &MainWindow::settingsClick},
+        {"checkall", "Выбрать всё", QKeySequence(), 2, 60, &MainWindow::checkallClick},
+        {"uncheckall", "Ни одного", QKeySequence(), 3, 87, &MainWindow::uncheckallClick},
+        {"bulk", "Создать рассылку", QKeySequence(Qt::CTRL | Qt::Key_M), 5, 115, &MainWindow::bulkClick},
     };
     for (const CommandButton& b : buttons) {
+        const QString hint = QString::fromUtf8(b.hint);
         auto* button = new QToolButton(strip);
         button->setObjectName(QString::fromLatin1(b.name));
-        button->setToolTip(QString::fromUtf8(b.hint));
+        button->setAccessibleName(hint);
         button->setIcon(imagelist::icon(b.icon));
         button->setIconSize(QSize(16, 16));
         button->setGeometry(b.x, 4, 25, 25);
         button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setToolTip(hint);
         connect(button, &QToolButton::clicked, this, b.slot);
+        if (!b.key.isEmpty()) {
+            auto* action = new QAction(hint, this);
+            action->setObjectName(QString::fromLatin1(b.name) + QStringLiteral("Key"));
+            action->setShortcut(b.key);
+            action->setShortcutContext(Qt::WindowShortcut);
+            connect(action, &QAction::triggered, this, b.slot);
+            addAction(action);
+            button->setToolTip(QStringLiteral("%1 (%2)").arg(hint, b.key.toString(QKeySequence::NativeText)));
+        }
+    }
+    // The command a mailing starts with says so in words, as README and the hints do.
+    if (auto* bulk = strip->findChild<QToolButton*>(QStringLiteral("bulk"))) {
+        bulk->setText(QStringLiteral("Создать рассылку"));
+        bulk->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        bulk->setGeometry(115, 4, 140, 25);
     }
 
     status = new QLabel(strip);
     status->setObjectName(QStringLiteral("status"));
+    status->setAccessibleName(QStringLiteral("Состояние"));
     status->setTextFormat(Qt::PlainText);
-    QFont bold = font;
+    QFont bold = font();
     bold.setBold(true);
     status->setFont(bold);
     status->setGeometry(347, 10, 300, 14);
 
     auto* about = new QPushButton(imagelist::icon(4), QStringLiteral("О программе"), strip);
     about->setObjectName(QStringLiteral("About"));
+    about->setAccessibleName(QStringLiteral("О программе"));
     about->setFont(bold);
     about->setGeometry(721, 4, 116, 25);
     connect(about, &QPushButton::clicked, this, &MainWindow::AboutClick);
 
     bottom->installEventFilter(this);
-    column->addWidget(bottom);
-    setCentralWidget(central);
-    updateStatus();
+    return bottom;
 }
 
 void MainWindow::centreOnScreen()
@@ -191,14 +242,15 @@ void MainWindow::buildMenus()
         const char* name;
         const char* caption;
         QKeySequence key;
-        int icon;
+        int icon;  // -1: none
         void (MainWindow::*slot)();
     };
-    const auto makeMenu = [this](const char* name, QWidget* list, std::initializer_list<MenuCommand> items) {
+    const auto makeMenu = [this](const char* name, QAbstractItemView* list, std::initializer_list<MenuCommand> items) {
         auto* menu = new QMenu(this);
         menu->setObjectName(QString::fromLatin1(name));
         for (const MenuCommand& item : items) {
-            auto* action = new QAction(imagelist::icon(item.icon), QString::fromUtf8(item.caption), this);
+            auto* action = new QAction(item.icon >= 0 ? imagelist::icon(item.icon) : QIcon(),
+                                       QString::fromUtf8(item.caption), this);
             action->setObjectName(QString::fromLatin1(item.name));
             action->setShortcut(item.key);
             // The shortcut acts only while this list has the focus.
@@ -207,17 +259,32 @@ void MainWindow::buildMenus()
             menu->addAction(action);
             list->addAction(action);
         }
+        // The position comes in the viewport's coordinates.
         connect(list, &QWidget::customContextMenuRequested, menu,
-                [menu, list](const QPoint& pos) { menu->popup(list->mapToGlobal(pos)); });
+                [menu, list](const QPoint& pos) { menu->popup(list->viewport()->mapToGlobal(pos)); });
     };
+    const QKeySequence restoreKey(Qt::CTRL | Qt::Key_Z);
+    const QKeySequence clearKey(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete);
     makeMenu("G", Groups,
              {{"N5", "Добавить", QKeySequence(Qt::Key_Insert), 0, &MainWindow::N5Click},
               {"N10", "Изменить", QKeySequence(Qt::Key_F2), 12, &MainWindow::N10Click},
-              {"N11", "Удалить", QKeySequence(Qt::Key_Delete), 7, &MainWindow::N11Click}});
+              {"N11", "Удалить", QKeySequence(Qt::Key_Delete), 7, &MainWindow::N11Click},
+              {"restoreDeletedG", "Восстановить удалённое", restoreKey, -1, &MainWindow::restoreDeletedClick},
+              {"clearDeletedG", "Очистить удалённое…", clearKey, -1, &MainWindow::clearDeletedClick}});
     makeMenu("C", Base,
              {{"N12", "Добавить", QKeySequence(Qt::Key_Insert), 0, &MainWindow::N12Click},
               {"N13", "Изменить", QKeySequence(Qt::Key_F2), 12, &MainWindow::N13Click},
-              {"N14", "Удалить", QKeySequence(Qt::Key_Delete), 7, &MainWindow::N14Click}});
+              {"N14", "Удалить", QKeySequence(Qt::Key_Delete), 7, &MainWindow::N14Click},
+              {"restoreDeletedC", "Восстановить удалённое", restoreKey, -1, &MainWindow::restoreDeletedClick},
+              {"clearDeletedC", "Очистить удалённое…", clearKey, -1, &MainWindow::clearDeletedClick}});
+}
+
+void MainWindow::openContextMenu(QAbstractItemView* list)
+{
+    // At the focused row, or at the top of an empty list.
+    const QModelIndex current = list->currentIndex();
+    const QPoint at = current.isValid() ? list->visualRect(current).center() : QPoint(8, 8);
+    Q_EMIT list->customContextMenuRequested(at);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
@@ -225,33 +292,47 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched == Groups->viewport() && event->type() == QEvent::MouseButtonPress) {
         m_groupRowBeforePress = Groups->currentItem() ? Groups->indexOfTopLevelItem(Groups->currentItem()) : -1;
     } else if ((watched == Base || watched == Groups) && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        // The item views take some keys (F2 above all) for themselves before the
-        // menu shortcuts see them: the list's own menu items come first.
-        const QKeySequence pressed(key->keyCombination());
-        for (QAction* action : static_cast<QWidget*>(watched)->actions()) {
-            if (action->shortcut() == pressed && action->isEnabled()) {
-                action->trigger();
-                return true;
-            }
-        }
-        if (watched == Base && key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
-            // Space toggles the tick of the focused row.
-            const QModelIndex current = Base->currentIndex();
-            if (current.isValid())
-                BaseCheck(current.row(), !m_book.ticked(current.row()));
+        if (listKeyPress(static_cast<QAbstractItemView*>(watched), static_cast<QKeyEvent*>(event)))
             return true;
-        }
     } else if (event->type() == QEvent::Resize && watched->objectName() == QLatin1String("bottom")) {
-        // The status line keeps its place relative to the middle of the bar;
-        // "О программе" stays at the right edge.
-        auto* bar = static_cast<QWidget*>(watched);
-        const int width = bar->width();
-        if (auto* strip = bar->findChild<QFrame*>(QStringLiteral("bottomStrip")))
-            strip->setGeometry(0, 7, width, 34);
-        status->move(347 + (width - kBottomBarWidth) / 2, status->y());
-        if (auto* about = bar->findChild<QPushButton*>(QStringLiteral("About")))
-            about->move(width - kBottomBarWidth + 721, about->y());
+        placeOnBottomBar(static_cast<QWidget*>(watched));
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::listKeyPress(QAbstractItemView* list, const QKeyEvent* key)
+{
+    if (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+        openContextMenu(list);
+        return true;
+    }
+    // The item views take some keys (F2 above all) for themselves before the
+    // menu shortcuts see them: the list's own menu items come first.
+    const QKeySequence pressed(key->keyCombination());
+    for (QAction* action : list->actions()) {
+        if (action->shortcut() == pressed && action->isEnabled()) {
+            action->trigger();
+            return true;
+        }
+    }
+    if (list == Base && key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+        // Space toggles the tick of the focused row.
+        const QModelIndex current = Base->currentIndex();
+        if (current.isValid())
+            BaseCheck(current.row(), !m_book.ticked(current.row()));
+        return true;
+    }
+    return false;
+}
+
+void MainWindow::placeOnBottomBar(QWidget* bar)
+{
+    // The status line keeps its place relative to the middle of the bar;
+    // "О программе" stays at the right edge.
+    const int width = bar->width();
+    if (auto* strip = bar->findChild<QFrame*>(QStringLiteral("bottomStrip")))
+        strip->setGeometry(0, 7, width, 34);
+    status->move(347 + (width - kBottomBarWidth) / 2, status->y());
+    if (auto* about = bar->findChild<QPushButton*>(QStringLiteral("About")))
+        about->move(width - kBottomBarWidth + 721, about->y());
 }

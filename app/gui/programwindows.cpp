@@ -3,6 +3,7 @@
 #include "about/gui/aboutdialog.h"
 #include "app/gui/mainwindow.h"
 #include "contacts/contactbook.h"
+#include "contacts/deletedstore.h"
 #include "contacts/gui/addcontactdialog.h"
 #include "contacts/gui/addgroupdialog.h"
 #include "contacts/gui/csvimportdialog.h"
@@ -19,9 +20,17 @@
 
 ProgramWindows::ProgramWindows(const QString& programFolder)
     : m_settings(std::make_unique<ProgramSettings>(programFolder + QStringLiteral("Settings.ini")))
+    , m_deleted(std::make_unique<DeletedStore>(programFolder + QStringLiteral("Deleted/")))
     , m_book(std::make_unique<ContactBook>(programFolder + QStringLiteral("Base/")))
     , m_main(std::make_unique<MainWindow>(*m_book, *m_settings))
 {
+    m_book->keepDeletionsIn(m_deleted.get());
+    try {
+        // Deletions past their time go at every start, whatever else happens.
+        m_deleted->entries();
+    } catch (const FileError&) {
+        // Said when a deletion or a restore needs the list.
+    }
     MainWindow* f = m_main.get();
     f->startupLoading();
     auto* addContact = new AddContactDialog(f, *m_book);

@@ -5,6 +5,7 @@
 #include <memory>
 
 class ContactBook;
+class DeletedStore;
 class MainWindow;
 class ProgramSettings;
 
@@ -23,6 +24,7 @@ public:
 
 private:
     std::unique_ptr<ProgramSettings> m_settings;
+    std::unique_ptr<DeletedStore> m_deleted;
     std::unique_ptr<ContactBook> m_book;
     std::unique_ptr<MainWindow> m_main;
 };

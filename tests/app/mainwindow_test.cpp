@@ -176,7 +176,9 @@ void MainWindowTest::windowsAndLayout()
     for (int i = 0; i < buttons.size(); ++i) {
         auto* b = w->findChild<QWidget*>(buttons[i]);
         QVERIFY2(b, qPrintable(buttons[i]));
-        QCOMPARE(b->toolTip(), hints[i]);
+        // The key, where the command has one, follows in brackets.
+        QVERIFY2(b->toolTip() == hints[i] || b->toolTip().startsWith(hints[i] + QStringLiteral(" (")),
+                 qPrintable(b->toolTip()));
     }
     w->show();
     auto* about = w->findChild<QPushButton*>(QStringLiteral("About"));

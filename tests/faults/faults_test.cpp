@@ -326,7 +326,11 @@ void FaultsTest::fullDiskOnListWrite_listShowsTheFile()
     }
     QCOMPARE(warnings.size(), 1);
     QVERIFY(warnings[0].text.startsWith(QStringLiteral("Изменения не сохранены")));
-    QVERIFY(warnings[0].text.contains(QDir::toNativeSeparators(folder.groupPath(QStringLiteral("g")))));
+    // A delete first writes what «Восстановить удалённое» needs, and the full disk stops
+    // that write: nothing is deleted without it.
+    const QString named = command == QLatin1String("delete") ? folder.path() + QStringLiteral("Deleted/")
+                                                             : folder.groupPath(QStringLiteral("g"));
+    QVERIFY2(warnings[0].text.contains(QDir::toNativeSeparators(named)), qPrintable(warnings[0].text));
     QCOMPARE(folder.readGroup(QStringLiteral("g")), before);
     QCOMPARE(QDir(folder.base()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("g.dat")});
 

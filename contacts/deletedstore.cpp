@@ -1,0 +1,372 @@
+#include "contacts/deletedstore.h"
+
+#include "contacts/fileerror.h"
+#include "contacts/inidocument.h"
+#include "contacts/regularfile.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QUrl>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#if defined(__linux__)
+#include <sys/syscall.h>
+#endif
+
+namespace {
+
+const QByteArray kIndexHeader = QByteArrayLiteral("lunopochta-deleted 1");
+const QByteArray kContactsMagic = QByteArrayLiteral("LPDC1");
+constexpr qint64 kDayMs = 24LL * 60 * 60 * 1000;
+// An index lists at most a few dozen lines; anything far larger is not ours.
+constexpr qint64 kMaxIndexBytes = 1 << 20;
+
+FileError errorFor(const QString& path, int error)
+{
+    return FileError(QDir::toNativeSeparators(path), systemreason::ofError(error));
+}
+
+int renameNoReplace(const QByteArray& from, const QByteArray& to)
+{
+#if defined(__linux__) && defined(SYS_renameat2)
+    constexpr unsigned kNoReplace = 1;  // RENAME_NOREPLACE
+    if (::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), kNoReplace) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+#endif
+    // File systems without renameat2: a hard link fails when the target exists.
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    if (::unlink(from.constData()) != 0) {
+        const int error = errno;
+        ::unlink(to.constData());
+        return error;
+    }
+    return 0;
+}
+
+void removeQuietly(const QString& path) { ::unlink(regularfile::nativeName(path).constData()); }
+
+QByteArray kindLetter(DeletedStore::Kind kind) { return kind == DeletedStore::Kind::Group ? "G" : "C"; }
+
+// One index line: "<id> <G|C> <ms> <group, percent-encoded>"; nullopt for anything else.
+std::optional<DeletedStore::Entry> parseLine(const QByteArray& line)
+{
+    const QList<QByteArray> fields = line.trimmed().split(' ');
+    if (fields.size() != 4 || (fields[1] != "G" && fields[1] != "C"))
+        return std::nullopt;
+    bool idOk = false;
+    bool timeOk = false;
+    DeletedStore::Entry e;
+    e.id = fields[0].toULongLong(&idOk);
+    e.deletedAtMs = fields[2].toLongLong(&timeOk);
+    e.kind = fields[1] == "G" ? DeletedStore::Kind::Group : DeletedStore::Kind::Contacts;
+    e.group = QUrl::fromPercentEncoding(fields[3]);
+    if (!idOk || !timeOk || e.id == 0 || e.group.isEmpty())
+        return std::nullopt;
+    return e;
+}
+
+void writeNeighbour(QDataStream& out, const DeletedStore::Neighbour& n) { out << n.present << n.phone << n.fio; }
+
+void readNeighbour(QDataStream& in, DeletedStore::Neighbour& n) { in >> n.present >> n.phone >> n.fio; }
+
+QByteArray contactsBytes(const QList<DeletedStore::Run>& runs)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out.writeRawData(kContactsMagic.constData(), int(kContactsMagic.size()));
+    out << qint64(runs.size());
+    for (const DeletedStore::Run& run : runs) {
+        writeNeighbour(out, run.before);
+        writeNeighbour(out, run.after);
+        out << qint64(run.contacts.size());
+        for (const grouptext::Values& v : run.contacts)
+            out << v.phone << v.fio << v.checked;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+void moveFileNoReplace(const QString& from, const QString& to)
+{
+    const QByteArray source = regularfile::nativeName(from);
+    const QByteArray target = regularfile::nativeName(to);
+    const int error = renameNoReplace(source, target);
+    if (error == 0)
+        return;
+    if (error != EXDEV)
+        throw errorFor(error == EEXIST ? to : from, error);
+    // Another file system: a copy put in place atomically, then the original removed.
+    if (regularfile::exists(to))
+        throw errorFor(to, EEXIST);
+    const std::optional<QByteArray> bytes =
+        regularfile::read(from, regularfile::kNoLimit, nullptr, regularfile::Nul::Kept);
+    if (!bytes)
+        throw errorFor(from, ENOENT);
+    inifile::writeBytes(to, *bytes);
+    if (::unlink(source.constData()) != 0) {
+        const int unlinkError = errno;
+        removeQuietly(to);
+        throw errorFor(from, unlinkError);
+    }
+}
+
+DeletedStore::DeletedStore(QString folder, Clock clock)
+    : m_folder(std::move(folder))
+    , m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
+{}
+
+QString DeletedStore::indexPath() const { return m_folder + QStringLiteral("index"); }
+
+QString DeletedStore::contactsFile(quint64 id) const
+{
+    return m_folder + QString::number(id) + QStringLiteral(".contacts");
+}
+
+QString DeletedStore::groupFile(const Entry& entry) const
+{
+    return m_folder + QString::number(entry.id) + QStringLiteral(".dat");
+}
+
+void DeletedStore::ensureFolder() const
+{
+    const QByteArray path = regularfile::nativeName(m_folder);
+    // Private: it holds what the user meant to be gone.
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        throw errorFor(m_folder, errno);
+}
+
+QList<DeletedStore::Entry> DeletedStore::readIndex() const
+{
+    const std::optional<QByteArray> bytes = regularfile::read(indexPath(), kMaxIndexBytes);
+    QList<Entry> entries;
+    if (!bytes)
+        return entries;
+    const QList<QByteArray> lines = bytes->split('\n');
+    if (lines.isEmpty() || lines.constFirst().trimmed() != kIndexHeader)
+        return entries;
+    QSet<quint64> ids;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (const std::optional<Entry> e = parseLine(lines.at(i)); e && !ids.contains(e->id)) {
+            ids.insert(e->id);
+            entries.append(*e);
+        }
+    }
+    return entries;
+}
+
+void DeletedStore::writeIndex(const QList<Entry>& entries) const
+{
+    if (entries.isEmpty()) {
+        if (::unlink(regularfile::nativeName(indexPath()).constData()) != 0 && errno != ENOENT)
+            throw errorFor(indexPath(), errno);
+        return;
+    }
+    ensureFolder();
+    QByteArray text = kIndexHeader + '\n';
+    for (const Entry& e : entries) {
+        text += QByteArray::number(e.id) + ' ' + kindLetter(e.kind) + ' ' + QByteArray::number(e.deletedAtMs) + ' '
+            + QUrl::toPercentEncoding(e.group) + '\n';
+    }
+    inifile::writeBytes(indexPath(), text);
+}
+
+QList<DeletedStore::Entry> DeletedStore::withinLimits(QList<Entry> entries, QList<Entry>* dropped) const
+{
+    const qint64 now = m_clock().toMSecsSinceEpoch();
+    const qint64 maxAge = kMaxAgeDays * kDayMs;
+    QList<Entry> kept;
+    for (const Entry& e : entries) {
+        // A date far ahead means a clock set back: its age can't be told, so it goes.
+        if (now - e.deletedAtMs > maxAge || e.deletedAtMs - now > maxAge)
+            dropped->append(e);
+        else
+            kept.append(e);
+    }
+    while (kept.size() > kMaxKept)
+        dropped->append(kept.takeFirst());
+    return kept;
+}
+
+void DeletedStore::removeFiles(const Entry& entry) const
+{
+    removeQuietly(entry.kind == Kind::Group ? groupFile(entry) : contactsFile(entry.id));
+}
+
+QList<DeletedStore::Entry> DeletedStore::entries() const
+{
+    QList<Entry> dropped;
+    const QList<Entry> kept = withinLimits(readIndex(), &dropped);
+    if (!dropped.isEmpty()) {
+        try {
+            writeIndex(kept);
+        } catch (const FileError&) {
+            // Tried again at the next listing; the files stay until the index lets go.
+            return kept;
+        }
+        for (const Entry& e : std::as_const(dropped))
+            removeFiles(e);
+    }
+    // Files no deletion names (left by a failure between two steps) are not kept either.
+    QSet<QString> named;
+    for (const Entry& e : kept)
+        named.insert(QFileInfo(e.kind == Kind::Group ? groupFile(e) : contactsFile(e.id)).fileName());
+    static const QRegularExpression ours(QStringLiteral("^[0-9]+\\.(dat|contacts)$"));
+    const QStringList files = QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : files) {
+        if (ours.match(name).hasMatch() && !named.contains(name))
+            removeQuietly(m_folder + name);
+    }
+    return kept;
+}
+
+std::optional<DeletedStore::Entry> DeletedStore::last() const
+{
+    const QList<Entry> list = entries();
+    if (list.isEmpty())
+        return std::nullopt;
+    return list.constLast();
+}
+
+quint64 DeletedStore::nextId(const QList<Entry>& entries) const
+{
+    quint64 id = 0;
+    for (const Entry& e : entries)
+        id = std::max(id, e.id);
+    ++id;
+    // Never a name a file bears already.
+    while (regularfile::exists(groupFile(Entry{id, Kind::Group, 0, {}})) || regularfile::exists(contactsFile(id)))
+        ++id;
+    return id;
+}
+
+void DeletedStore::keepGroup(const QString& group, const QString& path) const
+{
+    ensureFolder();
+    const QList<Entry> before = entries();
+    const Entry entry{nextId(before), Kind::Group, m_clock().toMSecsSinceEpoch(), group};
+    QList<Entry> dropped;
+    const QList<Entry> after = withinLimits(before + QList<Entry>{entry}, &dropped);
+    // The record first: a deletion is never without it.
+    writeIndex(after);
+    try {
+        moveFileNoReplace(path, groupFile(entry));
+    } catch (const FileError&) {
+        try {
+            writeIndex(before);
+        } catch (const FileError&) {
+            // The record names a file that isn't there: a restore of it says so.
+        }
+        throw;
+    }
+    for (const Entry& e : std::as_const(dropped))
+        removeFiles(e);
+}
+
+quint64 DeletedStore::keepContacts(const QString& group, const QList<Run>& runs) const
+{
+    ensureFolder();
+    const QList<Entry> before = entries();
+    const Entry entry{nextId(before), Kind::Contacts, m_clock().toMSecsSinceEpoch(), group};
+    inifile::writeBytes(contactsFile(entry.id), contactsBytes(runs));
+    QList<Entry> dropped;
+    const QList<Entry> after = withinLimits(before + QList<Entry>{entry}, &dropped);
+    try {
+        writeIndex(after);
+    } catch (const FileError&) {
+        removeQuietly(contactsFile(entry.id));
+        throw;
+    }
+    for (const Entry& e : std::as_const(dropped))
+        removeFiles(e);
+    return entry.id;
+}
+
+QList<DeletedStore::Run> DeletedStore::contactsOf(const Entry& entry) const
+{
+    const QString path = contactsFile(entry.id);
+    const std::optional<QByteArray> bytes =
+        regularfile::read(path, regularfile::kNoLimit, nullptr, regularfile::Nul::Kept);
+    if (!bytes)
+        throw errorFor(path, ENOENT);
+    const auto damaged = [&path] {
+        return FileError(QDir::toNativeSeparators(path), QStringLiteral("Файл повреждён."));
+    };
+    if (!bytes->startsWith(kContactsMagic))
+        throw damaged();
+    QDataStream in(*bytes);
+    in.setVersion(QDataStream::Qt_6_0);
+    in.skipRawData(int(kContactsMagic.size()));
+    qint64 runCount = 0;
+    in >> runCount;
+    QList<Run> runs;
+    for (qint64 r = 0; r < runCount && in.status() == QDataStream::Ok; ++r) {
+        Run run;
+        readNeighbour(in, run.before);
+        readNeighbour(in, run.after);
+        qint64 count = 0;
+        in >> count;
+        for (qint64 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+            grouptext::Values v;
+            in >> v.phone >> v.fio >> v.checked;
+            run.contacts.append(v);
+        }
+        runs.append(std::move(run));
+    }
+    if (in.status() != QDataStream::Ok || !in.atEnd())
+        throw damaged();
+    return runs;
+}
+
+void DeletedStore::unlist(quint64 id) const
+{
+    QList<Entry> list = entries();
+    list.removeIf([id](const Entry& e) { return e.id == id; });
+    writeIndex(list);
+}
+
+void DeletedStore::relist(const Entry& entry) const
+{
+    QList<Entry> list = readIndex();
+    list.append(entry);
+    std::stable_sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
+    writeIndex(list);
+}
+
+void DeletedStore::forget(quint64 id) const
+{
+    const std::optional<Entry> found = [&]() -> std::optional<Entry> {
+        for (const Entry& e : readIndex()) {
+            if (e.id == id)
+                return e;
+        }
+        return std::nullopt;
+    }();
+    if (found) {
+        unlist(id);
+        removeFiles(*found);
+    } else {
+        removeQuietly(contactsFile(id));
+    }
+}
+
+void DeletedStore::clear() const
+{
+    const QList<Entry> list = readIndex();
+    writeIndex({});
+    for (const Entry& e : list)
+        removeFiles(e);
+    entries();  // and whatever no deletion names
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "contacts/grouptext.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// What «Восстановить удалённое» can bring back: the last deletions of groups and of
+// contacts, kept in a folder of their own beside the contacts folder (never inside it, so
+// it is never listed as a group). A deleted group's file is moved there as it is; the
+// contacts of one delete go to one file there with the neighbours they had, so that they
+// can go back to their place. An index file lists the deletions, oldest first.
+//
+// Personal data is not hoarded: at most kMaxKept deletions are kept, and none older than
+// kMaxAgeDays days (nor one dated more than that ahead of the clock); the rest go, files
+// and all, at every change and at every listing. Every write is atomic; failures throw
+// FileError and leave the kept deletions as they were.
+class DeletedStore {
+public:
+    static constexpr int kMaxKept = 20;
+    static constexpr int kMaxAgeDays = 30;
+
+    enum class Kind : quint8 { Group, Contacts };
+
+    struct Entry {
+        quint64 id = 0;
+        Kind kind = Kind::Group;
+        qint64 deletedAtMs = 0;  // UTC, milliseconds since the epoch
+        QString group;
+    };
+
+    // The contact right before or after a run of deleted contacts, as it stood in the
+    // file; absent when the run began or ended the group.
+    struct Neighbour {
+        bool present = false;
+        QByteArray phone;  // Windows-1251, as in the file
+        QByteArray fio;
+    };
+    // Contacts deleted together that stood side by side.
+    struct Run {
+        Neighbour before;
+        Neighbour after;
+        QList<grouptext::Values> contacts;
+    };
+
+    using Clock = std::function<QDateTime()>;
+
+    // folder ends with a path separator. The clock gives the time of a deletion and
+    // judges the age of those kept.
+    explicit DeletedStore(QString folder, Clock clock = {});
+
+    const QString& folder() const { return m_folder; }
+
+    // The deletions kept now, oldest first, after those past the limits have gone.
+    QList<Entry> entries() const;
+    std::optional<Entry> last() const;
+
+    // Moves the group's file here and records it; a failure leaves the file where it was
+    // and nothing recorded.
+    void keepGroup(const QString& group, const QString& path) const;
+    // Records deleted contacts of the group and returns the deletion's id; the caller
+    // writes the group without them next, and takes the deletion back (forget) when that
+    // write fails.
+    quint64 keepContacts(const QString& group, const QList<Run>& runs) const;
+
+    // Where a kept group's file lies.
+    QString groupFile(const Entry& entry) const;
+    // The contacts of a kept deletion of contacts.
+    QList<Run> contactsOf(const Entry& entry) const;
+
+    // The deletion no longer listed (its files stay until forget()); undone by relist().
+    void unlist(quint64 id) const;
+    void relist(const Entry& entry) const;
+    // The deletion gone with its files.
+    void forget(quint64 id) const;
+    // Every kept deletion gone.
+    void clear() const;
+
+private:
+    QString indexPath() const;
+    QString contactsFile(quint64 id) const;
+    QList<Entry> readIndex() const;
+    void writeIndex(const QList<Entry>& entries) const;
+    // Those past the limits dropped from the list (their files removed once the index
+    // no longer names them).
+    QList<Entry> withinLimits(QList<Entry> entries, QList<Entry>* dropped) const;
+    void removeFiles(const Entry& entry) const;
+    void ensureFolder() const;
+    quint64 nextId(const QList<Entry>& entries) const;
+
+    QString m_folder;
+    Clock m_clock;
+};
+
+// Moves a file to a path nothing bears, never replacing anything there; across file
+// systems it is copied and the original removed. Throws FileError naming `to` or `from`.
+void moveFileNoReplace(const QString& from, const QString& to);
