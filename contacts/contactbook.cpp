@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -66,7 +67,8 @@ void ContactBook::load(bool fallbackAllowed, bool quiet)
             grouptext::Text text = m_files.loadText(group, &m_textStamp, &m_fileStamp);
             m_text = std::move(text.bytes);
             m_rows = std::move(text.places);
-            m_status.fill(Status::NotProcessed, m_rows.size());
+            m_status.fill(ContactOutcome::NotProcessed, m_rows.size());
+            m_statusReasons.clear();
             qsizetype row = 0;
             for (const grouptext::Place& p : std::as_const(m_rows)) {
                 m_ticked += p.checked ? 1 : 0;
@@ -157,6 +159,7 @@ void ContactBook::forgetRows()
     m_rows.clear();
     m_added.clear();
     m_status.clear();
+    m_statusReasons.clear();
     m_textStamp.reset();
     m_fileStamp.reset();
     m_ticked = 0;
@@ -191,7 +194,7 @@ void ContactBook::appendContacts(const ContactList& contacts)
         p.section = c.section;
         p.checked = c.checked;
         m_rows.append(p);
-        m_status.append(Status::NotProcessed);
+        m_status.append(ContactOutcome::NotProcessed);
         m_ticked += c.checked ? 1 : 0;
         if (c.section >= 0 && c.section != row)
             m_mayShareSections = true;
@@ -347,7 +350,7 @@ void ContactBook::rewrite(const QString& group, const csvimport::ImportedContact
     m_text = std::move(text);
     m_rows = std::move(places);
     m_added.clear();
-    m_status.insert(old, total - old, Status::NotProcessed);
+    m_status.insert(old, total - old, ContactOutcome::NotProcessed);
     m_textStamp = group == m_shownGroup ? stamp : std::nullopt;
     if (group == m_shownGroup)
         m_fileStamp = stamp;
@@ -411,6 +414,7 @@ void ContactBook::removeRows(QList<int> rows)
         Q_EMIT contactsAboutToBeReset();
         qsizetype kept = 0;
         qsizetype next = 0;
+        const QHash<qsizetype, QString> reasons = std::exchange(m_statusReasons, {});
         for (qsizetype i = 0; i < m_rows.size(); ++i) {
             if (next < rows.size() && rows[next] == i) {
                 ++next;
@@ -418,6 +422,8 @@ void ContactBook::removeRows(QList<int> rows)
             }
             m_rows[kept] = m_rows[i];
             m_status[kept] = m_status[i];
+            if (!reasons.isEmpty() && reasons.contains(i))
+                m_statusReasons.insert(kept, reasons.value(i));
             ++kept;
         }
         m_rows.resize(kept);
@@ -558,8 +564,12 @@ bool ContactBook::importContacts(const QString& group, const csvimport::Imported
     return true;
 }
 
-void ContactBook::setStatus(qsizetype row, Status status)
+void ContactBook::setStatus(qsizetype row, ContactOutcome status, const QString& reason)
 {
     m_status[row] = status;
+    if (reason.isEmpty())
+        m_statusReasons.remove(row);
+    else
+        m_statusReasons.insert(row, reason);
     Q_EMIT statusChanged(int(row));
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "contacts/contact.h"
+#include "contacts/contactoutcome.h"
 #include "contacts/csvimport.h"
 #include "contacts/fileerror.h"
 #include "contacts/groupfiles.h"
 #include "contacts/grouptext.h"
 #include "contacts/regularfile.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -40,11 +42,6 @@ private:
 class ContactBook : public QObject {
     Q_OBJECT
 public:
-    // A contact's place in the mailing run. Processing only while its requests are under
-    // way; NoAnswer: its request may have reached the gateway, no verdict came; NotSent:
-    // its request never left.
-    enum class Status : quint8 { NotProcessed, Processing, Sent, Refused, NoAnswer, NotSent };
-
     // contactsFolder ends with a path separator.
     explicit ContactBook(const QString& contactsFolder, QObject* parent = nullptr);
 
@@ -67,7 +64,10 @@ public:
     QString phone(qsizetype row) const;
     QString fio(qsizetype row) const;
     bool ticked(qsizetype row) const { return m_rows.at(row).checked; }
-    Status status(qsizetype row) const { return m_status.at(row); }
+    // The mailing run's mark on a row, and the reason a send of it failed without an
+    // answer (empty for the others).
+    ContactOutcome status(qsizetype row) const { return m_status.at(row); }
+    QString statusReason(qsizetype row) const { return m_statusReasons.value(row); }
     // The first row other than exceptRow (-1: none left out) whose phone is the same
     // number (phonekey::sameNumber), or -1.
     qsizetype rowOfNumber(const QString& phone, qsizetype exceptRow = -1) const;
@@ -122,8 +122,8 @@ public:
     // again from the file.
     bool importContacts(const QString& group, const csvimport::ImportedContacts& contacts);
 
-    // The mailing run's mark on a row.
-    void setStatus(qsizetype row, Status status);
+    // The mailing run's mark on a row, with the reason of a failure without an answer.
+    void setStatus(qsizetype row, ContactOutcome status, const QString& reason = {});
 
 Q_SIGNALS:
     // The group list was listed afresh (the selection with it).
@@ -181,7 +181,8 @@ private:
     QByteArray m_text;
     QList<grouptext::Place> m_rows;
     QStringList m_added;
-    QList<Status> m_status;
+    QList<ContactOutcome> m_status;
+    QHash<qsizetype, QString> m_statusReasons;  // by row, for the few rows that have one
     // The file as it was when m_text, with the rows' ticks, became what a write of every
     // tick makes of it; nullopt when that is not known. Only while the file still bears
     // this stamp is m_text written as it is; otherwise the file is read afresh.

@@ -40,6 +40,19 @@ QString mailingFieldsWarning(const QString& sender, const QString& text, bool tr
                           .arg(nameCharacters(textMissing));
 }
 
+namespace {
+
+// Why a contact's message could not be made, for its row and its report line.
+QString messageFailure(const std::exception& error)
+{
+    if (const auto* unsendable = dynamic_cast<const UnsendableText*>(&error))
+        return QStringLiteral("текст сообщения содержит символы, которые нельзя отправить: %1.")
+            .arg(nameCharacters(unsendable->characters));
+    return QStringLiteral("сообщение не составлено: %1").arg(QString::fromLocal8Bit(error.what()));
+}
+
+}  // namespace
+
 QString MailingVerdict::message() const
 {
     // Success is reported only when every ticked contact was sent; otherwise the counts
@@ -53,10 +66,16 @@ QString MailingVerdict::message() const
     if (ended || notProcessed > 0)
         counts += QStringLiteral(", не обработано: %1").arg(notProcessed);
     counts += QLatin1Char('.');
-    if (!unreachable.isEmpty())
+    if (!unreachable.isEmpty())  // the reason is named already
         return QStringLiteral("Шлюз недоступен, рассылка прервана: %1\n%2").arg(unreachable, counts);
     if (recordFailed)
         return QStringLiteral("Рассылка прервана: без записи в отчёт и журнал ничего не отправляется.\n") + counts;
+    if (commonestCount > 0) {
+        QString reason = commonestReason;
+        if (reason.endsWith(QLatin1Char('.')))
+            reason.chop(1);
+        counts += QStringLiteral("\nЧаще всего: %1 (%2).").arg(reason).arg(commonestCount);
+    }
     if (stopped)
         return QStringLiteral("Рассылка остановлена. ") + counts;
     return QStringLiteral("Рассылка завершена с ошибками. ") + counts;
@@ -149,13 +168,15 @@ void MailingRun::setProgress(int value)
     Q_EMIT progressChanged(m_progress, m_progressMaximum);
 }
 
-void MailingRun::count(MailingVerdict& verdict, Outcome outcome)
+void MailingRun::count(MailingVerdict& verdict, ContactOutcome outcome)
 {
     switch (outcome) {
-    case Outcome::Sent: ++verdict.sent; break;
-    case Outcome::Refused: ++verdict.refused; break;
-    case Outcome::NoAnswer: ++verdict.noAnswer; break;
-    case Outcome::NotSent: ++verdict.notSent; break;
+    case ContactOutcome::Sent: ++verdict.sent; break;
+    case ContactOutcome::Refused: ++verdict.refused; break;
+    case ContactOutcome::NoAnswer: ++verdict.noAnswer; break;
+    case ContactOutcome::NotSent: ++verdict.notSent; break;
+    case ContactOutcome::NotProcessed: ++verdict.notProcessed; break;
+    case ContactOutcome::Processing: break;
     }
 }
 
@@ -172,6 +193,8 @@ MailingVerdict MailingRun::run(const QList<MailingRecipient>& recipients)
     m_failuresInRow = 0;
     m_unreachable.clear();
     m_recordFailed = false;
+    m_reasons.clear();
+    m_commonestReason.clear();
     m_stopFlag = std::make_shared<std::atomic<bool>>(false);
     m_progressMaximum = int(recipients.size());
     setProgress(0);
@@ -200,6 +223,8 @@ MailingVerdict MailingRun::run(const QList<MailingRecipient>& recipients)
     verdict.stopped = m_stopped;
     verdict.unreachable = m_unreachable;
     verdict.recordFailed = m_recordFailed;
+    verdict.commonestReason = m_commonestReason;
+    verdict.commonestCount = m_reasons.value(m_commonestReason);
 
     setProgress(m_progressMaximum);
     m_running = false;
@@ -297,12 +322,12 @@ void MailingRun::runParallel(const QList<MailingRecipient>& recipients, MailingV
             MailingMessage message;
             try {
                 message = startContact(r.row);
-            } catch (const std::exception&) {
-                count(verdict, judgeFailure(r.row, Outcome::NotSent));
+            } catch (const std::exception& e) {
+                count(verdict, judgeFailure(r.row, ContactOutcome::NotSent, messageFailure(e)));
                 continue;
             }
             if (!mayStartSend(r.row, r.phone)) {
-                count(verdict, Outcome::NotSent);
+                count(verdict, ContactOutcome::NotSent);
                 continue;
             }
             const int lane = idle.back();
@@ -406,7 +431,7 @@ void MailingRun::endSending()
 
 MailingMessage MailingRun::startContact(int row)
 {
-    Q_EMIT statusChanged(row, Status::Processing);
+    Q_EMIT statusChanged(row, ContactOutcome::Processing, QString());
     return m_messageSource ? m_messageSource() : MailingMessage{};
 }
 
@@ -419,45 +444,48 @@ void MailingRun::takeSendAnswer(const QByteArray& body)
     }
 }
 
-MailingRun::Outcome MailingRun::judgeContact(int row, const GatewayAnswer& answer)
+ContactOutcome MailingRun::judgeContact(int row, const GatewayAnswer& answer)
 {
-    const SendVerdict verdict = JudgeSendAnswer(answer.text);
-    if (verdict == SendVerdict::NoAnswer) {
+    const ContactOutcome outcome = JudgeSendAnswer(answer.text);
+    Q_EMIT statusChanged(row, outcome, QString());
+    if (outcome == ContactOutcome::NoAnswer) {
         // An answer that says nothing: the gateway took the request and may have sent it.
-        Q_EMIT statusChanged(row, Status::NoAnswer);
-        Q_EMIT contactJudged(row, Outcome::NoAnswer, answer.body);
-        return Outcome::NoAnswer;
+        Q_EMIT contactJudged(row, outcome, answer.body, QString());
+        return outcome;
     }
-    const Outcome outcome = verdict == SendVerdict::Sent ? Outcome::Sent : Outcome::Refused;
-    Q_EMIT statusChanged(row, outcome == Outcome::Sent ? Status::Sent : Status::Refused);
     // After a stop the progress is full already; the count of contacts judged stays
     // true when the progress cannot move any more.
     setProgress(std::min(m_progress + 1, m_progressMaximum));
     ++m_processed;
     Q_EMIT processedChanged(m_processed);
-    Q_EMIT contactJudged(row, outcome, answer.body);
+    Q_EMIT contactJudged(row, outcome, answer.body, QString());
     return outcome;
 }
 
-MailingRun::Outcome MailingRun::judgeFailure(int row, Outcome outcome)
+ContactOutcome MailingRun::judgeFailure(int row, ContactOutcome outcome, const QString& reason)
 {
-    Q_EMIT statusChanged(row, outcome == Outcome::NotSent ? Status::NotSent : Status::NoAnswer);
-    Q_EMIT contactJudged(row, outcome, QByteArray());
+    if (!reason.isEmpty()) {
+        const int times = ++m_reasons[reason];
+        if (times > m_reasons.value(m_commonestReason))
+            m_commonestReason = reason;
+    }
+    Q_EMIT statusChanged(row, outcome, reason);
+    Q_EMIT contactJudged(row, outcome, QByteArray(), reason);
     return outcome;
 }
 
-MailingRun::Outcome MailingRun::requestFailed(int row, std::exception_ptr error)
+ContactOutcome MailingRun::requestFailed(int row, std::exception_ptr error)
 {
-    Outcome outcome = Outcome::NoAnswer;  // in doubt, the request may have left
+    ContactOutcome outcome = ContactOutcome::NoAnswer;  // in doubt, the request may have left
     QString reason;
     bool certificate = false;
     try {
         std::rethrow_exception(error);
     } catch (const GatewayError& e) {
         if (!e.requestMayHaveLeft())
-            outcome = Outcome::NotSent;
+            outcome = ContactOutcome::NotSent;
         if (e.kind() == GatewayError::Kind::Unsendable)
-            return judgeFailure(row, outcome);  // the contact's own message, not the gateway
+            return judgeFailure(row, outcome, e.reason());  // the contact's own message, not the gateway
         reason = e.reason();
         certificate = e.kind() == GatewayError::Kind::Certificate;
     } catch (const std::exception& e) {
@@ -465,7 +493,7 @@ MailingRun::Outcome MailingRun::requestFailed(int row, std::exception_ptr error)
     } catch (...) {
         reason = QStringLiteral("неизвестная ошибка.");
     }
-    judgeFailure(row, outcome);
+    judgeFailure(row, outcome, reason);
     // A refused certificate won't pass on the next try either; so many failures in a
     // row are an outage, not a bad contact: the run ends before it burns the list.
     if (m_running && (certificate || ++m_failuresInRow >= kFailuresInRow)) {
@@ -478,7 +506,7 @@ MailingRun::Outcome MailingRun::requestFailed(int row, std::exception_ptr error)
 bool MailingRun::mayStartSend(int row, const QString& phone)
 {
     if (m_sendGate && !m_sendGate(row, phone)) {
-        judgeFailure(row, Outcome::NotSent);
+        judgeFailure(row, ContactOutcome::NotSent, QStringLiteral("отчёт или журнал рассылки не записан."));
         if (m_running) {
             m_recordFailed = true;
             endSending();
@@ -489,16 +517,16 @@ bool MailingRun::mayStartSend(int row, const QString& phone)
     return true;
 }
 
-MailingRun::Outcome MailingRun::SendToContact(int row, const QString& phone)
+ContactOutcome MailingRun::SendToContact(int row, const QString& phone)
 {
     MailingMessage message;
     try {
         message = startContact(row);
-    } catch (const std::exception&) {
-        return judgeFailure(row, Outcome::NotSent);
+    } catch (const std::exception& e) {
+        return judgeFailure(row, ContactOutcome::NotSent, messageFailure(e));
     }
     if (!mayStartSend(row, phone))
-        return Outcome::NotSent;
+        return ContactOutcome::NotSent;
     const QString key = m_key;
     // The balance request follows the send request on the worker at once, whatever the
     // answer: one trip to the worker and back per contact instead of two. None starts

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "contacts/contactoutcome.h"
 #include "mailing/gatewayclient.h"
 #include "mailing/messagetext.h"
 #include "settings/proxysettings.h"
 #include "settings/settingsfile.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -41,6 +43,10 @@ struct MailingVerdict {
     int notSent = 0;            // no byte of the request left
     QString unreachable;        // why the gateway can't be reached, when that ended the run
     bool recordFailed = false;  // the run ended because its record could not be written
+    // Why the sends without an answer failed: the reason given most often (the first to
+    // get there), and how often.
+    QString commonestReason;
+    int commonestCount = 0;
 
     // Every ticked contact was sent.
     bool success() const { return refused == 0 && noAnswer == 0 && notProcessed == 0 && notSent == 0; }
@@ -74,10 +80,6 @@ QString mailingFieldsWarning(const QString& sender, const QString& text, bool tr
 class MailingRun : public QObject {
     Q_OBJECT
 public:
-    // NoAnswer: the request may have left; NotSent: it certainly didn't.
-    enum class Status { Processing, Sent, Refused, NoAnswer, NotSent };
-    enum class Outcome { Sent, Refused, NoAnswer, NotSent };
-
     static constexpr int kFailuresInRow = 3;
     static constexpr std::chrono::milliseconds kStopGrace{3000};
 
@@ -121,12 +123,14 @@ public:
 
     // One contact: status Processing, the send request and right after it the balance
     // request (none after a stop), the verdict.
-    Outcome SendToContact(int row, const QString& phone);
+    ContactOutcome SendToContact(int row, const QString& phone);
     // The balance request alone; a failed request changes nothing.
     void RefreshBalance();
 
 Q_SIGNALS:
-    void statusChanged(int row, MailingRun::Status status);
+    // A row's outcome as it changes: Processing, then the verdict; `reason` says why a
+    // send failed without an answer (empty otherwise).
+    void statusChanged(int row, ContactOutcome status, const QString& reason);
     void progressChanged(int value, int maximum);
     // The number of contacts judged sent or refused in this run.
     void processedChanged(int processed);
@@ -138,8 +142,9 @@ Q_SIGNALS:
     // can reach the gateway, after the send gate let it through.
     void sendStarting(int row, const QString& phone);
     // Once for each contact as it is judged; `answer` is the send answer as received,
-    // empty when there was none (the request failed or never went out).
-    void contactJudged(int row, MailingRun::Outcome outcome, const QByteArray& answer);
+    // empty when there was none (the request failed or never went out); `reason` then
+    // says why, in Russian.
+    void contactJudged(int row, ContactOutcome outcome, const QByteArray& answer, const QString& reason);
     void finished(const MailingVerdict& verdict);
 
 private:
@@ -163,16 +168,16 @@ private:
     // The send answer as received.
     void takeSendAnswer(const QByteArray& body);
     // The verdict on an answer: status, progress, count.
-    Outcome judgeContact(int row, const GatewayAnswer& answer);
-    // A contact without an answer: not sent or in doubt.
-    Outcome judgeFailure(int row, Outcome outcome);
+    ContactOutcome judgeContact(int row, const GatewayAnswer& answer);
+    // A contact without an answer: not sent or in doubt, and why.
+    ContactOutcome judgeFailure(int row, ContactOutcome outcome, const QString& reason);
     // A send request that failed: judged, and counted towards an outage.
-    Outcome requestFailed(int row, std::exception_ptr error);
+    ContactOutcome requestFailed(int row, std::exception_ptr error);
     // Asks the send gate; false (the contact judged not sent, the run ended) when it refuses.
     bool mayStartSend(int row, const QString& phone);
     // No further send or balance request starts; one under way gets kStopGrace.
     void endSending();
-    static void count(MailingVerdict& verdict, Outcome outcome);
+    static void count(MailingVerdict& verdict, ContactOutcome outcome);
 
     // The run over several connections.
     void runParallel(const QList<MailingRecipient>& recipients, MailingVerdict& verdict);
@@ -192,6 +197,8 @@ private:
     int m_failuresInRow = 0;  // send requests that failed since the last answer
     QString m_unreachable;    // why the run ended for an outage
     bool m_recordFailed = false;
+    QHash<QString, int> m_reasons;  // the contacts of this run that failed for each reason
+    QString m_commonestReason;      // the first reason to reach the highest count
     // Set when no further balance may start; read by the connections' threads.
     std::shared_ptr<std::atomic<bool>> m_stopFlag = std::make_shared<std::atomic<bool>>(false);
     QByteArray m_sendBody;  // the latest send answer, as received

@@ -89,7 +89,7 @@ private:
     bool fieldsReady();
     // The run's requests use the gateway key and proxy settings as they are now.
     void takeSettings();
-    void showStatus(int row, MailingRun::Status status);
+    void showStatus(int row, ContactOutcome status, const QString& reason);
     void setPanel(int panel, const QString& text);
     // One run, with the buttons and the paints that go with it.
     MailingVerdict runOnce(const QList<MailingRecipient>& recipients);
