@@ -16,6 +16,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // One row of the contact list as a run sees it. A run gets every row, ticked or not:
@@ -63,11 +64,12 @@ QString mailingFieldsWarning(const QString& sender, const QString& text, bool tr
 // while requests are under way the caller's thread goes on handling its events (paints,
 // clicks, the stop). The clients and their one cookie jar last from one run to the next.
 //
-// With one connection (the default) the contacts go one after another, each send
-// followed by a balance request, and the run waits for both before the next row. With
-// more, up to that many sends are under way at once, each on a connection of its own,
-// and the rows are judged as their answers come; the balance is asked by one request at
-// a time, at most one a second, and once more after the last send. A stop lets the sends
+// One loop runs every run: it hands sends to free connections and judges each as its
+// answer comes. With one connection (the default) the contacts go one after another,
+// each send followed on the same trip by a balance request, and the run waits for both
+// before the next row. With more, up to that many sends are under way at once, each on a
+// connection of its own; the balance is asked by one request at a time, at most one a
+// second, and once more after the last send. A stop lets the sends
 // under way finish and be judged and starts no other, nor any balance request; a balance
 // request under way gets kStopGrace more. A send is never asked twice.
 //
@@ -121,9 +123,6 @@ public:
     int progressMaximum() const { return m_progressMaximum; }
     int processed() const { return m_processed; }
 
-    // One contact: status Processing, the send request and right after it the balance
-    // request (none after a stop), the verdict.
-    ContactOutcome SendToContact(int row, const QString& phone);
     // The balance request alone; a failed request changes nothing.
     void RefreshBalance();
 
@@ -149,21 +148,37 @@ Q_SIGNALS:
 
 private:
     struct Lane;
+    struct Result;
     struct Inbox;
+    struct Schedule;
+    // A request as a connection's thread runs it: it fills in the result's answers, and
+    // its failure is caught and handed back.
+    using Job = std::function<void(GatewayClient&, Result&)>;
 
-    // Runs a request on the first connection's thread with the proxy settings as they are
-    // now, and waits for it while this thread goes on handling its events. Rethrows the
-    // request's error.
-    GatewayAnswer request(std::function<GatewayAnswer(GatewayClient&)> job);
+    // The steps of the run's one loop, with one connection or several. Takes the results
+    // that came and judges them.
+    void takeResults(Schedule& s, MailingVerdict& verdict);
+    // Comes to the next ticked row, letting the caller react to the user before each row.
+    void nextRow(Schedule& s);
+    // Starts a balance request when one is due (several connections only), or says when.
+    void startBalance(Schedule& s);
+    // Starts a send on every free connection while rows are left and the run goes on.
+    void startSends(Schedule& s, MailingVerdict& verdict);
+    // One contact: status Processing, its message, the send gate, the send request (with
+    // one connection the balance request right after it); nullopt once it is under way,
+    // the outcome when it could not start.
+    std::optional<ContactOutcome> SendToContact(Schedule& s, const MailingRecipient& r);
+    // A send request that ended: its answer judged, or its failure.
+    ContactOutcome sendEnded(Schedule& s, const Result& done);
+    // Handles events until a result comes or `due` passes.
+    void awaitResults(Inbox& inbox, std::optional<std::chrono::steady_clock::time_point> due);
     // Hands a request to a connection's thread; its result arrives in the inbox.
-    void post(int lane, bool balance, int row, const std::shared_ptr<Inbox>& inbox,
-              std::function<GatewayAnswer(GatewayClient&)> job);
+    void post(int lane, bool balance, int row, const std::shared_ptr<Inbox>& inbox, Job job);
     // So many connections, each with its client on its thread; the first is kept.
     void keepLanes(int count);
     void setProgress(int value);
 
-    // The steps of one contact, shared by both ways of running. The status Processing
-    // and the message it gets (may throw).
+    // The status Processing and the message the contact gets (may throw).
     MailingMessage startContact(int row);
     // The send answer as received.
     void takeSendAnswer(const QByteArray& body);
@@ -178,9 +193,6 @@ private:
     // No further send or balance request starts; one under way gets kStopGrace.
     void endSending();
     static void count(MailingVerdict& verdict, ContactOutcome outcome);
-
-    // The run over several connections.
-    void runParallel(const QList<MailingRecipient>& recipients, MailingVerdict& verdict);
 
     QString m_key;
     ProxySettings m_proxy;
