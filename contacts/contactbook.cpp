@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -63,7 +64,7 @@ void ContactBook::load(bool fallbackAllowed, bool quiet)
     } else {
         try {
             m_file.load(group);
-            m_status.fill(Status::NotProcessed, m_file.count());
+            m_status.fill(ContactOutcome::NotProcessed, m_file.count());
             for (qsizetype row = 0; row < m_file.count(); ++row)
                 m_ticked += m_file.ticked(row) ? 1 : 0;
         } catch (const FileError& e) {
@@ -122,6 +123,7 @@ void ContactBook::forgetRows()
 {
     m_file.clear();
     m_status.clear();
+    m_statusReasons.clear();
     m_ticked = 0;
 }
 
@@ -139,7 +141,7 @@ void ContactBook::showAddedRows()
     if (last < first)
         return;
     Q_EMIT contactsAboutToBeAppended(first, last);
-    m_status.resize(m_file.count(), Status::NotProcessed);
+    m_status.resize(m_file.count(), ContactOutcome::NotProcessed);
     for (qsizetype row = first; row <= last; ++row)
         m_ticked += m_file.ticked(row) ? 1 : 0;
     Q_EMIT contactsAppended();
@@ -305,11 +307,14 @@ void ContactBook::removeRowsKept(QList<int> rows)
         Q_EMIT contactsAboutToBeReset();
         qsizetype kept = 0;
         qsizetype next = 0;
+        const QHash<qsizetype, QString> reasons = std::exchange(m_statusReasons, {});
         for (qsizetype i = 0; i < m_status.size(); ++i) {
             if (next < rows.size() && rows[next] == i) {
                 ++next;
                 continue;
             }
+            if (!reasons.isEmpty() && reasons.contains(i))
+                m_statusReasons.insert(kept, reasons.value(i));
             m_status[kept++] = m_status[i];
         }
         m_status.resize(kept);
@@ -439,8 +444,12 @@ bool ContactBook::importContacts(const QString& group, const csvimport::Imported
     return true;
 }
 
-void ContactBook::setStatus(qsizetype row, Status status)
+void ContactBook::setStatus(qsizetype row, ContactOutcome status, const QString& reason)
 {
     m_status[row] = status;
+    if (reason.isEmpty())
+        m_statusReasons.remove(row);
+    else
+        m_statusReasons.insert(row, reason);
     Q_EMIT statusChanged(int(row));
 }

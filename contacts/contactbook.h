@@ -1,12 +1,14 @@
 #pragma once
 
 #include "contacts/contact.h"
+#include "contacts/contactoutcome.h"
 #include "contacts/csvimport.h"
 #include "contacts/deletedstore.h"
 #include "contacts/fileerror.h"
 #include "contacts/groupfile.h"
 #include "contacts/groupfiles.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -42,11 +44,6 @@ private:
 class ContactBook : public QObject {
     Q_OBJECT
 public:
-    // A contact's place in the mailing run. Processing only while its requests are under
-    // way; NoAnswer: its request may have reached the gateway, no verdict came; NotSent:
-    // its request never left.
-    enum class Status : quint8 { NotProcessed, Processing, Sent, Refused, NoAnswer, NotSent };
-
     // contactsFolder ends with a path separator.
     explicit ContactBook(const QString& contactsFolder, QObject* parent = nullptr);
 
@@ -68,7 +65,10 @@ public:
     QString phone(qsizetype row) const;
     QString fio(qsizetype row) const;
     bool ticked(qsizetype row) const { return m_file.ticked(row); }
-    Status status(qsizetype row) const { return m_status.at(row); }
+    // The mailing run's mark on a row, and the reason a send of it failed without an
+    // answer (empty for the others).
+    ContactOutcome status(qsizetype row) const { return m_status.at(row); }
+    QString statusReason(qsizetype row) const { return m_statusReasons.value(row); }
     // The first row other than exceptRow (-1: none left out) whose phone is the same
     // number (phonekey::sameNumber), or -1.
     qsizetype rowOfNumber(const QString& phone, qsizetype exceptRow = -1) const;
@@ -124,7 +124,7 @@ public:
     bool importContacts(const QString& group, const csvimport::ImportedContacts& contacts);
 
     // The mailing run's mark on a row.
-    void setStatus(qsizetype row, Status status);
+    void setStatus(qsizetype row, ContactOutcome status, const QString& reason = {});
 
     // Deleted groups and contacts are kept there from now on, for restoreLastDeletion()
     // (contactbookundo.cpp); without a store they are gone for good.
@@ -214,7 +214,8 @@ private:
     int m_selected = -1;
     // The shown group's file and its rows; its group is the shown group.
     GroupFile m_file{m_files};
-    QList<Status> m_status;
+    QList<ContactOutcome> m_status;
+    QHash<qsizetype, QString> m_statusReasons;  // by row, for the few rows that have one
     qsizetype m_ticked = 0;
     const DeletedStore* m_deleted = nullptr;
 };

@@ -233,11 +233,16 @@ void ContactBook::writeRestored(const DeletedStore::Entry& entry, const QList<qs
     forgetKept(entry.id);
 
     Q_EMIT contactsAboutToBeReset();
-    QList<Status> status;
+    QList<ContactOutcome> status;
     status.reserve(order.size());
-    for (const qsizetype from : std::as_const(order))
-        status.append(from >= 0 ? m_status.at(from) : Status::NotProcessed);
+    QHash<qsizetype, QString> reasons;
+    for (const qsizetype from : std::as_const(order)) {
+        if (from >= 0 && m_statusReasons.contains(from))
+            reasons.insert(status.size(), m_statusReasons.value(from));
+        status.append(from >= 0 ? m_status.at(from) : ContactOutcome::NotProcessed);
+    }
     m_status = std::move(status);
+    m_statusReasons = std::move(reasons);
     m_ticked = 0;
     for (qsizetype row = 0; row < m_file.count(); ++row)
         m_ticked += m_file.ticked(row) ? 1 : 0;

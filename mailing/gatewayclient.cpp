@@ -72,13 +72,13 @@ QString decodeAnswer(const QByteArray& body)
     return codepage::toUnicode(codepage::fromUnicode(text));
 }
 
-SendVerdict JudgeSendAnswer(const QString& answer)
+ContactOutcome JudgeSendAnswer(const QString& answer)
 {
     if (answer.isEmpty())
-        return SendVerdict::NoAnswer;
+        return ContactOutcome::NoAnswer;
     if (answer.contains(QStringLiteral("Сообщение успешно отправлено")))
-        return SendVerdict::Sent;
-    return SendVerdict::Refused;
+        return ContactOutcome::Sent;
+    return ContactOutcome::Refused;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contacts/contactoutcome.h"
 #include "mailing/gatewayaddress.h"
 #include "settings/proxysettings.h"
 
@@ -56,8 +57,9 @@ QByteArray FormEncode(const QByteArray& bytes);
 // the empty text), then through the code page, '?' for what it lacks.
 QString decodeAnswer(const QByteArray& body);
 
-enum class SendVerdict { NoAnswer, Sent, Refused };
-SendVerdict JudgeSendAnswer(const QString& answer);
+// The verdict on a send answer: Sent, Refused, or NoAnswer for an answer that says
+// nothing (empty, or not UTF-8).
+ContactOutcome JudgeSendAnswer(const QString& answer);
 
 struct GatewayAnswer {
     QByteArray body;  // as received

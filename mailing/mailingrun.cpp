@@ -12,7 +12,6 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
-#include <future>
 #include <mutex>
 #include <optional>
 
@@ -40,6 +39,19 @@ QString mailingFieldsWarning(const QString& sender, const QString& text, bool tr
                           .arg(nameCharacters(textMissing));
 }
 
+namespace {
+
+// Why a contact's message could not be made, for its row and its report line.
+QString messageFailure(const std::exception& error)
+{
+    if (const auto* unsendable = dynamic_cast<const UnsendableText*>(&error))
+        return QStringLiteral("текст сообщения содержит символы, которые нельзя отправить: %1.")
+            .arg(nameCharacters(unsendable->characters));
+    return QStringLiteral("сообщение не составлено: %1").arg(QString::fromLocal8Bit(error.what()));
+}
+
+}  // namespace
+
 QString MailingVerdict::message() const
 {
     // Success is reported only when every ticked contact was sent; otherwise the counts
@@ -53,10 +65,16 @@ QString MailingVerdict::message() const
     if (ended || notProcessed > 0)
         counts += QStringLiteral(", не обработано: %1").arg(notProcessed);
     counts += QLatin1Char('.');
-    if (!unreachable.isEmpty())
+    if (!unreachable.isEmpty())  // the reason is named already
         return QStringLiteral("Шлюз недоступен, рассылка прервана: %1\n%2").arg(unreachable, counts);
     if (recordFailed)
         return QStringLiteral("Рассылка прервана: без записи в отчёт и журнал ничего не отправляется.\n") + counts;
+    if (commonestCount > 0) {
+        QString reason = commonestReason;
+        if (reason.endsWith(QLatin1Char('.')))
+            reason.chop(1);
+        counts += QStringLiteral("\nЧаще всего: %1 (%2).").arg(reason).arg(commonestCount);
+    }
     if (stopped)
         return QStringLiteral("Рассылка остановлена. ") + counts;
     return QStringLiteral("Рассылка завершена с ошибками. ") + counts;
@@ -99,19 +117,66 @@ struct MailingRun::Lane {
     }
 };
 
+// What a connection's thread hands back for one request.
+struct MailingRun::Result {
+    int lane = 0;
+    bool balance = false;  // a balance request alone, not a send
+    int row = 0;
+    GatewayAnswer answer;
+    std::optional<GatewayAnswer> balanceAfter;  // asked right after the send, when it was
+    std::exception_ptr error;                   // the request's own failure
+};
+
 // Where the connections' threads leave their results for the run's thread.
 struct MailingRun::Inbox {
-    struct Done {
-        int lane = 0;
-        bool balance = false;
-        int row = 0;
-        GatewayAnswer answer;
-        std::exception_ptr error;
-    };
     std::mutex lock;
     std::condition_variable arrived;
-    std::deque<Done> done;
-    QEventLoop* loop = nullptr;  // touched on the run's thread only
+    std::deque<Result> done;
+    QEventLoop* loop = nullptr;  // the run's thread waits in it; touched on that thread only
+
+    bool empty()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return done.empty();
+    }
+};
+
+// One run: its rows, its connections and what is under way on them.
+struct MailingRun::Schedule {
+    using Clock = std::chrono::steady_clock;
+
+    Schedule(const QList<MailingRecipient>& rows, int lanes)
+        : recipients(rows)
+        , balanceWithSend(lanes == 1)
+        , inbox(std::make_shared<Inbox>())
+    {
+        for (int lane = lanes - 1; lane >= 0; --lane)
+            idle.push_back(lane);
+    }
+
+    const QList<MailingRecipient>& recipients;
+    // One connection: each send is followed by a balance request on the same trip, and
+    // the run waits for both before the next row. Several: the balance goes by requests
+    // of its own, at most one a second and once more after the last send.
+    const bool balanceWithSend;
+    const std::shared_ptr<Inbox> inbox;
+    std::vector<int> idle;  // connections without a request, the first one last
+    qsizetype next = 0;     // the next row to look at
+    int sending = 0;        // sends under way
+    bool balanceBusy = false;
+    bool balanceWanted = false;  // a send was answered after the last balance request began
+    // A send ended after the last balance request began: the balance after the last send
+    // is asked then, so that the panel ends with what the gateway holds even when that
+    // send's answer was lost after it was taken.
+    bool finalWanted = false;
+    std::optional<Clock::time_point> lastBalance;
+    std::optional<Clock::time_point> balanceDue;  // a balance request waits for this time
+
+    bool sendsLeft(bool running) const { return running && next < recipients.size(); }
+    bool over(bool running) const
+    {
+        return sending == 0 && !balanceBusy && !balanceWanted && !finalWanted && !sendsLeft(running);
+    }
 };
 
 MailingRun::MailingRun(QObject* parent)
@@ -149,13 +214,15 @@ void MailingRun::setProgress(int value)
     Q_EMIT progressChanged(m_progress, m_progressMaximum);
 }
 
-void MailingRun::count(MailingVerdict& verdict, Outcome outcome)
+void MailingRun::count(MailingVerdict& verdict, ContactOutcome outcome)
 {
     switch (outcome) {
-    case Outcome::Sent: ++verdict.sent; break;
-    case Outcome::Refused: ++verdict.refused; break;
-    case Outcome::NoAnswer: ++verdict.noAnswer; break;
-    case Outcome::NotSent: ++verdict.notSent; break;
+    case ContactOutcome::Sent: ++verdict.sent; break;
+    case ContactOutcome::Refused: ++verdict.refused; break;
+    case ContactOutcome::NoAnswer: ++verdict.noAnswer; break;
+    case ContactOutcome::NotSent: ++verdict.notSent; break;
+    case ContactOutcome::NotProcessed: ++verdict.notProcessed; break;
+    case ContactOutcome::Processing: break;
     }
 }
 
@@ -172,34 +239,36 @@ MailingVerdict MailingRun::run(const QList<MailingRecipient>& recipients)
     m_failuresInRow = 0;
     m_unreachable.clear();
     m_recordFailed = false;
+    m_reasons.clear();
+    m_commonestReason.clear();
     m_stopFlag = std::make_shared<std::atomic<bool>>(false);
     m_progressMaximum = int(recipients.size());
     setProgress(0);
-    const int connections = m_connections;
-    keepLanes(connections);
+    keepLanes(m_connections);
     for (const auto& lane : m_lanes)
         lane->client->cutBalancesAt(std::chrono::steady_clock::time_point::max());
 
     MailingVerdict verdict;
-    if (connections > 1) {
-        runParallel(recipients, verdict);
-    } else {
-        for (const MailingRecipient& r : recipients) {
-            // The run's one point per row where its caller reacts to the user.
-            QCoreApplication::processEvents();
-            if (!m_running) {
-                if (r.ticked)
-                    ++verdict.notProcessed;
-                continue;
-            }
-            if (!r.ticked)
-                continue;
-            count(verdict, SendToContact(r.row, r.phone));
-        }
+    Schedule schedule(recipients, int(m_lanes.size()));
+    for (;;) {
+        takeResults(schedule, verdict);
+        nextRow(schedule);
+        startBalance(schedule);
+        startSends(schedule, verdict);
+        if (schedule.over(m_running))
+            break;
+        awaitResults(*schedule.inbox, schedule.balanceDue);
+    }
+    // The ticked rows a stop left.
+    for (; schedule.next < recipients.size(); ++schedule.next) {
+        if (recipients[schedule.next].ticked)
+            count(verdict, ContactOutcome::NotProcessed);
     }
     verdict.stopped = m_stopped;
     verdict.unreachable = m_unreachable;
     verdict.recordFailed = m_recordFailed;
+    verdict.commonestReason = m_commonestReason;
+    verdict.commonestCount = m_reasons.value(m_commonestReason);
 
     setProgress(m_progressMaximum);
     m_running = false;
@@ -211,152 +280,167 @@ MailingVerdict MailingRun::run(const QList<MailingRecipient>& recipients)
     return verdict;
 }
 
-void MailingRun::runParallel(const QList<MailingRecipient>& recipients, MailingVerdict& verdict)
+void MailingRun::takeResults(Schedule& s, MailingVerdict& verdict)
 {
-    using Clock = std::chrono::steady_clock;
-    constexpr auto kBalanceInterval = std::chrono::seconds(1);
-
-    const auto inbox = std::make_shared<Inbox>();
-    QEventLoop loop;
-    inbox->loop = &loop;
-    QTimer balanceTimer;
-    balanceTimer.setSingleShot(true);
-    balanceTimer.setTimerType(Qt::PreciseTimer);
-    connect(&balanceTimer, &QTimer::timeout, &loop, &QEventLoop::quit);
-
-    std::vector<int> idle;  // connections without a request, the first one last
-    for (int lane = int(m_lanes.size()) - 1; lane >= 0; --lane)
-        idle.push_back(lane);
-    qsizetype next = 0;  // the next row to look at
-    int sending = 0;     // sends under way
-    bool balanceBusy = false;
-    bool balanceWanted = false;  // a send was answered after the last balance request began
-    // A send ended after the last balance request began: the balance after the last send
-    // is asked then, so that the panel ends with what the gateway holds even when that
-    // send's answer was lost after it was taken.
-    bool finalWanted = false;
-    std::optional<Clock::time_point> lastBalance;
-    const QString key = m_key;
-
-    for (;;) {
-        std::deque<Inbox::Done> came;
-        {
-            const std::lock_guard<std::mutex> guard(inbox->lock);
-            came.swap(inbox->done);
-        }
-        for (Inbox::Done& done : came) {
-            idle.push_back(done.lane);
-            if (done.balance) {
-                balanceBusy = false;
-                if (!done.error)
-                    Q_EMIT balanceChanged(done.answer.text);
-                continue;
-            }
-            --sending;
-            finalWanted = true;
-            if (done.error) {
-                count(verdict, requestFailed(done.row, done.error));
-                continue;
-            }
-            m_failuresInRow = 0;
-            takeSendAnswer(done.answer.body);
-            balanceWanted = true;
-            count(verdict, judgeContact(done.row, done.answer));
-        }
-
-        while (next < recipients.size() && !recipients[next].ticked)
-            ++next;
-        if (!m_running) {
-            // After a stop no balance request starts.
-            balanceWanted = false;
-            finalWanted = false;
-        }
-        const bool sendsLeft = m_running && next < recipients.size();
-        // The balance goes first onto a free connection, so that sends can't starve it.
-        const Clock::time_point now = Clock::now();
-        std::optional<Clock::time_point> balanceDue;
-        const bool lastSendDone = sending == 0 && !sendsLeft;
-        if ((balanceWanted || (lastSendDone && finalWanted)) && !balanceBusy) {
-            const Clock::time_point due = lastSendDone || !lastBalance ? now : *lastBalance + kBalanceInterval;
-            if (due > now) {
-                balanceDue = due;
-            } else if (!idle.empty()) {
-                const int lane = idle.back();
-                idle.pop_back();
-                balanceBusy = true;
-                balanceWanted = false;
-                finalWanted = false;
-                lastBalance = now;
-                post(lane, true, 0, inbox, [key](GatewayClient& client) { return client.RequestBalance(key); });
-            }
-        }
-        while (!idle.empty() && m_running && next < recipients.size()) {
-            const MailingRecipient& r = recipients[next++];
-            if (!r.ticked)
-                continue;
-            MailingMessage message;
-            try {
-                message = startContact(r.row);
-            } catch (const std::exception&) {
-                count(verdict, judgeFailure(r.row, Outcome::NotSent));
-                continue;
-            }
-            if (!mayStartSend(r.row, r.phone)) {
-                count(verdict, Outcome::NotSent);
-                continue;
-            }
-            const int lane = idle.back();
-            idle.pop_back();
-            ++sending;
-            post(lane, false, r.row, inbox, [key, message, phone = r.phone](GatewayClient& client) {
-                return client.SendMessage(key, message.sender, phone, message.message.content, message.message.type);
-            });
-        }
-        if (sending == 0 && !balanceBusy && !balanceWanted && !finalWanted && !(m_running && next < recipients.size()))
-            break;
-
-        // Paints, clicks and the stop go on until an answer comes or the balance is due.
-        {
-            const std::lock_guard<std::mutex> guard(inbox->lock);
-            if (!inbox->done.empty())
-                continue;
-        }
-        if (balanceDue) {
-            balanceTimer.start(int(std::chrono::ceil<std::chrono::milliseconds>(*balanceDue - now).count()));
-        }
-        loop.exec();
-        balanceTimer.stop();
-        // The loop returns at once while the application quits; the requests under way
-        // still end and are judged.
-        std::unique_lock<std::mutex> lock(inbox->lock);
-        const auto answered = [&] { return !inbox->done.empty(); };
-        if (balanceDue)
-            inbox->arrived.wait_until(lock, *balanceDue, answered);
-        else
-            inbox->arrived.wait(lock, answered);
+    std::deque<Result> came;
+    {
+        const std::lock_guard<std::mutex> guard(s.inbox->lock);
+        came.swap(s.inbox->done);
     }
-    inbox->loop = nullptr;
-
-    // The ticked rows a stop left.
-    for (; next < recipients.size(); ++next) {
-        if (recipients[next].ticked)
-            ++verdict.notProcessed;
+    for (const Result& done : came) {
+        s.idle.push_back(done.lane);
+        if (done.balance) {
+            s.balanceBusy = false;
+            if (!done.error)
+                Q_EMIT balanceChanged(done.answer.text);
+            continue;
+        }
+        --s.sending;
+        s.finalWanted = !s.balanceWithSend;
+        count(verdict, sendEnded(s, done));
     }
 }
 
-void MailingRun::post(int lane, bool balance, int row, const std::shared_ptr<Inbox>& inbox,
-                      std::function<GatewayAnswer(GatewayClient&)> job)
+void MailingRun::nextRow(Schedule& s)
+{
+    // The run's one point per row where its caller reacts to the user (a stop among
+    // others): before each row it comes to, ticked or not.
+    while (s.next < s.recipients.size()) {
+        QCoreApplication::processEvents();
+        if (!m_running || s.recipients[s.next].ticked)
+            return;
+        ++s.next;
+    }
+}
+
+void MailingRun::startBalance(Schedule& s)
+{
+    using Clock = Schedule::Clock;
+    constexpr auto kBalanceInterval = std::chrono::seconds(1);
+
+    s.balanceDue.reset();
+    if (!m_running) {
+        // After a stop no balance request starts.
+        s.balanceWanted = false;
+        s.finalWanted = false;
+    }
+    const bool lastSendDone = s.sending == 0 && !s.sendsLeft(m_running);
+    if (s.balanceBusy || !(s.balanceWanted || (lastSendDone && s.finalWanted)))
+        return;
+    // The balance goes first onto a free connection, so that sends can't starve it.
+    const Clock::time_point now = Clock::now();
+    const Clock::time_point due = lastSendDone || !s.lastBalance ? now : *s.lastBalance + kBalanceInterval;
+    if (due > now) {
+        s.balanceDue = due;
+        return;
+    }
+    if (s.idle.empty())
+        return;
+    const int lane = s.idle.back();
+    s.idle.pop_back();
+    s.balanceBusy = true;
+    s.balanceWanted = false;
+    s.finalWanted = false;
+    s.lastBalance = now;
+    post(lane, true, 0, s.inbox,
+         [key = m_key](GatewayClient& client, Result& done) { done.answer = client.RequestBalance(key); });
+}
+
+void MailingRun::startSends(Schedule& s, MailingVerdict& verdict)
+{
+    while (!s.idle.empty() && s.sendsLeft(m_running)) {
+        const MailingRecipient& r = s.recipients[s.next++];
+        if (const std::optional<ContactOutcome> notSent = SendToContact(s, r))
+            count(verdict, *notSent);
+        if (!s.idle.empty())
+            nextRow(s);
+    }
+}
+
+std::optional<ContactOutcome> MailingRun::SendToContact(Schedule& s, const MailingRecipient& r)
+{
+    MailingMessage message;
+    try {
+        message = startContact(r.row);
+    } catch (const std::exception& e) {
+        return judgeFailure(r.row, ContactOutcome::NotSent, messageFailure(e));
+    }
+    if (!mayStartSend(r.row, r.phone))
+        return ContactOutcome::NotSent;
+    const int lane = s.idle.back();
+    s.idle.pop_back();
+    ++s.sending;
+    // With one connection the balance request follows the send on its thread at once,
+    // whatever the answer: one trip there and back per contact instead of two. None
+    // starts once the run is stopped.
+    const std::shared_ptr<std::atomic<bool>> balanceAfter =
+        s.balanceWithSend ? m_stopFlag : std::shared_ptr<std::atomic<bool>>();
+    post(lane, false, r.row, s.inbox,
+         [key = m_key, message, phone = r.phone, balanceAfter](GatewayClient& client, Result& done) {
+             done.answer =
+                 client.SendMessage(key, message.sender, phone, message.message.content, message.message.type);
+             if (!balanceAfter || balanceAfter->load())
+                 return;
+             try {
+                 done.balanceAfter = client.RequestBalance(key);
+             } catch (const std::exception&) {
+                 // the balance shown stays
+             }
+         });
+    return std::nullopt;
+}
+
+ContactOutcome MailingRun::sendEnded(Schedule& s, const Result& done)
+{
+    if (done.error)
+        return requestFailed(done.row, done.error);
+    m_failuresInRow = 0;
+    takeSendAnswer(done.answer.body);
+    if (done.balanceAfter)
+        Q_EMIT balanceChanged(done.balanceAfter->text);
+    s.balanceWanted = !s.balanceWithSend;
+    return judgeContact(done.row, done.answer);
+}
+
+void MailingRun::awaitResults(Inbox& inbox, std::optional<std::chrono::steady_clock::time_point> due)
+{
+    // Paints, clicks and the stop go on until an answer comes or the balance is due.
+    if (!inbox.empty())
+        return;
+    QEventLoop loop;
+    QTimer balanceTimer;
+    if (due) {
+        balanceTimer.setSingleShot(true);
+        balanceTimer.setTimerType(Qt::PreciseTimer);
+        connect(&balanceTimer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - std::chrono::steady_clock::now());
+        balanceTimer.start(int(std::max<qint64>(0, left.count())));
+    }
+    inbox.loop = &loop;
+    loop.exec();
+    inbox.loop = nullptr;
+    // The loop returns at once while the application quits; the requests under way
+    // still end and are judged.
+    std::unique_lock<std::mutex> lock(inbox.lock);
+    const auto answered = [&] { return !inbox.done.empty(); };
+    if (due)
+        inbox.arrived.wait_until(lock, *due, answered);
+    else
+        inbox.arrived.wait(lock, answered);
+}
+
+void MailingRun::post(int lane, bool balance, int row, const std::shared_ptr<Inbox>& inbox, Job job)
 {
     Lane* on = m_lanes[std::size_t(lane)].get();
     const ProxySettings proxy = m_proxy;
     QMetaObject::invokeMethod(
         on->worker,
         [this, on, lane, balance, row, inbox, proxy, job = std::move(job)] {
-            Inbox::Done done{lane, balance, row, {}, {}};
+            Result done{lane, balance, row, {}, {}, {}};
             try {
                 if (on->client->proxy() != proxy)
                     on->client->setProxy(proxy);
-                done.answer = job(*on->client);
+                job(*on->client, done);
             } catch (...) {
                 done.error = std::current_exception();
             }
@@ -369,16 +453,8 @@ void MailingRun::post(int lane, bool balance, int row, const std::shared_ptr<Inb
             QMetaObject::invokeMethod(
                 this,
                 [inbox] {
-                    if (!inbox->loop)
-                        return;
-                    bool waiting = false;
-                    {
-                        const std::lock_guard<std::mutex> guard(inbox->lock);
-                        waiting = !inbox->done.empty();
-                    }
-                    // A wake for a result the run has taken already would end its next
-                    // wait too early.
-                    if (waiting)
+                    // A wake for a result taken already would end the next wait too early.
+                    if (inbox->loop && !inbox->empty())
                         inbox->loop->quit();
                 },
                 Qt::QueuedConnection);
@@ -406,7 +482,7 @@ void MailingRun::endSending()
 
 MailingMessage MailingRun::startContact(int row)
 {
-    Q_EMIT statusChanged(row, Status::Processing);
+    Q_EMIT statusChanged(row, ContactOutcome::Processing, QString());
     return m_messageSource ? m_messageSource() : MailingMessage{};
 }
 
@@ -419,45 +495,48 @@ void MailingRun::takeSendAnswer(const QByteArray& body)
     }
 }
 
-MailingRun::Outcome MailingRun::judgeContact(int row, const GatewayAnswer& answer)
+ContactOutcome MailingRun::judgeContact(int row, const GatewayAnswer& answer)
 {
-    const SendVerdict verdict = JudgeSendAnswer(answer.text);
-    if (verdict == SendVerdict::NoAnswer) {
+    const ContactOutcome outcome = JudgeSendAnswer(answer.text);
+    Q_EMIT statusChanged(row, outcome, QString());
+    if (outcome == ContactOutcome::NoAnswer) {
         // An answer that says nothing: the gateway took the request and may have sent it.
-        Q_EMIT statusChanged(row, Status::NoAnswer);
-        Q_EMIT contactJudged(row, Outcome::NoAnswer, answer.body);
-        return Outcome::NoAnswer;
+        Q_EMIT contactJudged(row, outcome, answer.body, QString());
+        return outcome;
     }
-    const Outcome outcome = verdict == SendVerdict::Sent ? Outcome::Sent : Outcome::Refused;
-    Q_EMIT statusChanged(row, outcome == Outcome::Sent ? Status::Sent : Status::Refused);
     // After a stop the progress is full already; the count of contacts judged stays
     // true when the progress cannot move any more.
     setProgress(std::min(m_progress + 1, m_progressMaximum));
     ++m_processed;
     Q_EMIT processedChanged(m_processed);
-    Q_EMIT contactJudged(row, outcome, answer.body);
+    Q_EMIT contactJudged(row, outcome, answer.body, QString());
     return outcome;
 }
 
-MailingRun::Outcome MailingRun::judgeFailure(int row, Outcome outcome)
+ContactOutcome MailingRun::judgeFailure(int row, ContactOutcome outcome, const QString& reason)
 {
-    Q_EMIT statusChanged(row, outcome == Outcome::NotSent ? Status::NotSent : Status::NoAnswer);
-    Q_EMIT contactJudged(row, outcome, QByteArray());
+    if (!reason.isEmpty()) {
+        const int times = ++m_reasons[reason];
+        if (times > m_reasons.value(m_commonestReason))
+            m_commonestReason = reason;
+    }
+    Q_EMIT statusChanged(row, outcome, reason);
+    Q_EMIT contactJudged(row, outcome, QByteArray(), reason);
     return outcome;
 }
 
-MailingRun::Outcome MailingRun::requestFailed(int row, std::exception_ptr error)
+ContactOutcome MailingRun::requestFailed(int row, std::exception_ptr error)
 {
-    Outcome outcome = Outcome::NoAnswer;  // in doubt, the request may have left
+    ContactOutcome outcome = ContactOutcome::NoAnswer;  // in doubt, the request may have left
     QString reason;
     bool certificate = false;
     try {
         std::rethrow_exception(error);
     } catch (const GatewayError& e) {
         if (!e.requestMayHaveLeft())
-            outcome = Outcome::NotSent;
+            outcome = ContactOutcome::NotSent;
         if (e.kind() == GatewayError::Kind::Unsendable)
-            return judgeFailure(row, outcome);  // the contact's own message, not the gateway
+            return judgeFailure(row, outcome, e.reason());  // the contact's own message, not the gateway
         reason = e.reason();
         certificate = e.kind() == GatewayError::Kind::Certificate;
     } catch (const std::exception& e) {
@@ -465,7 +544,7 @@ MailingRun::Outcome MailingRun::requestFailed(int row, std::exception_ptr error)
     } catch (...) {
         reason = QStringLiteral("неизвестная ошибка.");
     }
-    judgeFailure(row, outcome);
+    judgeFailure(row, outcome, reason);
     // A refused certificate won't pass on the next try either; so many failures in a
     // row are an outage, not a bad contact: the run ends before it burns the list.
     if (m_running && (certificate || ++m_failuresInRow >= kFailuresInRow)) {
@@ -478,7 +557,7 @@ MailingRun::Outcome MailingRun::requestFailed(int row, std::exception_ptr error)
 bool MailingRun::mayStartSend(int row, const QString& phone)
 {
     if (m_sendGate && !m_sendGate(row, phone)) {
-        judgeFailure(row, Outcome::NotSent);
+        judgeFailure(row, ContactOutcome::NotSent, QStringLiteral("отчёт или журнал рассылки не записан."));
         if (m_running) {
             m_recordFailed = true;
             endSending();
@@ -489,100 +568,19 @@ bool MailingRun::mayStartSend(int row, const QString& phone)
     return true;
 }
 
-MailingRun::Outcome MailingRun::SendToContact(int row, const QString& phone)
-{
-    MailingMessage message;
-    try {
-        message = startContact(row);
-    } catch (const std::exception&) {
-        return judgeFailure(row, Outcome::NotSent);
-    }
-    if (!mayStartSend(row, phone))
-        return Outcome::NotSent;
-    const QString key = m_key;
-    // The balance request follows the send request on the worker at once, whatever the
-    // answer: one trip to the worker and back per contact instead of two. None starts
-    // once the run is stopped.
-    std::optional<GatewayAnswer> balance;
-    const std::shared_ptr<std::atomic<bool>> stopFlag = m_stopFlag;
-    GatewayAnswer answer;
-    try {
-        answer = request([&, stopFlag](GatewayClient& client) {
-            GatewayAnswer sent =
-                client.SendMessage(key, message.sender, phone, message.message.content, message.message.type);
-            if (stopFlag->load())
-                return sent;
-            try {
-                balance = client.RequestBalance(key);
-            } catch (const std::exception&) {
-                // the balance shown stays
-            }
-            return sent;
-        });
-    } catch (...) {
-        return requestFailed(row, std::current_exception());
-    }
-    m_failuresInRow = 0;
-
-    takeSendAnswer(answer.body);
-    if (balance)
-        Q_EMIT balanceChanged(balance->text);
-    return judgeContact(row, answer);
-}
-
 void MailingRun::RefreshBalance()
 {
-    const QString key = m_key;
-    try {
-        const GatewayAnswer answer = request([&](GatewayClient& client) { return client.RequestBalance(key); });
-        Q_EMIT balanceChanged(answer.text);
-    } catch (const std::exception&) {
-        // the balance shown stays
+    // On the first connection, as a run's requests; its result comes to an inbox of its own.
+    const auto inbox = std::make_shared<Inbox>();
+    post(0, true, 0, inbox,
+         [key = m_key](GatewayClient& client, Result& done) { done.answer = client.RequestBalance(key); });
+    awaitResults(*inbox, std::nullopt);
+    Result done;
+    {
+        const std::lock_guard<std::mutex> guard(inbox->lock);
+        done = std::move(inbox->done.front());
     }
-}
-
-GatewayAnswer MailingRun::request(std::function<GatewayAnswer(GatewayClient&)> job)
-{
-    struct Result {
-        GatewayAnswer answer;
-        std::exception_ptr error;
-        std::promise<void> done;
-        QEventLoop* loop = nullptr;  // touched on this thread only
-    };
-    auto result = std::make_shared<Result>();
-    std::future<void> done = result->done.get_future();
-    const ProxySettings proxy = m_proxy;
-    QEventLoop loop;
-    result->loop = &loop;
-    Lane* first = m_lanes.front().get();
-    QMetaObject::invokeMethod(
-        first->worker,
-        [this, first, result, proxy, job = std::move(job)] {
-            try {
-                if (first->client->proxy() != proxy)
-                    first->client->setProxy(proxy);
-                result->answer = job(*first->client);
-            } catch (...) {
-                result->error = std::current_exception();
-            }
-            // The result is complete before this thread wakes the caller's, which then
-            // never has to wait for it. The run outlives every request on the worker.
-            result->done.set_value();
-            QMetaObject::invokeMethod(
-                this,
-                [result] {
-                    if (result->loop)
-                        result->loop->quit();
-                },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
-    // Paints, clicks and the stop go on while the request runs.
-    loop.exec();
-    result->loop = nullptr;
-    // The loop can end early (the application quitting); the request still finishes.
-    done.wait();
-    if (result->error)
-        std::rethrow_exception(result->error);
-    return std::move(result->answer);
+    // A failed request changes nothing: the balance shown stays.
+    if (!done.error)
+        Q_EMIT balanceChanged(done.answer.text);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "contacts/contactoutcome.h"
 #include "mailing/gatewayclient.h"
 #include "mailing/messagetext.h"
 #include "settings/proxysettings.h"
 #include "settings/settingsfile.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -14,6 +16,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // One row of the contact list as a run sees it. A run gets every row, ticked or not:
@@ -41,6 +44,10 @@ struct MailingVerdict {
     int notSent = 0;            // no byte of the request left
     QString unreachable;        // why the gateway can't be reached, when that ended the run
     bool recordFailed = false;  // the run ended because its record could not be written
+    // Why the sends without an answer failed: the reason given most often (the first to
+    // get there), and how often.
+    QString commonestReason;
+    int commonestCount = 0;
 
     // Every ticked contact was sent.
     bool success() const { return refused == 0 && noAnswer == 0 && notProcessed == 0 && notSent == 0; }
@@ -57,11 +64,12 @@ QString mailingFieldsWarning(const QString& sender, const QString& text, bool tr
 // while requests are under way the caller's thread goes on handling its events (paints,
 // clicks, the stop). The clients and their one cookie jar last from one run to the next.
 //
-// With one connection (the default) the contacts go one after another, each send
-// followed by a balance request, and the run waits for both before the next row. With
-// more, up to that many sends are under way at once, each on a connection of its own,
-// and the rows are judged as their answers come; the balance is asked by one request at
-// a time, at most one a second, and once more after the last send. A stop lets the sends
+// One loop runs every run: it hands sends to free connections and judges each as its
+// answer comes. With one connection (the default) the contacts go one after another,
+// each send followed on the same trip by a balance request, and the run waits for both
+// before the next row. With more, up to that many sends are under way at once, each on a
+// connection of its own; the balance is asked by one request at a time, at most one a
+// second, and once more after the last send. A stop lets the sends
 // under way finish and be judged and starts no other, nor any balance request; a balance
 // request under way gets kStopGrace more. A send is never asked twice.
 //
@@ -74,10 +82,6 @@ QString mailingFieldsWarning(const QString& sender, const QString& text, bool tr
 class MailingRun : public QObject {
     Q_OBJECT
 public:
-    // NoAnswer: the request may have left; NotSent: it certainly didn't.
-    enum class Status { Processing, Sent, Refused, NoAnswer, NotSent };
-    enum class Outcome { Sent, Refused, NoAnswer, NotSent };
-
     static constexpr int kFailuresInRow = 3;
     static constexpr std::chrono::milliseconds kStopGrace{3000};
 
@@ -119,14 +123,13 @@ public:
     int progressMaximum() const { return m_progressMaximum; }
     int processed() const { return m_processed; }
 
-    // One contact: status Processing, the send request and right after it the balance
-    // request (none after a stop), the verdict.
-    Outcome SendToContact(int row, const QString& phone);
     // The balance request alone; a failed request changes nothing.
     void RefreshBalance();
 
 Q_SIGNALS:
-    void statusChanged(int row, MailingRun::Status status);
+    // A row's outcome as it changes: Processing, then the verdict; `reason` says why a
+    // send failed without an answer (empty otherwise).
+    void statusChanged(int row, ContactOutcome status, const QString& reason);
     void progressChanged(int value, int maximum);
     // The number of contacts judged sent or refused in this run.
     void processedChanged(int processed);
@@ -138,44 +141,58 @@ Q_SIGNALS:
     // can reach the gateway, after the send gate let it through.
     void sendStarting(int row, const QString& phone);
     // Once for each contact as it is judged; `answer` is the send answer as received,
-    // empty when there was none (the request failed or never went out).
-    void contactJudged(int row, MailingRun::Outcome outcome, const QByteArray& answer);
+    // empty when there was none (the request failed or never went out); `reason` then
+    // says why, in Russian.
+    void contactJudged(int row, ContactOutcome outcome, const QByteArray& answer, const QString& reason);
     void finished(const MailingVerdict& verdict);
 
 private:
     struct Lane;
+    struct Result;
     struct Inbox;
+    struct Schedule;
+    // A request as a connection's thread runs it: it fills in the result's answers, and
+    // its failure is caught and handed back.
+    using Job = std::function<void(GatewayClient&, Result&)>;
 
-    // Runs a request on the first connection's thread with the proxy settings as they are
-    // now, and waits for it while this thread goes on handling its events. Rethrows the
-    // request's error.
-    GatewayAnswer request(std::function<GatewayAnswer(GatewayClient&)> job);
+    // The steps of the run's one loop, with one connection or several. Takes the results
+    // that came and judges them.
+    void takeResults(Schedule& s, MailingVerdict& verdict);
+    // Comes to the next ticked row, letting the caller react to the user before each row.
+    void nextRow(Schedule& s);
+    // Starts a balance request when one is due (several connections only), or says when.
+    void startBalance(Schedule& s);
+    // Starts a send on every free connection while rows are left and the run goes on.
+    void startSends(Schedule& s, MailingVerdict& verdict);
+    // One contact: status Processing, its message, the send gate, the send request (with
+    // one connection the balance request right after it); nullopt once it is under way,
+    // the outcome when it could not start.
+    std::optional<ContactOutcome> SendToContact(Schedule& s, const MailingRecipient& r);
+    // A send request that ended: its answer judged, or its failure.
+    ContactOutcome sendEnded(Schedule& s, const Result& done);
+    // Handles events until a result comes or `due` passes.
+    void awaitResults(Inbox& inbox, std::optional<std::chrono::steady_clock::time_point> due);
     // Hands a request to a connection's thread; its result arrives in the inbox.
-    void post(int lane, bool balance, int row, const std::shared_ptr<Inbox>& inbox,
-              std::function<GatewayAnswer(GatewayClient&)> job);
+    void post(int lane, bool balance, int row, const std::shared_ptr<Inbox>& inbox, Job job);
     // So many connections, each with its client on its thread; the first is kept.
     void keepLanes(int count);
     void setProgress(int value);
 
-    // The steps of one contact, shared by both ways of running. The status Processing
-    // and the message it gets (may throw).
+    // The status Processing and the message the contact gets (may throw).
     MailingMessage startContact(int row);
     // The send answer as received.
     void takeSendAnswer(const QByteArray& body);
     // The verdict on an answer: status, progress, count.
-    Outcome judgeContact(int row, const GatewayAnswer& answer);
-    // A contact without an answer: not sent or in doubt.
-    Outcome judgeFailure(int row, Outcome outcome);
+    ContactOutcome judgeContact(int row, const GatewayAnswer& answer);
+    // A contact without an answer: not sent or in doubt, and why.
+    ContactOutcome judgeFailure(int row, ContactOutcome outcome, const QString& reason);
     // A send request that failed: judged, and counted towards an outage.
-    Outcome requestFailed(int row, std::exception_ptr error);
+    ContactOutcome requestFailed(int row, std::exception_ptr error);
     // Asks the send gate; false (the contact judged not sent, the run ended) when it refuses.
     bool mayStartSend(int row, const QString& phone);
     // No further send or balance request starts; one under way gets kStopGrace.
     void endSending();
-    static void count(MailingVerdict& verdict, Outcome outcome);
-
-    // The run over several connections.
-    void runParallel(const QList<MailingRecipient>& recipients, MailingVerdict& verdict);
+    static void count(MailingVerdict& verdict, ContactOutcome outcome);
 
     QString m_key;
     ProxySettings m_proxy;
@@ -192,6 +209,8 @@ private:
     int m_failuresInRow = 0;  // send requests that failed since the last answer
     QString m_unreachable;    // why the run ended for an outage
     bool m_recordFailed = false;
+    QHash<QString, int> m_reasons;  // the contacts of this run that failed for each reason
+    QString m_commonestReason;      // the first reason to reach the highest count
     // Set when no further balance may start; read by the connections' threads.
     std::shared_ptr<std::atomic<bool>> m_stopFlag = std::make_shared<std::atomic<bool>>(false);
     QByteArray m_sendBody;  // the latest send answer, as received

@@ -81,18 +81,14 @@ QString inDoubtSentence(const RunJournalState& state, const ReportNote& note, co
 
 // The status a report gives a contact whose send began, by the journal; nullopt for a
 // verdict that needs no line of the report (a contact offered again).
-std::optional<ReportStatus> dueStatus(const RunJournalState& state, int row)
+std::optional<ContactOutcome> dueStatus(const RunJournalState& state, int row)
 {
     const auto verdict = state.verdicts.constFind(row);
     if (verdict == state.verdicts.cend())
-        return state.started.contains(row) ? std::optional(ReportStatus::NoAnswer) : std::nullopt;
-    if (*verdict == JournalOutcome::Sent)
-        return ReportStatus::Sent;
-    if (*verdict == JournalOutcome::Refused)
-        return ReportStatus::Refused;
-    if (*verdict == JournalOutcome::NoAnswer)
-        return ReportStatus::NoAnswer;
-    return std::nullopt;
+        return state.started.contains(row) ? std::optional(ContactOutcome::NoAnswer) : std::nullopt;
+    if (*verdict == ContactOutcome::NotSent)
+        return std::nullopt;
+    return *verdict;
 }
 
 }  // namespace
@@ -257,9 +253,9 @@ ReportNote completeReport(const QString& folder, const RunJournalState& state, c
 {
     ReportNote note;
     note.path = folder + state.report;
-    QList<QPair<JournalContact, ReportStatus>> due;
+    QList<QPair<JournalContact, ContactOutcome>> due;
     for (const JournalContact& c : state.contacts) {
-        if (const std::optional<ReportStatus> status = dueStatus(state, c.row))
+        if (const std::optional<ContactOutcome> status = dueStatus(state, c.row))
             due.append({c, *status});
     }
     if (due.isEmpty())

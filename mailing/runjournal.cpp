@@ -20,23 +20,33 @@ constexpr int kFormat = 1;
 
 QByteArray jsonLine(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n'; }
 
-QString outcomeName(JournalOutcome outcome)
+// The journal's word for each verdict, written and read back by this one table. Only a
+// judged contact gets a verdict line: the other outcomes have no word.
+struct OutcomeWord {
+    ContactOutcome outcome;
+    QLatin1StringView word;
+};
+constexpr OutcomeWord kOutcomeWords[] = {
+    {ContactOutcome::Sent, QLatin1StringView("sent")},
+    {ContactOutcome::Refused, QLatin1StringView("refused")},
+    {ContactOutcome::NoAnswer, QLatin1StringView("noanswer")},
+    {ContactOutcome::NotSent, QLatin1StringView("notsent")},
+};
+
+QString outcomeName(ContactOutcome outcome)
 {
-    switch (outcome) {
-    case JournalOutcome::Sent: return QStringLiteral("sent");
-    case JournalOutcome::Refused: return QStringLiteral("refused");
-    case JournalOutcome::NoAnswer: return QStringLiteral("noanswer");
-    case JournalOutcome::NotSent: return QStringLiteral("notsent");
+    for (const OutcomeWord& w : kOutcomeWords) {
+        if (w.outcome == outcome)
+            return w.word;
     }
     return {};
 }
 
-std::optional<JournalOutcome> outcomeOf(const QString& name)
+std::optional<ContactOutcome> outcomeOf(const QString& name)
 {
-    for (JournalOutcome o :
-         {JournalOutcome::Sent, JournalOutcome::Refused, JournalOutcome::NoAnswer, JournalOutcome::NotSent}) {
-        if (outcomeName(o) == name)
-            return o;
+    for (const OutcomeWord& w : kOutcomeWords) {
+        if (w.word == name)
+            return w.outcome;
     }
     return std::nullopt;
 }
@@ -180,7 +190,7 @@ QList<JournalContact> inDoubt(const RunJournalState& state)
     QList<JournalContact> doubt;
     for (const JournalContact& c : state.contacts) {
         const auto verdict = state.verdicts.constFind(c.row);
-        if (verdict == state.verdicts.cend() ? state.started.contains(c.row) : *verdict == JournalOutcome::NoAnswer)
+        if (verdict == state.verdicts.cend() ? state.started.contains(c.row) : *verdict == ContactOutcome::NoAnswer)
             doubt.append(c);
     }
     return doubt;
@@ -196,9 +206,9 @@ RepeatPlan repeatPlan(const RunJournalState& state)
                 ++plan.leftOut;
             else
                 plan.contacts.append(c);
-        } else if (*verdict == JournalOutcome::Refused || *verdict == JournalOutcome::NotSent) {
+        } else if (*verdict == ContactOutcome::Refused || *verdict == ContactOutcome::NotSent) {
             plan.contacts.append(c);
-        } else if (*verdict == JournalOutcome::NoAnswer) {
+        } else if (*verdict == ContactOutcome::NoAnswer) {
             ++plan.leftOut;
         }
     }
@@ -258,7 +268,7 @@ bool RunJournal::sendStarting(int row, const QString& phone)
                  at < 0 ? LineFile::Sync::Now : LineFile::Sync::Soon);
 }
 
-void RunJournal::judged(int row, JournalOutcome outcome)
+void RunJournal::judged(int row, ContactOutcome outcome)
 {
     write(jsonLine(QJsonObject{{QStringLiteral("verdict"), row}, {QStringLiteral("outcome"), outcomeName(outcome)}}),
           LineFile::Sync::Soon);

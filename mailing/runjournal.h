@@ -39,10 +39,6 @@ struct JournalContact {
     bool operator==(const JournalContact& other) const { return row == other.row && phone == other.phone; }
 };
 
-// NotSent: no byte of the request left (it failed before that, or its mark could not
-// be written); NoAnswer: the request left, wholly or in part, and no verdict came.
-enum class JournalOutcome { Sent, Refused, NoAnswer, NotSent };
-
 // What a journal says about its run.
 struct RunJournalState {
     QString group;
@@ -51,7 +47,7 @@ struct RunJournalState {
     QString report;                  // the report's file name, in the same folder
     QList<JournalContact> contacts;  // the run's ticked contacts, in list order
     QSet<int> started;               // rows whose send request began
-    QHash<int, JournalOutcome> verdicts;
+    QHash<int, ContactOutcome> verdicts;
     bool over = false;   // the run came to its end: every contact is in its report
     bool ended = false;  // nothing more is offered for it
 };
@@ -89,7 +85,7 @@ public:
     // The mark that the contact may get a request from now on; false when it could not be
     // written: the request must not leave then.
     bool sendStarting(int row, const QString& phone);
-    void judged(int row, JournalOutcome outcome);
+    void judged(int row, ContactOutcome outcome);
     // The run is over; the journal stays open (and held) until end().
     void over();
     // The last line: nothing more is offered for the run.

@@ -57,32 +57,16 @@ bool RunRecord::sendStarting(int row, const QString& phone)
     return true;
 }
 
-void RunRecord::contactJudged(int row, MailingRun::Outcome outcome, const QByteArray& answer)
+void RunRecord::contactJudged(int row, ContactOutcome outcome, const QByteArray& answer, const QString& reason)
 {
-    JournalOutcome judged = JournalOutcome::NoAnswer;
-    ReportStatus status = ReportStatus::NoAnswer;
-    switch (outcome) {
-    case MailingRun::Outcome::Sent:
-        judged = JournalOutcome::Sent;
-        status = ReportStatus::Sent;
-        break;
-    case MailingRun::Outcome::Refused:
-        judged = JournalOutcome::Refused;
-        status = ReportStatus::Refused;
-        break;
-    case MailingRun::Outcome::NotSent:
-        judged = JournalOutcome::NotSent;
-        status = ReportStatus::NotSent;
-        break;
-    case MailingRun::Outcome::NoAnswer: break;
-    }
-    m_state.verdicts.insert(row, judged);
+    m_state.verdicts.insert(row, outcome);
     if (m_journal)
-        m_journal->judged(row, judged);
-    reportLine(row, status, answer.isEmpty() ? QString() : decodeAnswer(answer));
+        m_journal->judged(row, outcome);
+    // The answer column holds the gateway's answer, or why there was none.
+    reportLine(row, outcome, answer.isEmpty() ? reason : decodeAnswer(answer));
 }
 
-void RunRecord::reportLine(int row, ReportStatus status, const QString& answer)
+void RunRecord::reportLine(int row, ContactOutcome status, const QString& answer)
 {
     if (!m_report)
         return;
@@ -99,7 +83,8 @@ void RunRecord::finish()
         if (m_state.verdicts.contains(c.row))
             continue;
         // Never reached after a stop; a send that began has an answer or its lack judged.
-        reportLine(c.row, m_state.started.contains(c.row) ? ReportStatus::NoAnswer : ReportStatus::NotProcessed, {});
+        reportLine(c.row, m_state.started.contains(c.row) ? ContactOutcome::NoAnswer : ContactOutcome::NotProcessed,
+                   {});
     }
     if (m_report)
         m_report->close();

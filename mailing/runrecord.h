@@ -46,8 +46,8 @@ public:
 private:
     // The send gate: the journal's mark that the contact may get a request.
     bool sendStarting(int row, const QString& phone);
-    void contactJudged(int row, MailingRun::Outcome outcome, const QByteArray& answer);
-    void reportLine(int row, ReportStatus status, const QString& answer);
+    void contactJudged(int row, ContactOutcome outcome, const QByteArray& answer, const QString& reason);
+    void reportLine(int row, ContactOutcome status, const QString& answer);
 
     MailingRun& m_run;
     std::optional<RunReport> m_report;

@@ -154,16 +154,17 @@ void LineFile::fail(int error)
     m_syncTimer.stop();
 }
 
-QString reportStatusText(ReportStatus status)
+QString reportStatusText(ContactOutcome status)
 {
     switch (status) {
-    case ReportStatus::Sent: return QStringLiteral("Отправлено");
-    case ReportStatus::Refused: return QStringLiteral("Ошибка");
-    case ReportStatus::NoAnswer: return QStringLiteral("Без ответа");
-    case ReportStatus::NotSent: return QStringLiteral("Не отправлено");
-    case ReportStatus::NotProcessed: return QStringLiteral("Не обработано");
+    case ContactOutcome::Sent: return QStringLiteral("Отправлено");
+    case ContactOutcome::Refused: return QStringLiteral("Ошибка");
+    case ContactOutcome::NoAnswer: return QStringLiteral("Без ответа");
+    case ContactOutcome::NotSent: return QStringLiteral("Не отправлено");
+    case ContactOutcome::NotProcessed:
+    case ContactOutcome::Processing: break;  // a report line is written once a contact is judged or passed over
     }
-    return {};
+    return QStringLiteral("Не обработано");
 }
 
 QString messageTypeText(const RunMessage& message)
@@ -223,7 +224,7 @@ QString reportHead(const QString& group, const RunMessage& message)
 }
 
 QString reportContactLine(const QDateTime& time, int row, const QString& phone, const QString& name,
-                          ReportStatus status, const QString& answer, const RunMessage& message)
+                          ContactOutcome status, const QString& answer, const RunMessage& message)
 {
     const SmsSize size = smsSize(message.text, message.translit);
     return csvreport::line({time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), QString::number(row + 1), phone, name,
@@ -287,8 +288,8 @@ std::optional<ReportedRows> reportedRows(const QByteArray& bytes)
     return found;
 }
 
-void RunReport::contact(const QDateTime& time, int row, const QString& phone, const QString& name, ReportStatus status,
-                        const QString& answer, const RunMessage& message)
+void RunReport::contact(const QDateTime& time, int row, const QString& phone, const QString& name,
+                        ContactOutcome status, const QString& answer, const RunMessage& message)
 {
     m_file.append(reportContactLine(time, row, phone, name, status, answer, message).toUtf8());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "contacts/contactoutcome.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -88,10 +90,8 @@ struct RunMessage {
     bool translit = false;
 };
 
-// The status a report gives a ticked contact.
-// NoAnswer: the request may have reached the gateway; NotSent: it never left.
-enum class ReportStatus { Sent, Refused, NoAnswer, NotSent, NotProcessed };
-QString reportStatusText(ReportStatus status);
+// The status column of a report for a ticked contact's outcome.
+QString reportStatusText(ContactOutcome status);
 
 // The type of a message as the report names it: Latin or Unicode, Flash or not.
 QString messageTypeText(const RunMessage& message);
@@ -103,7 +103,7 @@ QString reportHead(const QString& group, const RunMessage& message);
 // One contact's line of a report: time, row position (counted from 1, as the list shows
 // it), phone, name, status, the gateway's answer on one line, message type and parts.
 QString reportContactLine(const QDateTime& time, int row, const QString& phone, const QString& name,
-                          ReportStatus status, const QString& answer, const RunMessage& message);
+                          ContactOutcome status, const QString& answer, const RunMessage& message);
 
 // What a report's text says about its contacts, read back: the rows (from 0) that its
 // contact lines name, and whether its last line is whole (a line cut short by the end
@@ -126,7 +126,7 @@ public:
     // One contact, as it is judged: time, row position (counted from 1, as the list
     // shows it), phone, name, status, the gateway's answer on one line, message type and
     // parts of the message it got.
-    void contact(const QDateTime& time, int row, const QString& phone, const QString& name, ReportStatus status,
+    void contact(const QDateTime& time, int row, const QString& phone, const QString& name, ContactOutcome status,
                  const QString& answer, const RunMessage& message);
     void close() { m_file.close(); }
 

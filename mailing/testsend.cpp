@@ -15,11 +15,13 @@ TestSendResult sendTestMessage(MailingRun& run, const QString& folder, const QSt
         record.messageAsked(message);
         return source();
     });
-    const QMetaObject::Connection judged = QObject::connect(
-        &run, &MailingRun::contactJudged, &run, [&result](int, MailingRun::Outcome outcome, const QByteArray& answer) {
-            result.outcome = outcome;
-            result.answer = answer.isEmpty() ? QString() : decodeAnswer(answer).trimmed();
-        });
+    const QMetaObject::Connection judged =
+        QObject::connect(&run, &MailingRun::contactJudged, &run,
+                         [&result](int, ContactOutcome outcome, const QByteArray& answer, const QString& reason) {
+                             result.outcome = outcome;
+                             result.reason = reason;
+                             result.answer = answer.isEmpty() ? QString() : decodeAnswer(answer).trimmed();
+                         });
     run.run(recipients);
     QObject::disconnect(judged);
     run.setMessageSource({});
@@ -38,22 +40,26 @@ QString testSendText(const QString& phone, const TestSendResult& result)
         text = QStringLiteral("Пробное сообщение на номер %1 не отправлено.").arg(phone);
     } else {
         switch (*result.outcome) {
-        case MailingRun::Outcome::Sent:
-            text = QStringLiteral("Пробное сообщение на номер %1 отправлено.").arg(phone);
-            break;
-        case MailingRun::Outcome::Refused:
+        case ContactOutcome::Sent: text = QStringLiteral("Пробное сообщение на номер %1 отправлено.").arg(phone); break;
+        case ContactOutcome::Refused:
             text = QStringLiteral("Шлюз не принял пробное сообщение на номер %1.").arg(phone);
             break;
-        case MailingRun::Outcome::NoAnswer:
+        case ContactOutcome::NoAnswer:
             text = QStringLiteral("Шлюз не ответил на пробное сообщение на номер %1: оно могло дойти.").arg(phone);
             break;
-        case MailingRun::Outcome::NotSent:
+        case ContactOutcome::NotSent:
             text = QStringLiteral("Пробное сообщение на номер %1 не отправлено: шлюз недоступен.").arg(phone);
+            break;
+        case ContactOutcome::NotProcessed:
+        case ContactOutcome::Processing:
+            text = QStringLiteral("Пробное сообщение на номер %1 не отправлено.").arg(phone);
             break;
         }
     }
     text += QStringLiteral("\nОтвет шлюза: ")
         + (result.answer.isEmpty() ? QStringLiteral("нет") : csvreport::oneLine(result.answer));
+    if (!result.reason.isEmpty())
+        text += QStringLiteral("\nПричина: ") + result.reason;
     if (!result.reportPath.isEmpty())
         text += QStringLiteral("\nОтчёт: \"%1\"").arg(QDir::toNativeSeparators(result.reportPath));
     if (!result.failure.isEmpty())

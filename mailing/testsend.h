@@ -14,7 +14,8 @@
 inline const QString kTestSendGroup = QStringLiteral("Пробное сообщение");
 
 struct TestSendResult {
-    std::optional<MailingRun::Outcome> outcome;  // nullopt: the send never started
+    std::optional<ContactOutcome> outcome;  // nullopt: the send never started
+    QString reason;                         // why a send failed without an answer
     QString answer;                              // the gateway's answer, decoded
     QString reportPath;                          // empty without a reports folder
     QString failure;                             // what could not be written, and why

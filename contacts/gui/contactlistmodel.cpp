@@ -2,30 +2,18 @@
 
 #include "widgets/imagelist.h"
 
-QString ContactListModel::statusText(ContactBook::Status status)
+ContactListModel::StatusLook ContactListModel::statusLook(ContactOutcome status)
 {
+    // What a row shows for each outcome: its status text and its image.
     switch (status) {
-    case ContactBook::Status::Processing: return QStringLiteral("Обрабатывается");
-    case ContactBook::Status::Sent: return QStringLiteral("Отправлено");
-    case ContactBook::Status::Refused: return QStringLiteral("Ошибка");
-    case ContactBook::Status::NoAnswer: return QStringLiteral("Без ответа");
-    case ContactBook::Status::NotSent: return QStringLiteral("Не отправлено");
-    case ContactBook::Status::NotProcessed: break;
+    case ContactOutcome::NotProcessed: return {QStringLiteral("Не обработано"), kIconNotProcessed};
+    case ContactOutcome::Processing: return {QStringLiteral("Обрабатывается"), kIconProcessing};
+    case ContactOutcome::Sent: return {QStringLiteral("Отправлено"), kIconSent};
+    case ContactOutcome::Refused: return {QStringLiteral("Ошибка"), kIconNotProcessed};
+    case ContactOutcome::NoAnswer: return {QStringLiteral("Без ответа"), kIconProcessing};
+    case ContactOutcome::NotSent: return {QStringLiteral("Не отправлено"), kIconNotProcessed};
     }
-    return QStringLiteral("Не обработано");
-}
-
-int ContactListModel::statusIcon(ContactBook::Status status)
-{
-    switch (status) {
-    case ContactBook::Status::Processing:
-    case ContactBook::Status::NoAnswer: return kIconProcessing;
-    case ContactBook::Status::Sent: return kIconSent;
-    case ContactBook::Status::Refused:
-    case ContactBook::Status::NotSent:
-    case ContactBook::Status::NotProcessed: break;
-    }
-    return kIconNotProcessed;
+    return {QStringLiteral("Не обработано"), kIconNotProcessed};
 }
 
 ContactListModel::ContactListModel(const ContactBook& book, QObject* parent)
@@ -41,7 +29,8 @@ ContactListModel::ContactListModel(const ContactBook& book, QObject* parent)
         Q_EMIT dataChanged(index(first, PhoneColumn), index(last, PhoneColumn), {Qt::CheckStateRole});
     });
     connect(&book, &ContactBook::statusChanged, this, [this](int row) {
-        Q_EMIT dataChanged(index(row, PhoneColumn), index(row, StatusColumn), {Qt::DisplayRole, Qt::DecorationRole});
+        Q_EMIT dataChanged(index(row, PhoneColumn), index(row, StatusColumn),
+                           {Qt::DisplayRole, Qt::DecorationRole, Qt::ToolTipRole});
     });
 }
 
@@ -71,6 +60,11 @@ QVariant ContactListModel::data(const QModelIndex& index, int role) const
         if (index.column() == PhoneColumn)
             return imagelist::icon(statusIcon(index.row()));
         return {};
+    case Qt::ToolTipRole: {
+        // Why a send failed without an answer, over the whole row.
+        const QString reason = m_book.statusReason(index.row());
+        return reason.isEmpty() ? QVariant() : QVariant(reason);
+    }
     default: return {};
     }
 }

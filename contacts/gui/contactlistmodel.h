@@ -5,7 +5,8 @@
 #include <QAbstractTableModel>
 
 // The contact list of the main window: the shown contacts of the contact book, with
-// phone, full name and status columns, a tick box and a status icon per row.
+// phone, full name and status columns, a tick box and a status icon per row; a row whose
+// send failed without an answer gives the reason as its tooltip.
 class ContactListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -16,8 +17,14 @@ public:
     static constexpr int kIconProcessing = 9;
     static constexpr int kIconSent = 10;
 
-    static QString statusText(ContactBook::Status status);
-    static int statusIcon(ContactBook::Status status);
+    // A row's status text and image for an outcome.
+    struct StatusLook {
+        QString text;
+        int icon = kIconNotProcessed;
+    };
+    static StatusLook statusLook(ContactOutcome status);
+    static QString statusText(ContactOutcome status) { return statusLook(status).text; }
+    static int statusIcon(ContactOutcome status) { return statusLook(status).icon; }
 
     explicit ContactListModel(const ContactBook& book, QObject* parent = nullptr);
 

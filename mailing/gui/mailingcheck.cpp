@@ -93,7 +93,7 @@ void MailingDialog::testSendClick()
     QString text = testSendText(*phone, result);
     if (!notSaved.isEmpty())
         text += QStringLiteral("\n\nПробный номер не запомнен: ") + notSaved;
-    if (result.outcome == MailingRun::Outcome::Sent && result.failure.isEmpty() && notSaved.isEmpty())
+    if (result.outcome == ContactOutcome::Sent && result.failure.isEmpty() && notSaved.isEmpty())
         ui::information(this, text);
     else
         ui::warning(this, text);

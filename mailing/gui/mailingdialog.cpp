@@ -396,18 +396,10 @@ void MailingDialog::stopClick()
     }
 }
 
-void MailingDialog::showStatus(int row, MailingRun::Status status)
+void MailingDialog::showStatus(int row, ContactOutcome status, const QString& reason)
 {
     // The list shows the change at its next paint; no repaint of its own per row.
-    ContactBook::Status shown = ContactBook::Status::Refused;
-    switch (status) {
-    case MailingRun::Status::Processing: shown = ContactBook::Status::Processing; break;
-    case MailingRun::Status::Sent: shown = ContactBook::Status::Sent; break;
-    case MailingRun::Status::Refused: shown = ContactBook::Status::Refused; break;
-    case MailingRun::Status::NoAnswer: shown = ContactBook::Status::NoAnswer; break;
-    case MailingRun::Status::NotSent: shown = ContactBook::Status::NotSent; break;
-    }
-    m_book.setStatus(row, shown);
+    m_book.setStatus(row, status, reason);
 }
 
 void MailingDialog::RefreshBalance()

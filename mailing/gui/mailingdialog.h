@@ -123,7 +123,7 @@ private:
     // The run's requests use the gateway, key and proxy settings as they are now; false
     // (nothing set) when the gateway can't be used.
     bool takeSettings(MailingRun& run);
-    void showStatus(int row, MailingRun::Status status);
+    void showStatus(int row, ContactOutcome status, const QString& reason);
     void setPanel(int panel, const QString& text);
     // One run, with the buttons and the paints that go with it.
     MailingVerdict runOnce(const QList<MailingRecipient>& recipients);

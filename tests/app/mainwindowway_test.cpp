@@ -207,10 +207,10 @@ void MainWindowWayTest::bottomButtons_focusableAndNamed()
     bulk->setFocus(Qt::TabFocusReason);
     QVERIFY(bulk->hasFocus());
     QVERIFY(bulk->grab().toImage() != plain);
-    windows.book().setStatus(0, ContactBook::Status::Sent);
-    windows.book().setStatus(1, ContactBook::Status::Sent);
-    windows.book().setStatus(2, ContactBook::Status::Refused);
-    windows.book().setStatus(3, ContactBook::Status::Processing);
+    windows.book().setStatus(0, ContactOutcome::Sent);
+    windows.book().setStatus(1, ContactOutcome::Sent);
+    windows.book().setStatus(2, ContactOutcome::Refused);
+    windows.book().setStatus(3, ContactOutcome::Processing);
     savePicture(w, "screenshot.png");
 }
 

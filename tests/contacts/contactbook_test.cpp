@@ -115,7 +115,7 @@ void ContactBookTest::startUp_selectsAndLoadsTheFirstGroup()
     QCOMPARE(phones(book), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
     QCOMPARE(book.tickedCount(), 1);
     for (qsizetype row = 0; row < book.count(); ++row)
-        QCOMPARE(book.status(row), ContactBook::Status::NotProcessed);
+        QCOMPARE(book.status(row), ContactOutcome::NotProcessed);
 
     book.select(1);
     book.loadSelected();
@@ -578,10 +578,10 @@ void ContactBookTest::removeRows_rewritesTheFileInListOrder()
     folder.writeGroup(QStringLiteral("g"), groupFile({{"1", false}, {"2", true}, {"3", false}, {"4", true}}));
     ContactBook book(folder.base());
     book.startUp();
-    book.setStatus(3, ContactBook::Status::Sent);
+    book.setStatus(3, ContactOutcome::Sent);
     book.removeRows({2, 0});
     QCOMPARE(phones(book), (QStringList{QStringLiteral("2"), QStringLiteral("4")}));
-    QCOMPARE(book.status(1), ContactBook::Status::Sent);
+    QCOMPARE(book.status(1), ContactOutcome::Sent);
     QCOMPARE(book.tickedCount(), 2);
     QCOMPARE(folder.readGroup(QStringLiteral("g")), groupFile({{"2", true}, {"4", true}}));
     // Row i stands for section i now: a tick lands on the row's own section.
@@ -727,11 +727,20 @@ void ContactBookTest::setStatus_marksOneRow()
     ContactBook book(folder.base());
     book.startUp();
     QSignalSpy changed(&book, &ContactBook::statusChanged);
-    book.setStatus(1, ContactBook::Status::Refused);
+    book.setStatus(1, ContactOutcome::Refused);
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed[0][0].toInt(), 1);
-    QCOMPARE(book.status(0), ContactBook::Status::NotProcessed);
-    QCOMPARE(book.status(1), ContactBook::Status::Refused);
+    QCOMPARE(book.status(0), ContactOutcome::NotProcessed);
+    QCOMPARE(book.status(1), ContactOutcome::Refused);
+
+    // A failure's reason goes with its row when a row before it is removed, and a new
+    // mark without one clears it.
+    book.setStatus(1, ContactOutcome::NoAnswer, QStringLiteral("соединение закрыто без ответа."));
+    book.removeRows({0});
+    QCOMPARE(book.status(0), ContactOutcome::NoAnswer);
+    QCOMPARE(book.statusReason(0), QStringLiteral("соединение закрыто без ответа."));
+    book.setStatus(0, ContactOutcome::Processing);
+    QCOMPARE(book.statusReason(0), QString());
 }
 
 void ContactBookTest::phoneTaken_asTheListShowsPhones_data()

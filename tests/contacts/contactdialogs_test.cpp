@@ -651,7 +651,7 @@ void ContactDialogsTest::edit()
     ProgramWindows windows(folder.path());
     MainWindow* w = windows.main();
     focusRow(w, 1);
-    windows.book().setStatus(0, ContactBook::Status::Sent);
+    windows.book().setStatus(0, ContactOutcome::Sent);
     EditContactDialog* d = dialogOf<EditContactDialog>(w, "TForm6");
     bool open = true;
     whileShown(

@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(answer.body.size() <= bytes.size());
         FUZZ_CHECK(answer.text == decodeAnswer(answer.body));
         FUZZ_CHECK(answer.text.isEmpty() || !answer.body.isEmpty());
-        const SendVerdict verdict = JudgeSendAnswer(answer.text);
-        FUZZ_CHECK((verdict == SendVerdict::NoAnswer) == answer.text.isEmpty());
+        const ContactOutcome verdict = JudgeSendAnswer(answer.text);
+        FUZZ_CHECK((verdict == ContactOutcome::NoAnswer) == answer.text.isEmpty());
     } catch (const GatewayError&) {
         // a clean failure: the mailing marks the contact and goes on
     }

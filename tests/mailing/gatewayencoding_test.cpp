@@ -43,8 +43,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("verdict");
 
-        const auto none = int(SendVerdict::NoAnswer), sent = int(SendVerdict::Sent),
-                   refused = int(SendVerdict::Refused);
+        const auto none = int(ContactOutcome::NoAnswer), sent = int(ContactOutcome::Sent),
+                   refused = int(ContactOutcome::Refused);
         const QString phrase = QStringLiteral("Сообщение успешно отправлено");
 
         QTest::newRow("empty") << QByteArray() << QString() << none;

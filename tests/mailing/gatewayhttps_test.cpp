@@ -83,12 +83,12 @@ private Q_SLOTS:
         const QString key = QStringLiteral("Ключ 1");
         QCOMPARE(client.RequestBalance(key).text, QStringLiteral("1000.00"));
         QCOMPARE(JudgeSendAnswer(client.SendMessage(key, "Shop", "+7 900 123", latin("Hello, world! 100%"), 1).text),
-                 SendVerdict::Sent);
+                 ContactOutcome::Sent);
         QCOMPARE(JudgeSendAnswer(client.SendMessage(key, "Shop", "+7900", FormEncode("Привет, мир"), 4).text),
-                 SendVerdict::Sent);
-        QCOMPARE(JudgeSendAnswer(client.SendMessage("demo", "Shop", "+7900", "x", 1).text), SendVerdict::Refused);
+                 ContactOutcome::Sent);
+        QCOMPARE(JudgeSendAnswer(client.SendMessage("demo", "Shop", "+7900", "x", 1).text), ContactOutcome::Refused);
         for (int i = 0; i < 50; ++i)
-            QCOMPARE(JudgeSendAnswer(client.SendMessage(key, "Shop", "+7900", "x", 1).text), SendVerdict::Sent);
+            QCOMPARE(JudgeSendAnswer(client.SendMessage(key, "Shop", "+7900", "x", 1).text), ContactOutcome::Sent);
         QCOMPARE(client.RequestBalance(key).text, QStringLiteral("948.00"));
 
         QTRY_VERIFY(
@@ -139,7 +139,7 @@ private Q_SLOTS:
         for (int i = 1; i <= contacts; ++i) {
             try {
                 sent << (JudgeSendAnswer(client.SendMessage("demo", "Shop", "+79" + QString::number(i), "x", 1).text)
-                         == SendVerdict::Sent);
+                         == ContactOutcome::Sent);
             } catch (const GatewayError&) {
                 sent << false;
             }
@@ -198,7 +198,7 @@ private Q_SLOTS:
         client.setProxy({QStringLiteral("127.0.0.1"), sim.port(), Tinyproxy::user, Tinyproxy::password});
 
         QCOMPARE(client.RequestBalance("demo").text, QStringLiteral("1000.00"));
-        QCOMPARE(JudgeSendAnswer(client.SendMessage("demo", "Shop", "+7900", "Hi", 1).text), SendVerdict::Sent);
+        QCOMPARE(JudgeSendAnswer(client.SendMessage("demo", "Shop", "+7900", "Hi", 1).text), ContactOutcome::Sent);
         QCOMPARE(client.RequestBalance("demo").text, QStringLiteral("999.00"));
 
         const QByteArray port = QByteArray::number(sim.port());
@@ -287,7 +287,7 @@ private Q_SLOTS:
         for (int i = 1; i <= 10; ++i) {
             QCOMPARE(JudgeSendAnswer(
                          client.SendMessage("demo", "Shop", "+790" + QString::number(i), latin("Hi there"), 1).text),
-                     SendVerdict::Sent);
+                     ContactOutcome::Sent);
             QCOMPARE(client.RequestBalance("demo").text, QString::number(1000 - i) + ".00");
         }
         QTRY_COMPARE(sim.messages().size(), 10);
@@ -343,11 +343,11 @@ private Q_SLOTS:
         });
         QString got = QStringLiteral("----");
         QStringList gotBalances;
-        connect(&run, &MailingRun::statusChanged, this, [&](int row, MailingRun::Status status) {
-            got[row] = status == MailingRun::Status::Sent ? 'S'
-                : status == MailingRun::Status::Refused   ? 'R'
-                : status == MailingRun::Status::NotSent   ? 'N'
-                                                          : 'P';
+        connect(&run, &MailingRun::statusChanged, this, [&](int row, ContactOutcome status) {
+            got[row] = status == ContactOutcome::Sent ? 'S'
+                : status == ContactOutcome::Refused   ? 'R'
+                : status == ContactOutcome::NotSent   ? 'N'
+                                                      : 'P';
         });
         connect(&run, &MailingRun::balanceChanged, this, [&](const QString& balance) { gotBalances << balance; });
 

@@ -38,9 +38,9 @@ private Q_SLOTS:
         const QString key = QStringLiteral("Ключ 1");
         QCOMPARE(client.RequestBalance(key).text, QStringLiteral("1000.00"));
         QCOMPARE(JudgeSendAnswer(client.SendMessage(key, "Shop", "+7 900 123", latin("Hello, world! 100%"), 1).text),
-                 SendVerdict::Sent);
+                 ContactOutcome::Sent);
         QCOMPARE(JudgeSendAnswer(client.SendMessage(key, "Shop", "+7900", FormEncode("Привет, мир\nПока"), 4).text),
-                 SendVerdict::Sent);
+                 ContactOutcome::Sent);
         QCOMPARE(client.RequestBalance(key).text, QStringLiteral("998.00"));
 
         QTRY_VERIFY(
@@ -49,13 +49,13 @@ private Q_SLOTS:
             QString("message recipient=+7900 sender=Shop type=4 text=Привет, мир\\nПока\n").toUtf8()));
 
         // Refusals in the simulator's own words, which the client judges as such.
-        QCOMPARE(JudgeSendAnswer(client.SendMessage("demo", "Shop", "+7900", "x", 1).text), SendVerdict::Refused);
-        QCOMPARE(JudgeSendAnswer(client.SendMessage(key, "Shop", "", "x", 1).text), SendVerdict::Refused);
+        QCOMPARE(JudgeSendAnswer(client.SendMessage("demo", "Shop", "+7900", "x", 1).text), ContactOutcome::Refused);
+        QCOMPARE(JudgeSendAnswer(client.SendMessage(key, "Shop", "", "x", 1).text), ContactOutcome::Refused);
         QVERIFY(!client.RequestBalance("demo").text.isEmpty());
 
         // Many requests in a row over the kept-alive connection.
         for (int i = 0; i < 200; ++i)
-            QCOMPARE(JudgeSendAnswer(client.SendMessage(key, "Shop", "+7900", "x", 1).text), SendVerdict::Sent);
+            QCOMPARE(JudgeSendAnswer(client.SendMessage(key, "Shop", "+7900", "x", 1).text), ContactOutcome::Sent);
         QCOMPARE(client.RequestBalance(key).text, QStringLiteral("798.00"));
     }
 
@@ -69,12 +69,12 @@ private Q_SLOTS:
         GatewayClient client(GatewayAddress{"sms.example.ru", 80});
         client.setProxy({QStringLiteral("127.0.0.1"), sim.port(), {}, {}});
 
-        QCOMPARE(JudgeSendAnswer(client.SendMessage("demo", "Shop", "+7901", "x", 1).text), SendVerdict::Sent);
-        QCOMPARE(JudgeSendAnswer(client.SendMessage("demo", "Shop", "+7902", "x", 1).text), SendVerdict::Sent);
+        QCOMPARE(JudgeSendAnswer(client.SendMessage("demo", "Shop", "+7901", "x", 1).text), ContactOutcome::Sent);
+        QCOMPARE(JudgeSendAnswer(client.SendMessage("demo", "Shop", "+7902", "x", 1).text), ContactOutcome::Sent);
         QCOMPARE(client.RequestBalance("demo").text, QStringLiteral("998.00"));
         for (int i = 3; i <= 20; ++i) {
             QCOMPARE(JudgeSendAnswer(client.SendMessage("demo", "Shop", "+79" + QString::number(i), "x", 1).text),
-                     SendVerdict::Sent);
+                     ContactOutcome::Sent);
             QCOMPARE(client.RequestBalance("demo").text, QString::number(1000 - i) + ".00");
         }
         QTRY_COMPARE(sim.printed().count("message "), 20);
@@ -93,7 +93,7 @@ private Q_SLOTS:
         constexpr int contacts = 30;
         for (int i = 1; i <= contacts; ++i) {
             const QString recipient = "+79" + QString::number(i);
-            QCOMPARE(JudgeSendAnswer(client.SendMessage("demo", "Shop", recipient, "x", 1).text), SendVerdict::Sent);
+            QCOMPARE(JudgeSendAnswer(client.SendMessage("demo", "Shop", recipient, "x", 1).text), ContactOutcome::Sent);
             QCOMPARE(client.RequestBalance("demo").text, QString::number(1000 - i) + ".00");
         }
         QTRY_COMPARE(sim.printed().count("message "), contacts);
@@ -115,16 +115,16 @@ private Q_SLOTS:
         GatewayClient second(GatewayAddress{"127.0.0.1", limited.port()});
         QCOMPARE(first.RequestBalance("demo").text, QStringLiteral("1000.00"));  // its connection stays open
         QVERIFY_THROWS_EXCEPTION(GatewayError, second.SendMessage("demo", "Shop", "+7901", "x", 1));
-        QCOMPARE(JudgeSendAnswer(first.SendMessage("demo", "Shop", "+7902", "x", 1).text), SendVerdict::Sent);
+        QCOMPARE(JudgeSendAnswer(first.SendMessage("demo", "Shop", "+7902", "x", 1).text), ContactOutcome::Sent);
         QTRY_VERIFY(limited.printed().contains("turned away 2\n"));
         QCOMPARE(limited.messages(), QStringList{"message recipient=+7902 sender=Shop type=1 text=x"});
 
         GatewaySimulator dropping({"--drop-after-send", "2", "--refuse-every", "3"});
         QVERIFY(dropping.port() != 0);
         GatewayClient client(GatewayAddress{"127.0.0.1", dropping.port()});
-        QCOMPARE(JudgeSendAnswer(client.SendMessage("demo", "Shop", "+7901", "x", 1).text), SendVerdict::Sent);
+        QCOMPARE(JudgeSendAnswer(client.SendMessage("demo", "Shop", "+7901", "x", 1).text), ContactOutcome::Sent);
         QVERIFY_THROWS_EXCEPTION(GatewayError, client.SendMessage("demo", "Shop", "+7902", "x", 1));
-        QCOMPARE(JudgeSendAnswer(client.SendMessage("demo", "Shop", "+7903", "x", 1).text), SendVerdict::Refused);
+        QCOMPARE(JudgeSendAnswer(client.SendMessage("demo", "Shop", "+7903", "x", 1).text), ContactOutcome::Refused);
         QCOMPARE(client.RequestBalance("demo").text, QStringLiteral("998.00"));  // both taken are paid for
         QTRY_VERIFY(dropping.printed().contains("refused recipient=+7903\n"));
         QCOMPARE(dropping.printed(),
@@ -194,9 +194,10 @@ private Q_SLOTS:
         for (int i = 0; i < outcomes.size(); ++i) {
             try {
                 switch (JudgeSendAnswer(client.SendMessage("demo", "Shop", "+7900", "Hi", 1).text)) {
-                case SendVerdict::Sent: got << "sent"; break;
-                case SendVerdict::Refused: got << "refused"; break;
-                case SendVerdict::NoAnswer: got << "no answer"; break;
+                case ContactOutcome::Sent: got << "sent"; break;
+                case ContactOutcome::Refused: got << "refused"; break;
+                case ContactOutcome::NoAnswer: got << "no answer"; break;
+                default: got << "?"; break;
                 }
             } catch (const GatewayError&) {
                 got << "error";
@@ -252,7 +253,7 @@ private Q_SLOTS:
         for (int i = 1; i <= 10; ++i) {
             QCOMPARE(JudgeSendAnswer(
                          client.SendMessage("demo", "Shop", "+790" + QString::number(i), latin("Hi there"), 1).text),
-                     SendVerdict::Sent);
+                     ContactOutcome::Sent);
             QCOMPARE(client.RequestBalance("demo").text, QString::number(1000 - i) + ".00");
         }
         QTRY_COMPARE(sim.printed().count("message "), 10);

@@ -481,6 +481,7 @@ void MailingTest::noAnswer_data()
     QTest::addColumn<QString>("status");   // of the three ticked rows
     QTest::addColumn<int>("icon");
     QTest::addColumn<QString>("message");  // the port where nothing listens as %1
+    QTest::addColumn<QString>("tip");      // of the three ticked rows; %1 as above
     // No connection: nothing was sent, the balance stays, and the third failure in a row
     // says that the gateway can't be reached; the repeat is offered to all three.
     QTest::newRow("unreachable") << false << "Ваш баланс: 0"
@@ -488,12 +489,14 @@ void MailingTest::noAnswer_data()
                                  << "Шлюз недоступен, рассылка прервана: не удаётся подключиться к 127.0.0.1:%1: "
                                     "соединение отклонено.\nОтправлено: 0, ошибок: 0, без ответа: 0, не отправлено: "
                                     "3, не обработано: 0.\n\nОтправить то же сообщение ещё раз только контактам с "
-                                    "ошибкой, не отправленным или не обработанным (3)?";
+                                    "ошибкой, не отправленным или не обработанным (3)?"
+                                 << "не удаётся подключиться к 127.0.0.1:%1: соединение отклонено.";
     // A send answer that is not UTF-8 is no answer (the message may have gone), but the
     // balance is still asked.
     QTest::newRow("not utf-8") << true << "Ваш баланс: 997.00"
                                << "Без ответа" << ContactListModel::kIconProcessing
-                               << "Рассылка завершена с ошибками. Отправлено: 0, ошибок: 0, без ответа: 3.";
+                               << "Рассылка завершена с ошибками. Отправлено: 0, ошибок: 0, без ответа: 3."
+                               << "";
 }
 
 void MailingTest::noAnswer()
@@ -503,6 +506,7 @@ void MailingTest::noAnswer()
     QFETCH(QString, status);
     QFETCH(int, icon);
     QFETCH(QString, message);
+    QFETCH(QString, tip);
 
     GatewaySimulator sim({"--garbage"});
     QVERIFY(sim.port() > 0);
@@ -517,6 +521,9 @@ void MailingTest::noAnswer()
     for (int row : {0, 2, 3}) {
         QCOMPARE(p.status(row), status);
         QCOMPARE(p.icon(row), icon);
+        // Why there was no answer, over the row; an answer that says nothing gives none.
+        const QModelIndex at = p.main->BaseModel->index(row, ContactListModel::StatusColumn);
+        QCOMPARE(at.data(Qt::ToolTipRole).toString(), tip.contains(QLatin1String("%1")) ? tip.arg(closed.port()) : tip);
     }
     QCOMPARE(p.status(1), kNotProcessed);
     QCOMPARE(p.form->panelText(0), QStringLiteral("Отправлено: 0"));

@@ -27,7 +27,7 @@ struct Mailing {
         run.setKey(QStringLiteral("demo"));
         run.setProxy(ProxySettings{QStringLiteral("127.0.0.1"), reachable ? sim.port() : closed.port(), {}, {}});
         run.setMessageSource([this] { return MailingMessage{sender, PrepareMessage(text, false, translit)}; });
-        QObject::connect(&run, &MailingRun::statusChanged, [this](int row, MailingRun::Status status) {
+        QObject::connect(&run, &MailingRun::statusChanged, [this](int row, ContactOutcome status) {
             statuses.append(QStringLiteral("%1%2").arg(row).arg(QLatin1Char(letterOf(status))));
             finalStatus[row] = QLatin1Char(letterOf(status));
         });
@@ -208,9 +208,9 @@ void MailingRunTest::stopDuringRequest_finishesContactPassesOverRest()
     bool reachedGateway = false;
     bool stopped = false;
     int progressAtStop = -1;
-    MailingVerdict second{1, 1, 1, 1, true, 1, QStringLiteral("x"), true};
-    QObject::connect(&m.run, &MailingRun::statusChanged, &m.run, [&](int row, MailingRun::Status status) {
-        if (row != 0 || status != MailingRun::Status::Processing)
+    MailingVerdict second{1, 1, 1, 1, true, 1, QStringLiteral("x"), true, QStringLiteral("y"), 1};
+    QObject::connect(&m.run, &MailingRun::statusChanged, &m.run, [&](int row, ContactOutcome status) {
+        if (row != 0 || status != ContactOutcome::Processing)
             return;
         QTimer::singleShot(0, &m.run, [&] {
             reachedGateway = QTest::qWaitFor([&] { return m.sim.messages().size() == 1; });
@@ -275,8 +275,8 @@ void MailingRunTest::messageAskedForEachContact()
 
     Mailing m;
     QVERIFY(m.sim.port() > 0);
-    QObject::connect(&m.run, &MailingRun::statusChanged, &m.run, [&](int row, MailingRun::Status status) {
-        if (row == 0 && status == MailingRun::Status::Sent) {
+    QObject::connect(&m.run, &MailingRun::statusChanged, &m.run, [&](int row, ContactOutcome status) {
+        if (row == 0 && status == ContactOutcome::Sent) {
             m.sender = sender;
             m.text = text;
             m.translit = translit;

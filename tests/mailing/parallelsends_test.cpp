@@ -127,31 +127,30 @@ void ParallelSendsTest::everyContactTakenAtMostOnce()
     QString finalStatus(kRows, QLatin1Char('-'));
     QList<int> started(kRows, 0);
     QList<int> judged(kRows, 0);
-    QHash<int, MailingRun::Outcome> outcomes;
+    QHash<int, ContactOutcome> outcomes;
     int underWay = 0;
     int mostUnderWay = 0;
     int judgedCount = 0;
     QStringList balances;
-    QObject::connect(&run, &MailingRun::statusChanged, &run, [&](int row, MailingRun::Status status) {
-        finalStatus[row] = status == MailingRun::Status::Sent ? QLatin1Char('S')
-            : status == MailingRun::Status::Refused           ? QLatin1Char('R')
-            : status == MailingRun::Status::NoAnswer          ? QLatin1Char('D')
-            : status == MailingRun::Status::NotSent           ? QLatin1Char('N')
-                                                              : QLatin1Char('P');
+    QObject::connect(&run, &MailingRun::statusChanged, &run, [&](int row, ContactOutcome status) {
+        finalStatus[row] = status == ContactOutcome::Sent ? QLatin1Char('S')
+            : status == ContactOutcome::Refused           ? QLatin1Char('R')
+            : status == ContactOutcome::NoAnswer          ? QLatin1Char('D')
+            : status == ContactOutcome::NotSent           ? QLatin1Char('N')
+                                                          : QLatin1Char('P');
     });
     QObject::connect(&run, &MailingRun::sendStarting, &run, [&](int row, const QString& phone) {
         QCOMPARE(phone, phoneOf(row));
         ++started[row];
         mostUnderWay = std::max(mostUnderWay, ++underWay);
     });
-    QObject::connect(&run, &MailingRun::contactJudged, &run,
-                     [&](int row, MailingRun::Outcome outcome, const QByteArray&) {
-                         ++judged[row];
-                         --underWay;
-                         outcomes[row] = outcome;
-                         if (++judgedCount == stopAfter)
-                             run.stop();
-                     });
+    QObject::connect(&run, &MailingRun::contactJudged, &run, [&](int row, ContactOutcome outcome, const QByteArray&) {
+        ++judged[row];
+        --underWay;
+        outcomes[row] = outcome;
+        if (++judgedCount == stopAfter)
+            run.stop();
+    });
     QObject::connect(&run, &MailingRun::balanceChanged, &run, [&](const QString& b) { balances.append(b); });
 
     QElapsedTimer elapsed;
@@ -186,18 +185,18 @@ void ParallelSendsTest::everyContactTakenAtMostOnce()
         }
         ++reached;
         if (log.delivered.contains(phone) && !log.unanswered.contains(phone)) {
-            QVERIFY2(finalStatus[row] == QLatin1Char('S') && outcomes[row] == MailingRun::Outcome::Sent, where);
+            QVERIFY2(finalStatus[row] == QLatin1Char('S') && outcomes[row] == ContactOutcome::Sent, where);
             ++sent;
         } else if (log.refused.contains(phone)) {
-            QVERIFY2(finalStatus[row] == QLatin1Char('R') && outcomes[row] == MailingRun::Outcome::Refused, where);
+            QVERIFY2(finalStatus[row] == QLatin1Char('R') && outcomes[row] == ContactOutcome::Refused, where);
             ++refused;
         } else if (finalStatus[row] == QLatin1Char('N')) {
             // Never left: the gateway can't have it.
-            QVERIFY2(outcomes[row] == MailingRun::Outcome::NotSent && !log.delivered.contains(phone), where);
+            QVERIFY2(outcomes[row] == ContactOutcome::NotSent && !log.delivered.contains(phone), where);
             ++notSent;
         } else {
             // Taken and left unanswered, or perhaps not taken: in doubt, never asked again.
-            QVERIFY2(finalStatus[row] == QLatin1Char('D') && outcomes[row] == MailingRun::Outcome::NoAnswer, where);
+            QVERIFY2(finalStatus[row] == QLatin1Char('D') && outcomes[row] == ContactOutcome::NoAnswer, where);
             ++noAnswer;
         }
     }

@@ -97,9 +97,9 @@ void RunReportTest::reportFile_headerAndContactLines()
     const QString reports = folder.path() + QStringLiteral("Reports/");
     const QDateTime start(QDate(2026, 12, 17), QTime(14, 5, 9));
     RunReport report(reports, QStringLiteral("Клиенты"), kMessage, start);
-    report.contact(start, 0, QStringLiteral("+79001"), QStringLiteral("=Иван"), ReportStatus::Sent,
+    report.contact(start, 0, QStringLiteral("+79001"), QStringLiteral("=Иван"), ContactOutcome::Sent,
                    QStringLiteral("Сообщение успешно отправлено"), kMessage);
-    report.contact(start, 4, QStringLiteral("79005"), QString(), ReportStatus::Refused,
+    report.contact(start, 4, QStringLiteral("79005"), QString(), ContactOutcome::Refused,
                    csvreport::oneLine(QStringLiteral("Ошибка:\r\nномер\nне тот\u2028!")),
                    RunMessage{{}, QString(161, QLatin1Char('a')), false, false});
     report.close();
@@ -170,7 +170,7 @@ void RunReportTest::reportFolderIsAFile_failureNamesPathAndReason()
     folder.write(QStringLiteral("Reports"), "not a folder");
     const QString reports = folder.path() + QStringLiteral("Reports/");
     RunReport report(reports, QStringLiteral("Клиенты"), kMessage, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
-    report.contact(QDateTime::currentDateTime(), 0, QStringLiteral("1"), {}, ReportStatus::Sent, {}, kMessage);
+    report.contact(QDateTime::currentDateTime(), 0, QStringLiteral("1"), {}, ContactOutcome::Sent, {}, kMessage);
 
     QCOMPARE(report.failureText(),
              QStringLiteral("Отчёт о рассылке не записан: не удаётся создать файл \"%1\". "
@@ -364,7 +364,7 @@ void RunReportTest::completeReport_addsTheMissingLinesOnce()
     QString path;
     {
         RunReport report(reports, QStringLiteral("Друзья"), kMessage, start);
-        report.contact(start, 0, QStringLiteral("79001"), QStringLiteral("Иван"), ReportStatus::Sent, {}, kMessage);
+        report.contact(start, 0, QStringLiteral("79001"), QStringLiteral("Иван"), ContactOutcome::Sent, {}, kMessage);
         path = report.path();
     }
     {

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -48,7 +49,10 @@ struct Recorded {
             return MailingMessage{kMessage.sender, PrepareMessage(kMessage.text, false, false)};
         });
         QObject::connect(&run, &MailingRun::statusChanged, &run,
-                         [this](int row, MailingRun::Status status) { statuses[row] = QLatin1Char(letterOf(status)); });
+                         [this](int row, ContactOutcome status, const QString& reason) {
+                             statuses[row] = QLatin1Char(letterOf(status));
+                             reasons[row] = reason;
+                         });
         QObject::connect(&run, &MailingRun::sendStarting, &run, [this] { ++started; });
     }
 
@@ -70,6 +74,23 @@ struct Recorded {
         if (!file.open(QIODevice::ReadOnly))
             return {};
         return parseJournal(file.readAll()).value_or(RunJournalState{});
+    }
+
+    // The report's contact lines, in the order written, split into their fields.
+    QList<QStringList> reportLines() const
+    {
+        QFile file(record->reportPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QList<QStringList> lines;
+        const QStringList texts = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+        // The contact lines follow the line that names the columns.
+        const qsizetype columns = texts.indexOf(QRegularExpression(QStringLiteral("^Время;.*")));
+        for (qsizetype i = columns + 1; columns >= 0 && i < texts.size(); ++i) {
+            if (!texts[i].isEmpty())
+                lines.append(texts[i].split(QLatin1Char(';')));
+        }
+        return lines;
     }
 
     // The report's status column, a letter per contact line, in the order written.
@@ -97,6 +118,7 @@ struct Recorded {
     MailingRun run;
     std::unique_ptr<RunRecord> record;
     QString statuses;
+    QHash<int, QString> reasons;  // the last reason each row was given
     int started = 0;
 };
 
@@ -127,6 +149,8 @@ private Q_SLOTS:
     void stop_startsNoBalanceAndCutsOneUnderWay();
     void recordNotWritable_noFurtherSend_journalKept_data();
     void recordNotWritable_noFurtherSend_journalKept();
+    void failedSends_reasonOnRowInReportAndCommonestInMessage_data();
+    void failedSends_reasonOnRowInReportAndCommonestInMessage();
 };
 
 void SendFailuresTest::initTestCase()
@@ -421,6 +445,69 @@ void SendFailuresTest::recordNotWritable_noFurtherSend_journalKept()
     QCOMPARE(int(plan.contacts.size()), kContacts - int(received.size()));
     for (const JournalContact& c : plan.contacts)
         QVERIFY2(!received.contains(c.phone), qPrintable(c.phone));
+}
+
+void SendFailuresTest::failedSends_reasonOnRowInReportAndCommonestInMessage_data()
+{
+    QTest::addColumn<bool>("refusedPort");  // else a peer that answers by the contact
+    QTest::addColumn<QString>("statuses");
+    QTest::addColumn<QStringList>("answers");  // the report's answer column; %1: the port
+    QTest::addColumn<QString>("message");
+
+    const QString refused = QStringLiteral("не удаётся подключиться к 127.0.0.1:%1: соединение отклонено.");
+    QTest::newRow("not sent: port refused")
+        << true << "NN" << QStringList{refused, refused}
+        << QStringLiteral(
+               "Рассылка завершена с ошибками. Отправлено: 0, ошибок: 0, без ответа: 0, не отправлено: 2.\n"
+               "Чаще всего: не удаётся подключиться к 127.0.0.1:%1: соединение отклонено (2).");
+    // Rows 0 and 2: the connection closes after the request; row 1 is sent; row 3 gets
+    // an error status. The answer between them keeps the run from taking it for an outage.
+    const QString closed = QStringLiteral("соединение закрыто без ответа.");
+    QTest::newRow("in doubt: closed, and a status")
+        << false << "DSDD"
+        << QStringList{closed, QStringLiteral("Сообщение успешно отправлено"), closed,
+                       QStringLiteral("шлюз ответил статусом 500.")}
+        << QStringLiteral(
+               "Рассылка завершена с ошибками. Отправлено: 1, ошибок: 0, без ответа: 3.\n"
+               "Чаще всего: соединение закрыто без ответа (2).");
+}
+
+void SendFailuresTest::failedSends_reasonOnRowInReportAndCommonestInMessage()
+{
+    QFETCH(bool, refusedPort);
+    QFETCH(QString, statuses);
+    QFETCH(QStringList, answers);
+    QFETCH(QString, message);
+    const int contacts = int(statuses.size());
+
+    ClosedPort closedPort;
+    LoopbackPeer peer([](LoopbackPeer& p, int fd, int index) {
+        const QByteArray request = p.requests().value(index);
+        if (request.contains("getbalance"))
+            return LoopbackPeer::sendAll(fd, LoopbackPeer::okAnswer("999.00"));
+        if (request.contains(phoneOf(1).toLatin1()))
+            return LoopbackPeer::sendAll(
+                fd, LoopbackPeer::okAnswer(QStringLiteral("Сообщение успешно отправлено").toUtf8()));
+        if (request.contains(phoneOf(3).toLatin1()))
+            LoopbackPeer::sendAll(fd, "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n");
+        return false;
+    });
+    const unsigned short port = refusedPort ? closedPort.port() : peer.port();
+    Recorded r(1);
+    r.run.setGatewayAddress(GatewayAddress("127.0.0.1", port));
+
+    const MailingVerdict verdict = r.start(contacts);
+
+    QCOMPARE(r.statuses, statuses);
+    const QList<QStringList> lines = r.reportLines();
+    QCOMPARE(lines.size(), contacts);
+    for (int row = 0; row < contacts; ++row) {
+        const QString answer = answers[row].contains(QLatin1String("%1")) ? answers[row].arg(port) : answers[row];
+        QCOMPARE(lines[row].value(5), answer);
+        // The row's reason is the report's, for a contact without an answer only.
+        QCOMPARE(r.reasons.value(row), statuses[row] == QLatin1Char('S') ? QString() : answer);
+    }
+    QCOMPARE(verdict.message(), message.contains(QLatin1String("%1")) ? message.arg(port) : message);
 }
 
 QTEST_GUILESS_MAIN(SendFailuresTest)

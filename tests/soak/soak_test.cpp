@@ -50,12 +50,13 @@ struct SimulatorModel {
     bool balance() { return !(closeEvery > 0 && ++requests % closeEvery == 0); }
 };
 
-Outcome toOutcome(SendVerdict v)
+Outcome toOutcome(ContactOutcome v)
 {
     switch (v) {
-    case SendVerdict::Sent: return Outcome::Sent;
-    case SendVerdict::Refused: return Outcome::Refused;
-    case SendVerdict::NoAnswer: return Outcome::NoAnswer;
+    case ContactOutcome::Sent: return Outcome::Sent;
+    case ContactOutcome::Refused: return Outcome::Refused;
+    case ContactOutcome::NoAnswer: return Outcome::NoAnswer;
+    default: break;
     }
     return Outcome::Failure;
 }

@@ -8,14 +8,15 @@
 inline QString phoneOf(int row) { return QString::number(79001000000LL + row); }
 
 // A row's status as one letter, so that a whole run's statuses compare as a string.
-inline char letterOf(MailingRun::Status status)
+inline char letterOf(ContactOutcome status)
 {
     switch (status) {
-    case MailingRun::Status::Processing: return 'P';
-    case MailingRun::Status::Sent: return 'S';
-    case MailingRun::Status::Refused: return 'R';
-    case MailingRun::Status::NoAnswer: return 'D';  // in doubt
-    case MailingRun::Status::NotSent: return 'N';
+    case ContactOutcome::Processing: return 'P';
+    case ContactOutcome::Sent: return 'S';
+    case ContactOutcome::Refused: return 'R';
+    case ContactOutcome::NoAnswer: return 'D';  // in doubt
+    case ContactOutcome::NotSent: return 'N';
+    case ContactOutcome::NotProcessed: break;
     }
     return '?';
 }

@@ -94,7 +94,7 @@ bool mailing(GatewayClient& client)
     bool allSent = true;
     for (int i = 0; i < kContacts; ++i) {
         const GatewayAnswer sent = client.SendMessage(key, "Bench", "+79001234567", content, 1);
-        allSent = allSent && JudgeSendAnswer(sent.text) == SendVerdict::Sent;
+        allSent = allSent && JudgeSendAnswer(sent.text) == ContactOutcome::Sent;
         client.RequestBalance(key);
     }
     return allSent;
