@@ -1,11 +1,11 @@
 #pragma once
 
+#include "base/fileerror.h"
+#include "base/regularfile.h"
 #include "contacts/contact.h"
 #include "contacts/csvimport.h"
-#include "contacts/fileerror.h"
 #include "contacts/groupfiles.h"
 #include "contacts/grouptext.h"
-#include "contacts/regularfile.h"
 
 #include <QList>
 #include <QObject>

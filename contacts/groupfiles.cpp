@@ -1,8 +1,8 @@
 #include "contacts/groupfiles.h"
 
-#include "contacts/codepage.h"
-#include "contacts/inidocument.h"
-#include "contacts/regularfile.h"
+#include "base/codepage.h"
+#include "base/inidocument.h"
+#include "base/regularfile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/fileerror.h"
+#include "base/regularfile.h"
 #include "contacts/contact.h"
-#include "contacts/fileerror.h"
 #include "contacts/grouptext.h"
-#include "contacts/regularfile.h"
 
 #include <QHash>
 #include <QString>

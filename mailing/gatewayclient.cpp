@@ -1,6 +1,6 @@
 #include "mailing/gatewayclient.h"
 
-#include "contacts/codepage.h"
+#include "base/codepage.h"
 
 #include <QList>
 #include <QNetworkCookie>

@@ -1,6 +1,6 @@
 #include "mailing/runjournal.h"
 
-#include "contacts/regularfile.h"
+#include "base/regularfile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "mailing/runreport.h"
 
-#include "contacts/filenames.h"
-#include "contacts/systemreason.h"
+#include "base/filenames.h"
+#include "base/systemreason.h"
 #include "mailing/smssize.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "settings/secrets.h"
 
-#include "contacts/codepage.h"
-#include "contacts/fileerror.h"
+#include "base/codepage.h"
+#include "base/fileerror.h"
 
 #include <QDir>
 #include <QFile>

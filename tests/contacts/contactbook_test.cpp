@@ -1,6 +1,6 @@
 #include "contacts/contactbook.h"
+#include "base/inidocument.h"
 #include "contacts/contactrules.h"
-#include "contacts/inidocument.h"
 #include "tests/support/groupfixture.h"
 #include "tests/support/programfolder.h"
 
@@ -45,7 +45,6 @@ QList<QByteArray> entryNames(const QByteArray& folder)
 }
 
 }  // namespace
-
 
 namespace {
 

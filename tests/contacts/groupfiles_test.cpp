@@ -1,5 +1,5 @@
 #include "contacts/groupfiles.h"
-#include "contacts/inidocument.h"
+#include "base/inidocument.h"
 #include "tests/support/programfolder.h"
 
 #include <QTest>

@@ -2,7 +2,7 @@
 // real HTTP proxy (tinyproxy) with Basic authentication.
 
 #include "tests/support/gatewaysimulator.h"
-#include "contacts/codepage.h"
+#include "base/codepage.h"
 #include "mailing/gatewayclient.h"
 #include "tests/support/tinyproxy.h"
 
@@ -167,11 +167,11 @@ private Q_SLOTS:
     void faults_data()
     {
         QTest::addColumn<QStringList>("options");
-        QTest::addColumn<int>("readTimeoutMs");  // far beyond any stall of this machine, but in the last row
+        QTest::addColumn<int>("readTimeoutMs");     // far beyond any stall of this machine, but in the last row
         QTest::addColumn<QStringList>("outcomes");  // of the sends in turn
 
-        QTest::newRow("refuse every 2nd") << QStringList{"--refuse-every", "2"} << 60000
-                                          << QStringList{"sent", "refused", "sent", "refused"};
+        QTest::newRow("refuse every 2nd")
+            << QStringList{"--refuse-every", "2"} << 60000 << QStringList{"sent", "refused", "sent", "refused"};
         QTest::newRow("not utf-8") << QStringList{"--garbage"} << 60000 << QStringList{"no answer", "no answer"};
         QTest::newRow("close every 2nd") << QStringList{"--close-every", "2"} << 60000
                                          << QStringList{"sent", "error", "sent", "error", "sent"};

@@ -1,4 +1,4 @@
-#include "contacts/hugepages.h"
+#include "base/hugepages.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>

@@ -1,7 +1,7 @@
-#include "contacts/regularfile.h"
+#include "base/regularfile.h"
 
-#include "contacts/fileerror.h"
-#include "contacts/hugepages.h"
+#include "base/fileerror.h"
+#include "base/hugepages.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "contacts/filenames.h"
+#include "base/filenames.h"
 
 #include <QTest>
 
@@ -23,10 +23,10 @@ void FileNamesTest::fitted_data()
     QTest::newRow("Cyrillic cut by whole letters") << QString(200, QChar(u'Д')) << QStringLiteral(".csv") << 255
                                                    << QString(125, QChar(u'Д')) + QStringLiteral(".csv");
     // An emoji is a surrogate pair of 4 bytes: one that doesn't fit whole goes whole.
-    QTest::newRow("surrogate pair not split") << QStringLiteral("ab\U0001F600") << QStringLiteral(".x") << 7
-                                              << QStringLiteral("ab.x");
-    QTest::newRow("suffix alone too long") << QStringLiteral("abc") << QStringLiteral(".journal") << 5
-                                           << QStringLiteral(".journal");
+    QTest::newRow("surrogate pair not split")
+        << QStringLiteral("ab\U0001F600") << QStringLiteral(".x") << 7 << QStringLiteral("ab.x");
+    QTest::newRow("suffix alone too long")
+        << QStringLiteral("abc") << QStringLiteral(".journal") << 5 << QStringLiteral(".journal");
 }
 
 void FileNamesTest::fitted()

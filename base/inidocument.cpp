@@ -1,11 +1,11 @@
-#include "contacts/inidocument.h"
+#include "base/inidocument.h"
 
-#include "contacts/codepage.h"
-#include "contacts/fileerror.h"
-#include "contacts/inilines.h"
-#include "contacts/regularfile.h"
+#include "base/codepage.h"
+#include "base/fileerror.h"
+#include "base/inilines.h"
+#include "base/regularfile.h"
 
-#include "contacts/filenames.h"
+#include "base/filenames.h"
 
 #include <QDir>
 #include <QRandomGenerator>
