@@ -66,7 +66,8 @@ public:
     int error() const { return m_error; }
 
 private:
-    bool open(const QString& path, int flags);
+    enum class Open { Create, Existing };
+    bool open(const QString& path, Open how);
     bool sync();
     void fail(int error);
 
