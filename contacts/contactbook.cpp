@@ -1,7 +1,7 @@
 #include "contacts/contactbook.h"
 
-#include "contacts/codepage.h"
-#include "contacts/inidocument.h"
+#include "base/codepage.h"
+#include "base/inidocument.h"
 #include "contacts/phonekey.h"
 
 #include <QDir>

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "base/contactoutcome.h"
+#include "base/fileerror.h"
+#include "base/regularfile.h"
 #include "contacts/contact.h"
-#include "contacts/contactoutcome.h"
 #include "contacts/csvimport.h"
 #include "contacts/deletedstore.h"
-#include "contacts/fileerror.h"
 #include "contacts/groupfile.h"
 #include "contacts/groupfiles.h"
+#include "contacts/grouptext.h"
 
 #include <QHash>
 #include <QList>

@@ -1,7 +1,7 @@
 // The contact book's deletions kept for «Восстановить удалённое», and their restore.
 #include "contacts/contactbook.h"
 
-#include "contacts/inidocument.h"
+#include "base/inidocument.h"
 
 #include <QDir>
 #include <QHash>

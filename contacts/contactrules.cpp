@@ -1,7 +1,7 @@
 #include "contacts/contactrules.h"
 
-#include "contacts/codepage.h"
-#include "contacts/filenames.h"
+#include "base/codepage.h"
+#include "base/filenames.h"
 #include "contacts/phonekey.h"
 
 #include <QStringList>

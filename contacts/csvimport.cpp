@@ -1,10 +1,10 @@
 #include "contacts/csvimport.h"
 
-#include "contacts/codepage.h"
+#include "base/codepage.h"
+#include "base/regularfile.h"
 #include "contacts/contactbook.h"
 #include "contacts/contactrules.h"
 #include "contacts/phonekey.h"
-#include "contacts/regularfile.h"
 
 #include <QByteArrayView>
 #include <QDir>

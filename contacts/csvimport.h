@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/fileerror.h"
 #include "contacts/contact.h"
-#include "contacts/fileerror.h"
 
 #include <QByteArray>
 #include <QChar>

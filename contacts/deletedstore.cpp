@@ -1,8 +1,8 @@
 #include "contacts/deletedstore.h"
 
-#include "contacts/fileerror.h"
-#include "contacts/inidocument.h"
-#include "contacts/regularfile.h"
+#include "base/fileerror.h"
+#include "base/inidocument.h"
+#include "base/regularfile.h"
 
 #include <QDataStream>
 #include <QDir>

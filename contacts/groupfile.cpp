@@ -1,8 +1,8 @@
 #include "contacts/groupfile.h"
 
-#include "contacts/codepage.h"
+#include "base/codepage.h"
+#include "base/inidocument.h"
 #include "contacts/csvimport.h"
-#include "contacts/inidocument.h"
 
 #include <QDir>
 

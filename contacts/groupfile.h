@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/regularfile.h"
 #include "contacts/groupfiles.h"
 #include "contacts/grouptext.h"
-#include "contacts/regularfile.h"
 
 #include <QByteArray>
 #include <QList>

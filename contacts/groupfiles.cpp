@@ -1,7 +1,9 @@
 #include "contacts/groupfiles.h"
 
-#include "contacts/codepage.h"
-#include "contacts/regularfile.h"
+#include "base/codepage.h"
+#include "base/inidocument.h"
+#include "base/platform.h"
+#include "base/regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,15 +11,8 @@
 
 #include <algorithm>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#if defined(__linux__)
-#include <sys/syscall.h>
-#endif
 
 namespace {
 
@@ -34,27 +29,6 @@ FileError errorFor(const QString& path, int error)
     return FileError(QDir::toNativeSeparators(path), systemReason(error));
 }
 
-// Moves a file without ever replacing an existing one.
-int renameNoReplace(const QByteArray& from, const QByteArray& to)
-{
-#if defined(__linux__) && defined(SYS_renameat2)
-    constexpr unsigned kNoReplace = 1;  // RENAME_NOREPLACE
-    if (::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), kNoReplace) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-#endif
-    // File systems without renameat2: a hard link fails when the target exists.
-    if (::link(from.constData(), to.constData()) != 0)
-        return errno;
-    if (::unlink(from.constData()) != 0) {
-        const int error = errno;
-        ::unlink(to.constData());
-        return error;
-    }
-    return 0;
-}
-
 // One "*.dat" entry of the contacts folder (of any kind), letter case aside.
 struct Entry {
     QString group;  // the name less ".dat", as the user sees it
@@ -67,11 +41,7 @@ struct Entry {
 QList<Entry> datEntries(const QString& folder)
 {
     QList<Entry> entries;
-    DIR* dir = ::opendir(regularfile::nativeName(folder).constData());
-    if (!dir)
-        return entries;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
+    for (const QByteArray& name : platform::folderEntries(regularfile::nativeName(folder))) {
         if (name.size() < 4 || name.right(4).toLower() != ".dat")
             continue;
         const QByteArray stem = name.left(name.size() - 4);
@@ -81,7 +51,6 @@ QList<Entry> datEntries(const QString& folder)
             group = codepage::toUnicode(stem);  // not UTF-8
         entries.append({group, path});
     }
-    ::closedir(dir);
     return entries;
 }
 
@@ -157,7 +126,7 @@ void GroupFiles::ensureFolder() const
 {
     if (QFileInfo(m_folder).isDir())
         return;
-    if (::mkdir(QFile::encodeName(m_folder).constData(), 0777) != 0) {
+    if (platform::makeFolder(QFile::encodeName(m_folder)) != 0) {
         const int error = errno;
         // EEXIST is fine only when a folder appeared meanwhile; a file of that name is no folder.
         if (error != EEXIST)
@@ -170,24 +139,24 @@ void GroupFiles::ensureFolder() const
 void GroupFiles::create(const QString& group) const
 {
     const QString path = pathOf(group);
-    // O_EXCL: an existing file is never opened, let alone emptied.
-    const int fd = ::open(regularfile::nativeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Made only new: an existing file is never opened, let alone emptied.
+    const int fd = platform::createNew(regularfile::nativeName(path), platform::kNewFile);
     if (fd < 0)
         throw errorFor(path, errno);
-    ::close(fd);
+    platform::close(fd);
 }
 
 void GroupFiles::rename(const QString& from, const QString& to) const
 {
     const QString target = pathOf(to);
-    if (const int error = renameNoReplace(regularfile::nativeName(pathOf(from)), regularfile::nativeName(target)))
-        throw errorFor(target, error);
+    if (platform::renameNoReplace(regularfile::nativeName(pathOf(from)), regularfile::nativeName(target)) != 0)
+        throw errorFor(target, errno);
     m_namedOtherwise.remove(from);
 }
 
 void GroupFiles::remove(const QString& group) const
 {
     const QString path = pathOf(group);
-    if (::unlink(regularfile::nativeName(path).constData()) != 0)
+    if (platform::remove(regularfile::nativeName(path)) != 0)
         throw errorFor(path, errno);
 }

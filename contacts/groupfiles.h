@@ -1,6 +1,9 @@
 #pragma once
 
-#include "contacts/fileerror.h"
+#include "base/fileerror.h"
+#include "base/regularfile.h"
+#include "contacts/contact.h"
+#include "contacts/grouptext.h"
 
 #include <QHash>
 #include <QString>

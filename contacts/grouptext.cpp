@@ -1,9 +1,9 @@
 #include "contacts/grouptext.h"
 
-#include "contacts/codepage.h"
-#include "contacts/hugepages.h"
-#include "contacts/inidocument.h"
-#include "contacts/inilines.h"
+#include "base/codepage.h"
+#include "base/hugepages.h"
+#include "base/inidocument.h"
+#include "base/inilines.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,7 @@
 #include "mailing/gatewayclient.h"
 
-#include "contacts/codepage.h"
+#include "base/codepage.h"
+#include "base/platform.h"
 
 #include <QList>
 #include <QNetworkCookie>
@@ -8,8 +9,6 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QUrl>
-
-#include <sys/socket.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -459,11 +458,11 @@ struct GatewayClient::Impl {
             return Held::Unusable;  // bytes beyond the last answer
         if (tlsUp && SSL_has_pending(tls->native_handle()))
             return Held::Unusable;  // TLS records beyond the last answer, a closing one among them
-        char probe;
-        const ssize_t n = ::recv(tcpStream().socket().native_handle(), &probe, 1, MSG_PEEK | MSG_DONTWAIT);
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return Held::Open;
-        return n > 0 ? Held::Unusable : Held::ClosedByPeer;
+        switch (platform::peek(tcpStream().socket().native_handle())) {
+        case platform::Peek::Nothing: return Held::Open;
+        case platform::Peek::Bytes: return Held::Unusable;
+        default: return Held::ClosedByPeer;
+        }
     }
 
     bool viaProxy() const { return !proxy.host.isEmpty(); }
@@ -677,9 +676,8 @@ struct GatewayClient::Impl {
     // Whether the peer has closed or reset the connection, seen without waiting.
     bool peerGone()
     {
-        char probe;
-        const ssize_t n = ::recv(tcpStream().socket().native_handle(), &probe, 1, MSG_PEEK | MSG_DONTWAIT);
-        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+        const platform::Peek seen = platform::peek(tcpStream().socket().native_handle());
+        return seen == platform::Peek::Closed || seen == platform::Peek::Failed;
     }
 
     // The request onto the connection. A peer seen closing before it is written gets

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contacts/contactoutcome.h"
+#include "base/contactoutcome.h"
 #include "mailing/gatewayaddress.h"
 #include "settings/proxysettings.h"
 

@@ -1,6 +1,6 @@
 #include "mailing/mailingrun.h"
 
-#include "contacts/codepage.h"
+#include "base/codepage.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contacts/contactoutcome.h"
+#include "base/contactoutcome.h"
 #include "mailing/gatewayclient.h"
 #include "mailing/messagetext.h"
 #include "settings/proxysettings.h"

@@ -1,6 +1,6 @@
 #include "mailing/messagetext.h"
 
-#include "contacts/codepage.h"
+#include "base/codepage.h"
 #include "mailing/gatewayclient.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "mailing/recordedruns.h"
 
-#include "contacts/fileerror.h"
-#include "contacts/regularfile.h"
+#include "base/fileerror.h"
+#include "base/regularfile.h"
 #include "mailing/runrecord.h"
 
 #include <QDir>

@@ -1,6 +1,7 @@
 #include "mailing/runjournal.h"
 
-#include "contacts/regularfile.h"
+#include "base/platform.h"
+#include "base/regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,10 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <algorithm>
 
 namespace {
@@ -74,27 +71,23 @@ bool rowOf(const QJsonValue& value, int& row)
 // then never have reached the disk. In doubt, yes.
 bool writtenBeforeBoot(int fd)
 {
-    struct stat info {};
-    QFile stat(QStringLiteral("/proc/stat"));
-    if (::fstat(fd, &info) != 0 || !stat.open(QIODevice::ReadOnly))
+    platform::FileInfo info;
+    if (platform::stat(fd, info) != 0)
         return true;
-    for (const QByteArray& line : stat.readAll().split('\n')) {
-        if (line.startsWith("btime "))
-            return qint64(info.st_mtime) < line.mid(6).trimmed().toLongLong();
-    }
-    return true;
+    const std::optional<qint64> boot = platform::bootTime();
+    return !boot || info.modifiedSeconds < *boot;
 }
 
 // Whether the file's last line is the end line, read from its tail alone: the journals
 // of finished runs pile up, and each opening of the dialog looks at every one.
 bool endsFinished(int fd)
 {
-    const off_t size = ::lseek(fd, 0, SEEK_END);
+    const qint64 size = platform::seekToEnd(fd);
     if (size <= 0)
         return false;
     char tail[128];
-    const off_t from = std::max<off_t>(0, size - off_t(sizeof tail));
-    const ssize_t got = ::pread(fd, tail, size_t(size - from), from);
+    const qint64 from = std::max<qint64>(0, size - qint64(sizeof tail));
+    const qint64 got = platform::readAt(fd, tail, size - from, from);
     if (got <= 0)
         return false;
     const QByteArray bytes(tail, got);
@@ -221,7 +214,7 @@ RunJournal::RunJournal(const QString& path, const RunJournalState& run)
         return;
     // Held until the file is closed, also when the program is killed: the system lets
     // go of it with the process.
-    ::flock(m_file.handle(), LOCK_EX | LOCK_NB);
+    platform::tryLock(m_file.handle());
     QJsonObject head{{QStringLiteral("journal"), kFormat},
                      {QStringLiteral("group"), run.group},
                      {QStringLiteral("sender"), run.message.sender},
@@ -302,7 +295,7 @@ std::unique_ptr<UnfinishedJournal> UnfinishedJournal::find(const QString& folder
         if (!journal->m_file.openForAppend(path))
             continue;
         const int fd = journal->m_file.handle();
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || endsFinished(fd))
+        if (platform::tryLock(fd) != 0 || endsFinished(fd))
             continue;
         std::optional<QByteArray> bytes;
         try {

@@ -1,15 +1,14 @@
 #include "mailing/runreport.h"
 
-#include "contacts/filenames.h"
-#include "contacts/systemreason.h"
+#include "base/filenames.h"
+#include "base/platform.h"
+#include "base/systemreason.h"
 #include "mailing/smssize.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <cerrno>
 #include <utility>
 
@@ -66,7 +65,7 @@ LineFile::~LineFile() { close(); }
 
 bool LineFile::create(const QString& path)
 {
-    const bool made = open(path, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC);
+    const bool made = open(path, Open::Create);
     m_notCreated = !made;
     return made;
 }
@@ -75,17 +74,18 @@ bool LineFile::openForAppend(const QString& path)
 {
     // Never waits on a FIFO that bears the name. Readable too: a journal's last line is
     // looked at through the same handle.
-    return open(path, O_RDWR | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+    return open(path, Open::Existing);
 }
 
-bool LineFile::open(const QString& path, int flags)
+bool LineFile::open(const QString& path, Open how)
 {
     close();
     m_path = path;
     m_reason.reset();
     m_error = 0;
     do {
-        m_fd = ::open(QFile::encodeName(path).constData(), flags, 0644);
+        const QByteArray name = QFile::encodeName(path);
+        m_fd = how == Open::Create ? platform::createToAppend(name) : platform::openToAppend(name);
     } while (m_fd < 0 && errno == EINTR);
     if (m_fd < 0) {
         fail(errno);
@@ -102,7 +102,7 @@ bool LineFile::append(const QByteArray& bytes, Sync when)
     const char* at = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t written = ::write(m_fd, at, size_t(left));
+        const qint64 written = platform::write(m_fd, at, left);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -127,7 +127,7 @@ bool LineFile::sync()
     m_syncTimer.stop();
     if (m_fd < 0 || failed() || !m_unsynced)
         return !failed();
-    if (::fdatasync(m_fd) != 0) {
+    if (platform::syncData(m_fd) != 0) {
         fail(errno);
         return false;
     }
@@ -141,7 +141,7 @@ void LineFile::close()
     if (m_fd < 0)
         return;
     sync();
-    ::close(m_fd);
+    platform::close(m_fd);
     m_fd = -1;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contacts/contactoutcome.h"
+#include "base/contactoutcome.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -68,7 +68,8 @@ public:
     int error() const { return m_error; }
 
 private:
-    bool open(const QString& path, int flags);
+    enum class Open { Create, Existing };
+    bool open(const QString& path, Open how);
     bool sync();
     void fail(int error);
 

@@ -1,7 +1,7 @@
 #include "mailing/smssize.h"
 
-#include "contacts/blanks.h"
-#include "contacts/codepage.h"
+#include "base/blanks.h"
+#include "base/codepage.h"
 #include "mailing/messagetext.h"
 
 #include <QStringList>

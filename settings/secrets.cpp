@@ -1,7 +1,8 @@
 #include "settings/secrets.h"
 
-#include "contacts/codepage.h"
-#include "contacts/fileerror.h"
+#include "base/codepage.h"
+#include "base/fileerror.h"
+#include "base/platform.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,10 +14,6 @@
 #include <array>
 #include <cerrno>
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace secrets {
 namespace {
@@ -54,7 +51,7 @@ public:
     ~Fd()
     {
         if (m_fd >= 0)
-            ::close(m_fd);
+            platform::close(m_fd);
     }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -66,7 +63,7 @@ public:
     {
         const int fd = m_fd;
         m_fd = -1;
-        return ::close(fd) == 0;
+        return platform::close(fd) == 0;
     }
 
 private:
@@ -77,17 +74,18 @@ enum class KeyState { Ok, Missing, Unusable };
 
 // Access that other users must not have: to the key's folder, writing; to the key file,
 // reading or writing.
-constexpr mode_t kFolderOthers = S_IWGRP | S_IWOTH;
-constexpr mode_t kFileOthers = S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
+constexpr unsigned kFolderOthers = platform::kGroupWrite | platform::kOthersWrite;
+constexpr unsigned kFileOthers =
+    platform::kGroupRead | platform::kGroupWrite | platform::kOthersRead | platform::kOthersWrite;
 
 // Why a folder (already opened) can't hold this user's key; empty when it can.
-QString folderFault(const struct stat& st)
+QString folderFault(const platform::FileInfo& st)
 {
-    if (!S_ISDIR(st.st_mode))
+    if (st.kind != platform::Kind::Folder)
         return QStringLiteral("Папка ключа — не папка.");
-    if (st.st_uid != ::geteuid())
+    if (!st.mine)
         return QStringLiteral("Папка ключа принадлежит другому пользователю.");
-    if ((st.st_mode & kFolderOthers) != 0)
+    if ((st.permissions & kFolderOthers) != 0)
         return QStringLiteral("В папку ключа могут писать другие пользователи.");
     return {};
 }
@@ -102,7 +100,7 @@ QByteArray keyNameOf(const QString& path) { return QFile::encodeName(QFileInfo(p
 // very folder.
 KeyState readKey(const QString& path, Key& key, QString& reason)
 {
-    Fd dir(::open(QFile::encodeName(keyFolderOf(path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd dir(platform::openFolder(QFile::encodeName(keyFolderOf(path)), true));
     if (dir.get() < 0) {
         const int error = errno;
         if (error == ENOENT)
@@ -110,7 +108,7 @@ KeyState readKey(const QString& path, Key& key, QString& reason)
         reason = systemReason(error);
         return KeyState::Unusable;
     }
-    Fd fd(::openat(dir.get(), keyNameOf(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    Fd fd(platform::openToReadIn(dir.get(), keyNameOf(path)));
     if (fd.get() < 0) {
         const int error = errno;
         if (error == ENOENT)
@@ -118,30 +116,30 @@ KeyState readKey(const QString& path, Key& key, QString& reason)
         reason = systemReason(error);
         return KeyState::Unusable;
     }
-    struct stat folder {};
-    struct stat st {};
-    if (::fstat(dir.get(), &folder) != 0 || ::fstat(fd.get(), &st) != 0) {
+    platform::FileInfo folder;
+    platform::FileInfo st;
+    if (platform::stat(dir.get(), folder) != 0 || platform::stat(fd.get(), st) != 0) {
         reason = systemReason(errno);
         return KeyState::Unusable;
     }
     reason = folderFault(folder);
     if (!reason.isEmpty())
         return KeyState::Unusable;
-    if (!S_ISREG(st.st_mode) || st.st_size != kKeySize) {
+    if (st.kind != platform::Kind::Regular || st.size != kKeySize) {
         reason = QStringLiteral("Файл ключа повреждён: это не файл длиной %1 байта.").arg(kKeySize);
         return KeyState::Unusable;
     }
-    if (st.st_uid != ::geteuid()) {
+    if (!st.mine) {
         reason = QStringLiteral("Файл ключа принадлежит другому пользователю.");
         return KeyState::Unusable;
     }
-    if ((st.st_mode & kFileOthers) != 0) {
+    if ((st.permissions & kFileOthers) != 0) {
         reason = QStringLiteral("Файл ключа доступен другим пользователям.");
         return KeyState::Unusable;
     }
     std::size_t got = 0;
     while (got < key.bytes.size()) {
-        const ssize_t n = ::read(fd.get(), key.bytes.data() + got, key.bytes.size() - got);
+        const qint64 n = platform::read(fd.get(), key.bytes.data() + got, qint64(key.bytes.size() - got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -156,7 +154,7 @@ KeyState readKey(const QString& path, Key& key, QString& reason)
 bool writeAll(int fd, const unsigned char* data, std::size_t size)
 {
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
+        const qint64 n = platform::write(fd, data, qint64(size));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -176,18 +174,18 @@ int openFolderForKey(const QString& path)
     if (!QDir().mkpath(folder))
         throw FileError(nativePath(folder), QStringLiteral("Не удаётся создать папку."));
     const QByteArray folderName = QFile::encodeName(folder);
-    int dir = ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int dir = platform::openFolder(folderName, false);
     const bool linked = dir < 0 && (errno == ELOOP || errno == ENOTDIR);
     if (linked)
-        dir = ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        dir = platform::openFolder(folderName, true);
     if (dir < 0)
         throw FileError(nativePath(path), systemReason(errno));
     Fd guard(dir);
-    struct stat st {};
-    if (::fstat(dir, &st) != 0)
+    platform::FileInfo st;
+    if (platform::stat(dir, st) != 0)
         throw FileError(nativePath(path), systemReason(errno));
-    if (!linked && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) != S_IRWXU) {
-        if (::fchmod(dir, S_IRWXU) != 0 || ::fstat(dir, &st) != 0)
+    if (!linked && st.kind == platform::Kind::Folder && st.mine && st.permissions != platform::kOwnerAll) {
+        if (platform::setPermissions(dir, platform::kOwnerAll) != 0 || platform::stat(dir, st) != 0)
             throw FileError(nativePath(path), systemReason(errno));
     }
     const QString fault = folderFault(st);
@@ -211,8 +209,7 @@ KeyState makeKey(const QString& path, Key& key, QString& reason)
         std::array<unsigned char, 8> tag{};
         randombytes_buf(tag.data(), tag.size());
         temporary = ".key-" + QByteArray(reinterpret_cast<const char*>(tag.data()), int(tag.size())).toHex();
-        made = ::openat(dir.get(), temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        S_IRUSR | S_IWUSR);
+        made = platform::createNewIn(dir.get(), temporary, platform::kOwnerReadWrite);
         if (made < 0 && errno != EEXIST)
             break;
     }
@@ -221,19 +218,19 @@ KeyState makeKey(const QString& path, Key& key, QString& reason)
         throw FileError(nativePath(path), systemReason(errno));
     randombytes_buf(key.bytes.data(), key.bytes.size());
     int error = 0;
-    if (::fchmod(fd.get(), S_IRUSR | S_IWUSR) != 0 || !writeAll(fd.get(), key.bytes.data(), key.bytes.size())
-        || ::fsync(fd.get()) != 0)
+    if (platform::setPermissions(fd.get(), platform::kOwnerReadWrite) != 0
+        || !writeAll(fd.get(), key.bytes.data(), key.bytes.size()) || platform::syncAll(fd.get()) != 0)
         error = errno;
     if (!fd.close() && error == 0)
         error = errno;
-    if (error == 0 && ::linkat(dir.get(), temporary.constData(), dir.get(), keyNameOf(path).constData(), 0) != 0)
+    if (error == 0 && platform::linkIn(dir.get(), temporary, keyNameOf(path)) != 0)
         error = errno;
-    ::unlinkat(dir.get(), temporary.constData(), 0);
+    platform::removeIn(dir.get(), temporary);
     if (error == EEXIST)  // made by another copy of the program a moment ago: use that one
         return readKey(path, key, reason);
     if (error != 0)
         throw FileError(nativePath(path), systemReason(error));
-    ::fsync(dir.get());
+    platform::syncAll(dir.get());
     return KeyState::Ok;
 }
 

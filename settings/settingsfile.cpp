@@ -1,7 +1,7 @@
 #include "settings/settingsfile.h"
 
-#include "contacts/blanks.h"
-#include "contacts/regularfile.h"
+#include "base/blanks.h"
+#include "base/regularfile.h"
 
 #include "settings/secrets.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contacts/inidocument.h"
+#include "base/inidocument.h"
 #include "settings/proxysettings.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "app/gui/mainwindow.h"
 
+#include "base/fileerrortext.h"
 #include "contacts/contactbook.h"
-#include "contacts/fileerrortext.h"
 #include "contacts/gui/contactlistmodel.h"
 #include "settings/programsettings.h"
 #include "widgets/imagelist.h"

@@ -1,7 +1,7 @@
 #include "contacts/gui/addcontactdialog.h"
 
+#include "base/fileerrortext.h"
 #include "contacts/contactbook.h"
-#include "contacts/fileerrortext.h"
 #include "widgets/uiseam.h"
 
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "contacts/gui/contactdialog.h"
 
-#include "contacts/blanks.h"
+#include "base/blanks.h"
 
 #include "contacts/contactbook.h"
 #include "contacts/contactrules.h"

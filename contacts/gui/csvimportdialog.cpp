@@ -1,8 +1,8 @@
 #include "contacts/gui/csvimportdialog.h"
 
+#include "base/fileerrortext.h"
 #include "contacts/contactbook.h"
 #include "contacts/csvimport.h"
-#include "contacts/fileerrortext.h"
 #include "widgets/uiseam.h"
 
 #include <QComboBox>

@@ -1,10 +1,10 @@
 #include "contacts/gui/groupnamedialog.h"
 
-#include "contacts/blanks.h"
+#include "base/blanks.h"
 
+#include "base/filenames.h"
 #include "contacts/contactbook.h"
 #include "contacts/contactrules.h"
-#include "contacts/filenames.h"
 #include "widgets/uiseam.h"
 
 #include <QKeyEvent>

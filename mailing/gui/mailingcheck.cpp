@@ -1,7 +1,7 @@
 // The mailing dialog's checks before money is spent: the summary before every run, the
 // test send to one number, and the folder where the reports lie.
-#include "contacts/fileerror.h"
-#include "contacts/fileerrortext.h"
+#include "base/fileerror.h"
+#include "base/fileerrortext.h"
 #include "mailing/gui/mailingdialog.h"
 #include "mailing/gui/smssizelabel.h"
 #include "mailing/runsummary.h"

@@ -1,7 +1,7 @@
 #include "mailing/gui/mailingdialog.h"
 
-#include "contacts/blanks.h"
-#include "contacts/codepage.h"
+#include "base/blanks.h"
+#include "base/codepage.h"
 #include "contacts/contactbook.h"
 #include "mailing/gui/smssizelabel.h"
 #include "mailing/runrecord.h"

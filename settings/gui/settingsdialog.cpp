@@ -1,6 +1,6 @@
 #include "settings/gui/settingsdialog.h"
 
-#include "contacts/fileerrortext.h"
+#include "base/fileerrortext.h"
 #include "settings/programsettings.h"
 #include "settings/settingsfile.h"
 #include "widgets/uiseam.h"

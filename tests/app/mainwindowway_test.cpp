@@ -2,7 +2,7 @@
 // empty lists, buttons a keyboard and a screen reader can find; and the undo of deletes.
 #include "app/gui/mainwindow.h"
 #include "app/gui/programwindows.h"
-#include "contacts/codepage.h"
+#include "base/codepage.h"
 #include "contacts/contactbook.h"
 #include "contacts/gui/contactlistmodel.h"
 #include "tests/support/fakeui.h"

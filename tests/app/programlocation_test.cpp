@@ -1,6 +1,6 @@
 #include "app/programlocation.h"
-#include "contacts/fileerror.h"
-#include "contacts/systemreason.h"
+#include "base/fileerror.h"
+#include "base/systemreason.h"
 
 #include <QDir>
 #include <QFile>

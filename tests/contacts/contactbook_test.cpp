@@ -1,6 +1,6 @@
 #include "contacts/contactbook.h"
+#include "base/inidocument.h"
 #include "contacts/contactrules.h"
-#include "contacts/inidocument.h"
 #include "tests/support/groupfixture.h"
 #include "tests/support/groupondisk.h"
 #include "tests/support/programfolder.h"

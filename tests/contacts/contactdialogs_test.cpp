@@ -1,6 +1,6 @@
 #include "app/gui/mainwindow.h"
 #include "app/gui/programwindows.h"
-#include "contacts/codepage.h"
+#include "base/codepage.h"
 #include "contacts/contactbook.h"
 #include "contacts/contactrules.h"
 #include "contacts/gui/addcontactdialog.h"

@@ -1,6 +1,6 @@
 // The CSV import without windows: encodings, lines, quotes, the header, separators, the
 // questions asked before anything is written, and the append to the group's file.
-#include "contacts/codepage.h"
+#include "base/codepage.h"
 #include "contacts/contactbook.h"
 #include "contacts/csvimport.h"
 #include "tests/support/groupfixture.h"

@@ -1,7 +1,7 @@
 #include "contacts/groupfiles.h"
+#include "base/inidocument.h"
 #include "contacts/contact.h"
 #include "contacts/groupfile.h"
-#include "contacts/inidocument.h"
 #include "tests/support/programfolder.h"
 
 #include <QTest>

@@ -1,8 +1,8 @@
 // The group held as bytes must read and write exactly as the INI document does: the same
 // contacts, and byte for byte the same text for a write of every tick or of the first few.
 #include "contacts/grouptext.h"
-#include "contacts/codepage.h"
-#include "contacts/inidocument.h"
+#include "base/codepage.h"
+#include "base/inidocument.h"
 
 #include "tests/support/groupondisk.h"
 

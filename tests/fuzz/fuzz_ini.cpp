@@ -1,7 +1,7 @@
 // INI text: read, write, read again. The second reading must equal the first, and
 // writing it again must give the same bytes; lookups on what was read must not fail.
 
-#include "contacts/inidocument.h"
+#include "base/inidocument.h"
 #include "tests/fuzz/fuzzcheck.h"
 
 #include <cstddef>

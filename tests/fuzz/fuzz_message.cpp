@@ -2,7 +2,7 @@
 // bytes and "%XX" (and "+" for a space in a Unicode message), the type fits the boxes,
 // and decoding the content gives back the bytes that were meant.
 
-#include "contacts/codepage.h"
+#include "base/codepage.h"
 #include "mailing/gatewayclient.h"
 #include "mailing/messagetext.h"
 #include "tests/fuzz/fuzzcheck.h"

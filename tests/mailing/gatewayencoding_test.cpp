@@ -1,6 +1,6 @@
 // Query-string encodings, answer decoding and the send verdict.
 
-#include "contacts/codepage.h"
+#include "base/codepage.h"
 #include "mailing/gatewayclient.h"
 
 #include <QTest>

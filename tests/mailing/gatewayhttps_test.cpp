@@ -3,7 +3,7 @@
 // reached as a proxy; certificates that must be refused; the tunnel's request on the
 // wire; a whole mailing run; and the build's default address, which reaches no one.
 
-#include "contacts/codepage.h"
+#include "base/codepage.h"
 #include "mailing/gatewayclient.h"
 #include "mailing/mailingrun.h"
 #include "tests/support/gatewaysimulator.h"

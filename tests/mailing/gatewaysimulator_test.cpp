@@ -2,7 +2,7 @@
 // real HTTP proxy (tinyproxy) with Basic authentication.
 
 #include "tests/support/gatewaysimulator.h"
-#include "contacts/codepage.h"
+#include "base/codepage.h"
 #include "mailing/gatewayclient.h"
 #include "tests/support/tinyproxy.h"
 

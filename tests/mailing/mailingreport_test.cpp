@@ -3,7 +3,7 @@
 // to its end.
 #include "app/gui/mainwindow.h"
 #include "app/gui/programwindows.h"
-#include "contacts/codepage.h"
+#include "base/codepage.h"
 #include "contacts/gui/contactlistmodel.h"
 #include "mailing/gui/mailingdialog.h"
 #include "mailing/gui/smssizelabel.h"

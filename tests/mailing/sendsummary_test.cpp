@@ -3,7 +3,7 @@
 // reports folder and the line that says no gateway is set.
 #include "app/gui/mainwindow.h"
 #include "app/gui/programwindows.h"
-#include "contacts/codepage.h"
+#include "base/codepage.h"
 #include "contacts/gui/contactlistmodel.h"
 #include "mailing/gui/mailingdialog.h"
 #include "settings/gui/settingsdialog.h"

@@ -1,7 +1,7 @@
 #include "settings/gui/settingsdialog.h"
 #include "app/gui/mainwindow.h"
 #include "app/gui/programwindows.h"
-#include "contacts/fileerrortext.h"
+#include "base/fileerrortext.h"
 #include "settings/programsettings.h"
 #include "settings/secrets.h"
 #include "tests/support/fakeui.h"

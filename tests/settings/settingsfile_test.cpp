@@ -1,6 +1,6 @@
 #include "settings/settingsfile.h"
-#include "contacts/codepage.h"
-#include "contacts/fileerror.h"
+#include "base/codepage.h"
+#include "base/fileerror.h"
 #include "settings/secrets.h"
 #include "tests/support/programfolder.h"
 

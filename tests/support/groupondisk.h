@@ -1,10 +1,10 @@
 #pragma once
 
-#include "contacts/codepage.h"
+#include "base/codepage.h"
+#include "base/inidocument.h"
 #include "contacts/contact.h"
 #include "contacts/groupfiles.h"
 #include "contacts/grouptext.h"
-#include "contacts/inidocument.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 // gateway-https: the requests of `gateway` over HTTPS to the same nginx, on one kept-alive
 // TLS connection, with a certificate made for the run.
 
-#include "contacts/codepage.h"
+#include "base/codepage.h"
 #include "mailing/gatewayclient.h"
 #include "tests/support/ports.h"
 #include "tests/support/testcertificates.h"

@@ -9,7 +9,7 @@
 
 #include "app/gui/mainwindow.h"
 #include "app/gui/programwindows.h"
-#include "contacts/codepage.h"
+#include "base/codepage.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -13,7 +13,7 @@
 
 #include "app/gui/mainwindow.h"
 #include "app/gui/programwindows.h"
-#include "contacts/codepage.h"
+#include "base/codepage.h"
 #include "mailing/gui/mailingdialog.h"
 #include "mailing/mailingrun.h"
 #include "mailing/messagetext.h"

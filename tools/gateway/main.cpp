@@ -34,7 +34,7 @@
 // "tls server-name=NAME" for every TLS connection, the host name the client asked for
 // (empty when it named none).
 
-#include "contacts/codepage.h"
+#include "base/codepage.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "contacts/fileerror.h"
-#include "contacts/regularfile.h"
+#include "base/fileerror.h"
+#include "base/regularfile.h"
 
 #include <QByteArray>
 #include <QHash>

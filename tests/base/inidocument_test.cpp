@@ -1,6 +1,6 @@
-#include "contacts/inidocument.h"
-#include "contacts/codepage.h"
-#include "contacts/fileerror.h"
+#include "base/inidocument.h"
+#include "base/codepage.h"
+#include "base/fileerror.h"
 #include "tests/support/programfolder.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contacts/fileerror.h"
+#include "base/fileerror.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "contacts/codepage.h"
+#include "base/codepage.h"
 
 #include <QSet>
 

@@ -1,15 +1,13 @@
-#include "contacts/hugepages.h"
+#include "base/hugepages.h"
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "base/platform.h"
+
 #include <cstdint>
 
 namespace hugepages {
 
 void prefer(const void* data, qsizetype bytes)
 {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
     constexpr std::uintptr_t kHuge = 2 * 1024 * 1024;
     if (bytes < qsizetype(2 * kHuge))
         return;
@@ -17,11 +15,7 @@ void prefer(const void* data, qsizetype bytes)
     const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(data) + std::uintptr_t(bytes)) & ~(kHuge - 1);
     if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // a refusal changes nothing
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(bytes);
-#endif
+        platform::adviseHugePages(reinterpret_cast<void*>(begin), end - begin);
 }
 
 }  // namespace hugepages

@@ -1,21 +1,20 @@
-#include "contacts/inidocument.h"
+#include "base/inidocument.h"
 
-#include "contacts/codepage.h"
-#include "contacts/fileerror.h"
-#include "contacts/inilines.h"
-#include "contacts/regularfile.h"
+#include "base/codepage.h"
+#include "base/fileerror.h"
+#include "base/inilines.h"
+#include "base/platform.h"
+#include "base/regularfile.h"
 
-#include "contacts/filenames.h"
+#include "base/filenames.h"
 
 #include <QDir>
 #include <QRandomGenerator>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cerrno>
-#include <climits>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -344,7 +343,7 @@ public:
     int get() const { return m_fd; }
     int close()
     {
-        const int result = m_fd >= 0 ? ::close(m_fd) : 0;
+        const int result = m_fd >= 0 ? platform::close(m_fd) : 0;
         m_fd = -1;
         return result;
     }
@@ -358,11 +357,10 @@ private:
 QByteArray finalTarget(QByteArray path)
 {
     for (int hops = 0; hops < 40; ++hops) {
-        char target[PATH_MAX];
-        const ssize_t n = ::readlink(path.constData(), target, sizeof target);
-        if (n < 0 || n >= ssize_t(sizeof target))
+        std::optional<QByteArray> link = platform::readLink(path);
+        if (!link)
             return path;
-        QByteArray next(target, n);
+        QByteArray next = std::move(*link);
         if (!next.startsWith('/')) {
             const qsizetype slash = path.lastIndexOf('/');
             next.prepend(slash < 0 ? QByteArray() : path.left(slash + 1));
@@ -389,7 +387,7 @@ QByteArray temporaryName(const QByteArray& folder, const QByteArray& fileName)
 bool writeAll(int fd, const QByteArray& bytes, int& error)
 {
     for (qint64 done = 0; done < bytes.size();) {
-        const ssize_t put = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        const qint64 put = platform::write(fd, bytes.constData() + done, bytes.size() - done);
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0) {
@@ -407,10 +405,10 @@ namespace {
 
 // A new file in `folder` for the content, its descriptor: without a name where the file
 // system has such files (`temporary` left empty), else under a temporary name of its own.
-int openTemporary(const QString& path, const QByteArray& folder, const QByteArray& fileName, bool replaces,
+int openTemporary(const QString& path, const QByteArray& folder, const QByteArray& fileName, unsigned first,
                   QByteArray& temporary)
 {
-    int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, replaces ? 0600 : 0666);
+    int fd = platform::openUnnamed(folder, first);
     if (fd >= 0)
         return fd;
     const int error = errno;
@@ -419,8 +417,7 @@ int openTemporary(const QString& path, const QByteArray& folder, const QByteArra
         throw writeError(path, error);
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         temporary = temporaryName(folder, fileName);
-        fd =
-            ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replaces ? 0600 : 0666);
+        fd = platform::createNew(temporary, first);
         if (fd < 0 && errno != EEXIST)
             throw writeError(path, errno);
     }
@@ -433,10 +430,9 @@ int openTemporary(const QString& path, const QByteArray& folder, const QByteArra
 // empty on failure): 0, or the error that kept it from one.
 int nameUnnamed(int fd, const QByteArray& folder, const QByteArray& fileName, QByteArray& temporary)
 {
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = temporaryName(folder, fileName);
-        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temporary.constData(), AT_SYMLINK_FOLLOW) == 0)
+        if (platform::linkOpen(fd, temporary) == 0)
             return 0;
         const int linkError = errno;
         temporary.clear();
@@ -461,32 +457,33 @@ void writeBytes(const QString& path, const QByteArray& bytes, std::optional<regu
     const QByteArray folder = slash < 0 ? QByteArray("./") : target.left(slash + 1);
     const QByteArray fileName = target.mid(slash + 1);
 
-    struct stat old {};
-    const bool replaces = ::stat(target.constData(), &old) == 0;
-    if (replaces && S_ISDIR(old.st_mode))
+    platform::FileInfo old;
+    const bool replaces = platform::stat(target, old) == 0;
+    if (replaces && old.kind == platform::Kind::Folder)
         throw writeError(path, EISDIR);
     // A file the user may not change is not replaced either.
-    if (replaces && ::access(target.constData(), W_OK) != 0)
+    if (replaces && platform::checkWritable(target) != 0)
         throw writeError(path, errno);
 
     // Made as a new file would be (0666 less the umask) or, replacing one, with its modes.
-    const mode_t mode = replaces ? (old.st_mode & 07777) : 0666;
+    const unsigned mode = replaces ? old.permissions : platform::kNewFile;
+    const unsigned first = replaces ? platform::kOwnerReadWrite : platform::kNewFile;
     QByteArray temporary;
-    const int fd = openTemporary(path, folder, fileName, replaces, temporary);
+    const int fd = openTemporary(path, folder, fileName, first, temporary);
     const bool unnamed = temporary.isEmpty();
     Descriptor file(fd);
     const auto fail = [&](int error) {
         file.close();
         if (!temporary.isEmpty())
-            ::unlink(temporary.constData());
+            platform::remove(temporary);
         return writeError(path, error);
     };
     int error = 0;
     if (!writeAll(fd, bytes, error))
         throw fail(error);
-    if (replaces && ::fchmod(fd, mode) != 0)
+    if (replaces && platform::setPermissions(fd, mode) != 0)
         throw fail(errno);
-    if (::fdatasync(fd) != 0)
+    if (platform::syncData(fd) != 0)
         throw fail(errno);
     // The new file's identity, to know it again at the path after the move.
     const std::optional<regularfile::Stamp> ours = regularfile::stampOf(fd);
@@ -496,7 +493,7 @@ void writeBytes(const QString& path, const QByteArray& bytes, std::optional<regu
     }
     if (file.close() != 0)
         throw fail(errno);
-    if (::rename(temporary.constData(), target.constData()) != 0)
+    if (platform::replace(temporary, target) != 0)
         throw fail(errno);
     if (written && ours) {
         const std::optional<regularfile::Stamp> now = regularfile::stampOf(path);

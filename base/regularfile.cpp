@@ -1,14 +1,12 @@
-#include "contacts/regularfile.h"
+#include "base/regularfile.h"
 
-#include "contacts/fileerror.h"
-#include "contacts/hugepages.h"
+#include "base/fileerror.h"
+#include "base/hugepages.h"
+#include "base/platform.h"
 
 #include <QDir>
 #include <QFile>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -30,17 +28,15 @@ FileError systemError(const QString& path, int error)
 }
 
 // Why a file of that kind is not read.
-QString kindReason(mode_t mode)
+QString kindReason(platform::Kind kind)
 {
-    if (S_ISDIR(mode))
-        return QString::fromLocal8Bit(std::strerror(EISDIR));
-    if (S_ISFIFO(mode))
-        return QStringLiteral("Это не обычный файл, а канал (FIFO).");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("Это не обычный файл, а устройство.");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("Это не обычный файл, а сокет.");
-    return QStringLiteral("Это не обычный файл.");
+    switch (kind) {
+    case platform::Kind::Folder: return QString::fromLocal8Bit(std::strerror(EISDIR));
+    case platform::Kind::Fifo: return QStringLiteral("Это не обычный файл, а канал (FIFO).");
+    case platform::Kind::Device: return QStringLiteral("Это не обычный файл, а устройство.");
+    case platform::Kind::Socket: return QStringLiteral("Это не обычный файл, а сокет.");
+    default: return QStringLiteral("Это не обычный файл.");
+    }
 }
 
 QString tooLargeReason(qint64 maxBytes)
@@ -56,7 +52,7 @@ public:
     ~Descriptor()
     {
         if (m_fd >= 0)
-            ::close(m_fd);
+            platform::close(m_fd);
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
@@ -67,46 +63,46 @@ private:
 };
 
 // Opens the file for reading; -1 when nothing bears the path. Throws as read() says.
-int openRegular(const QString& path, qint64 maxBytes, struct stat& info)
+int openRegular(const QString& path, qint64 maxBytes, platform::FileInfo& info)
 {
     const QByteArray name = nativeName(path);
     // Judged before it is opened: opening a FIFO or some devices blocks or has effects.
-    if (::stat(name.constData(), &info) != 0) {
+    if (platform::stat(name, info) != 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
             return -1;  // missing, a link to nothing, or a folder that is a file
         throw systemError(path, error);
     }
-    if (!S_ISREG(info.st_mode))
-        throw errorFor(path, kindReason(info.st_mode));
-    if (maxBytes >= 0 && info.st_size > maxBytes)
+    if (info.kind != platform::Kind::Regular)
+        throw errorFor(path, kindReason(info.kind));
+    if (maxBytes >= 0 && info.size > maxBytes)
         throw errorFor(path, tooLargeReason(maxBytes));
 
     // Should something else have taken its place meanwhile, O_NONBLOCK keeps the open
     // from waiting on a FIFO, and the check below refuses it.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = platform::openToRead(name);
     if (fd < 0)
         throw systemError(path, errno);
-    if (::fstat(fd, &info) != 0) {
+    if (platform::stat(fd, info) != 0) {
         const int error = errno;
-        ::close(fd);
+        platform::close(fd);
         throw systemError(path, error);
     }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        throw errorFor(path, kindReason(info.st_mode));
+    if (info.kind != platform::Kind::Regular) {
+        platform::close(fd);
+        throw errorFor(path, kindReason(info.kind));
     }
     return fd;
 }
 
-Stamp stampFrom(const struct stat& info)
+Stamp stampFrom(const platform::FileInfo& info)
 {
     Stamp s;
-    s.device = quint64(info.st_dev);
-    s.inode = quint64(info.st_ino);
-    s.size = qint64(info.st_size);
-    s.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    s.changedNs = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    s.device = info.device;
+    s.inode = info.inode;
+    s.size = info.size;
+    s.modifiedNs = info.modifiedNs;
+    s.changedNs = info.changedNs;
     return s;
 }
 
@@ -192,35 +188,35 @@ QString fromNativeName(const QByteArray& name)
 
 bool exists(const QString& path)
 {
-    struct stat info {};
-    return ::lstat(nativeName(path).constData(), &info) == 0;
+    platform::FileInfo info;
+    return platform::statLink(nativeName(path), info) == 0;
 }
 
 std::optional<Stamp> stampOf(const QString& path)
 {
-    struct stat info {};
-    if (::stat(nativeName(path).constData(), &info) != 0)
+    platform::FileInfo info;
+    if (platform::stat(nativeName(path), info) != 0)
         return std::nullopt;
     return stampFrom(info);
 }
 
 std::optional<Stamp> stampOf(int fd)
 {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
+    platform::FileInfo info;
+    if (platform::stat(fd, info) != 0)
         return std::nullopt;
     return stampFrom(info);
 }
 
 bool isRegular(const QString& path)
 {
-    struct stat info {};
-    return ::stat(nativeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    platform::FileInfo info;
+    return platform::stat(nativeName(path), info) == 0 && info.kind == platform::Kind::Regular;
 }
 
 std::optional<QByteArray> read(const QString& path, qint64 maxBytes, Stamp* stamp, Nul nul)
 {
-    struct stat info {};
+    platform::FileInfo info;
     const Descriptor fd(openRegular(path, maxBytes, info));
     if (fd.get() < 0)
         return std::nullopt;
@@ -230,7 +226,7 @@ std::optional<QByteArray> read(const QString& path, qint64 maxBytes, Stamp* stam
     // Room for the whole file and one block more (the read that finds its end), though
     // not more than kReserveAtMost: a sparse file may be huge and end at its first byte.
     QByteArray bytes;
-    qint64 expected = std::min<qint64>(info.st_size, kReserveAtMost);
+    qint64 expected = std::min<qint64>(info.size, kReserveAtMost);
     if (maxBytes >= 0)
         expected = std::min(expected, maxBytes);
     bytes.reserve(qsizetype(expected) + kBlock);
@@ -242,7 +238,7 @@ std::optional<QByteArray> read(const QString& path, qint64 maxBytes, Stamp* stam
             room = std::min<qint64>(room, maxBytes - bytes.size() + 1);
         const qsizetype done = bytes.size();
         bytes.resize(done + qsizetype(room));
-        const ssize_t got = ::read(fd.get(), bytes.data() + done, size_t(room));
+        const qint64 got = platform::read(fd.get(), bytes.data() + done, room);
         if (got < 0) {
             const int error = errno;
             bytes.resize(done);
@@ -267,14 +263,14 @@ std::optional<QByteArray> read(const QString& path, qint64 maxBytes, Stamp* stam
 
 std::optional<QByteArray> readStart(const QString& path, qsizetype bytes, Nul nul)
 {
-    struct stat info {};
+    platform::FileInfo info;
     const Descriptor fd(openRegular(path, kNoLimit, info));
     if (fd.get() < 0)
         return std::nullopt;
     QByteArray start(bytes, Qt::Uninitialized);
     qsizetype done = 0;
     while (done < bytes) {
-        const ssize_t got = ::read(fd.get(), start.data() + done, size_t(bytes - done));
+        const qint64 got = platform::read(fd.get(), start.data() + done, bytes - done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)

@@ -1,4 +1,4 @@
-#include "contacts/systemreason.h"
+#include "base/systemreason.h"
 
 #include <array>
 #include <cerrno>

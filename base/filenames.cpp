@@ -1,4 +1,4 @@
-#include "contacts/filenames.h"
+#include "base/filenames.h"
 
 namespace filenames {
 

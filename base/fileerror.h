@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contacts/systemreason.h"
+#include "base/systemreason.h"
 
 #include <QString>
 
