@@ -573,7 +573,7 @@ void CsvImportRulesTest::doubtfulLines_askedAndSkippedByDefault()
     QCOMPARE(result.outcome, csvimport::Result::Outcome::Imported);
     QCOMPARE(rendered(import.book.contacts()).mid(before.size()), imported);
     QCOMPARE(result.imported + result.skipped, bytes.count('\n'));
-    QCOMPARE(import.book.contacts(), import.book.files().load(kGroup));
+    QCOMPARE(import.book.contacts(), groupondisk::read(import.book.folder(), kGroup));
 }
 
 // The question about characters a group file lacks is about the contacts imported: a
