@@ -16,9 +16,9 @@ inline const QString kTestSendGroup = QStringLiteral("Пробное сообщ�
 struct TestSendResult {
     std::optional<ContactOutcome> outcome;  // nullopt: the send never started
     QString reason;                         // why a send failed without an answer
-    QString answer;                              // the gateway's answer, decoded
-    QString reportPath;                          // empty without a reports folder
-    QString failure;                             // what could not be written, and why
+    QString answer;                         // the gateway's answer, decoded
+    QString reportPath;                     // empty without a reports folder
+    QString failure;                        // what could not be written, and why
 };
 
 // Runs `run` (a run of its own: the group's rows never see it) to `phone` alone.
