@@ -208,7 +208,7 @@ void DeletedStore::removeFiles(const Entry& entry) const
 QList<DeletedStore::Entry> DeletedStore::entries() const
 {
     QList<Entry> dropped;
-    const QList<Entry> kept = withinLimits(readIndex(), &dropped);
+    QList<Entry> kept = withinLimits(readIndex(), &dropped);
     if (!dropped.isEmpty()) {
         try {
             writeIndex(kept);
@@ -221,7 +221,7 @@ QList<DeletedStore::Entry> DeletedStore::entries() const
     }
     // Files no deletion names (left by a failure between two steps) are not kept either.
     QSet<QString> named;
-    for (const Entry& e : kept)
+    for (const Entry& e : std::as_const(kept))
         named.insert(QFileInfo(e.kind == Kind::Group ? groupFile(e) : contactsFile(e.id)).fileName());
     static const QRegularExpression ours(QStringLiteral("^[0-9]+\\.(dat|contacts)$"));
     const QStringList files = QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System);

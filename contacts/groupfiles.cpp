@@ -62,7 +62,7 @@ GroupFiles::GroupFiles(QString contactsFolder)
 
 QString GroupFiles::pathOf(const QString& group) const
 {
-    const QString path = m_folder + group + kExtension;
+    QString path = m_folder + group + kExtension;
     if (regularfile::exists(path))
         return path;
     // A file whose name is not UTF-8 is listed by the name read as Windows-1251.
@@ -77,7 +77,7 @@ QString GroupFiles::pathOf(const QString& group) const
             if (letters & (1 << i))
                 ext[i + 1] = ext[i + 1].toUpper();
         }
-        const QString variant = m_folder + group + ext;
+        QString variant = m_folder + group + ext;
         if (regularfile::exists(variant))
             return variant;
     }

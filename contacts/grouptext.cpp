@@ -100,7 +100,7 @@ void findSections(Scan& s, const char* begin, const char* end, qint64 maxValueBy
     for (const char* b = begin; (b = static_cast<const char*>(std::memchr(b, '[', size_t(end - b)))); ++b)
         ++brackets;
     s.sections.reserve(brackets);
-    hugepages::prefer(s.sections.data(), qsizetype(brackets * sizeof(Section)));
+    hugepages::prefer(s.sections.data(), qsizetype(brackets) * qsizetype(sizeof(Section)));
     Lines lines(begin, end);
     Line l{};
     Section* current = nullptr;
@@ -127,7 +127,7 @@ void findShownSections(Scan& s)
         size *= 2;
     std::vector<qint32> table;
     table.reserve(size);
-    hugepages::prefer(table.data(), qsizetype(size * sizeof(qint32)));
+    hugepages::prefer(table.data(), qsizetype(size) * qsizetype(sizeof(qint32)));
     table.assign(size, -1);
     for (qsizetype i = count - 1; i >= 0; --i) {
         Section& sec = s.sections[size_t(i)];

@@ -146,6 +146,17 @@ RecordedRuns::Offer RecordedRuns::offer(const QString& group, const std::functio
 
 namespace {
 
+// The run's final message: its verdict, its report and what could not be recorded.
+QString endText(const MailingVerdict& verdict, const RunRecord& record)
+{
+    QString text = verdict.message();
+    if (!record.reportPath().isEmpty())
+        text += QStringLiteral("\nОтчёт: \"%1\"").arg(QDir::toNativeSeparators(record.reportPath()));
+    if (!record.failureText().isEmpty())
+        text += QStringLiteral("\n\n") + record.failureText();
+    return text;
+}
+
 // The ticked recipients of the plan, in their order.
 QList<MailingRecipient> recipientsOf(const RepeatPlan& plan, const QList<MailingRecipient>& recipients)
 {
@@ -173,11 +184,7 @@ bool RecordedRuns::runs(const QString& group, QList<MailingRecipient> recipients
         m_record = nullptr;
         record.finish();
 
-        QString text = verdict.message();
-        if (!record.reportPath().isEmpty())
-            text += QStringLiteral("\nОтчёт: \"%1\"").arg(QDir::toNativeSeparators(record.reportPath()));
-        if (!record.failureText().isEmpty())
-            text += QStringLiteral("\n\n") + record.failureText();
+        const QString text = endText(verdict, record);
         const RepeatPlan plan = repeatPlan(record.state());
         // A record that can't be written offers no repeat (nothing would be sent), and
         // keeps its journal as far as it goes for the next opening.

@@ -116,7 +116,7 @@ bool readRun(const QJsonObject& head, const QJsonObject& list, RunJournalState& 
     state.start = QDateTime::fromString(head.value(QStringLiteral("start")).toString(), Qt::ISODate);
     state.report = head.value(QStringLiteral("report")).toString();
     QSet<int> rows;
-    for (const QJsonValue& v : list.value(QStringLiteral("contacts")).toArray()) {
+    for (const auto& v : list.value(QStringLiteral("contacts")).toArray()) {
         const QJsonArray pair = v.toArray();
         JournalContact c;
         if (pair.size() != 2 || !rowOf(pair[0], c.row) || !pair[1].isString() || rows.contains(c.row))

@@ -370,7 +370,7 @@ MailingVerdict MailingDialog::runOnce(const QList<MailingRecipient>& recipients)
     // Both windows show the run as it goes, each painted at a steady pace.
     std::optional<RepaintPacer> dialogPaints(std::in_place, this);
     std::optional<RepaintPacer> listPaints(std::in_place, m_contactList->window());
-    const MailingVerdict verdict = m_run->run(recipients);
+    MailingVerdict verdict = m_run->run(recipients);
     start->show();
     stop->hide();
     stop->setText(QStringLiteral("Остановить"));
