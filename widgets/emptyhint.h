@@ -6,6 +6,7 @@
 #include <functional>
 
 class QAbstractItemView;
+class QWidget;
 
 // A short text of what to do, drawn in the middle of a list while the list holds no row:
 // the key to press, the right click, the import. The view's accessible description says
@@ -23,5 +24,6 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     QAbstractItemView* m_view;
+    QWidget* m_viewport;
     std::function<QString()> m_text;
 };
