@@ -2,7 +2,7 @@
 
 #include "base/codepage.h"
 #include "base/inidocument.h"
-#include "contacts/phonekey.h"
+#include "base/phonekey.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "base/codepage.h"
 #include "base/filenames.h"
-#include "contacts/phonekey.h"
+#include "base/phonekey.h"
 
 #include <QStringList>
 

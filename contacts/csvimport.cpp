@@ -1,10 +1,10 @@
 #include "contacts/csvimport.h"
 
 #include "base/codepage.h"
+#include "base/phonekey.h"
 #include "base/regularfile.h"
 #include "contacts/contactbook.h"
 #include "contacts/contactrules.h"
-#include "contacts/phonekey.h"
 
 #include <QByteArrayView>
 #include <QDir>

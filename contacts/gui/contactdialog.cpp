@@ -2,9 +2,9 @@
 
 #include "base/blanks.h"
 
+#include "base/phonekey.h"
 #include "contacts/contactbook.h"
 #include "contacts/contactrules.h"
-#include "contacts/phonekey.h"
 #include "widgets/uiseam.h"
 
 #include <QInputMethodEvent>

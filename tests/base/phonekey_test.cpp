@@ -1,4 +1,4 @@
-#include "contacts/phonekey.h"
+#include "base/phonekey.h"
 
 #include <QTest>
 
