@@ -18,8 +18,15 @@
 
 #include <QTreeView>
 
-ProgramWindows::ProgramWindows(const QString& programFolder)
-    : m_settings(std::make_unique<ProgramSettings>(programFolder + QStringLiteral("Settings.ini")))
+ProgramWindows::Dialogs ProgramWindows::everyDialog()
+{
+    return {Dialog::AddContact,  Dialog::Mailing,     Dialog::AddGroup, Dialog::Settings,
+            Dialog::EditContact, Dialog::RenameGroup, Dialog::Import,   Dialog::About};
+}
+
+ProgramWindows::ProgramWindows(const QString& programFolder, const Dialogs& dialogs)
+    : m_folder(programFolder)
+    , m_settings(std::make_unique<ProgramSettings>(programFolder + QStringLiteral("Settings.ini")))
     , m_deleted(std::make_unique<DeletedStore>(programFolder + QStringLiteral("Deleted/")))
     , m_book(std::make_unique<ContactBook>(programFolder + QStringLiteral("Base/")))
     , m_main(std::make_unique<MainWindow>(*m_book, *m_settings))
@@ -31,30 +38,56 @@ ProgramWindows::ProgramWindows(const QString& programFolder)
     } catch (const FileError&) {
         // Said when a deletion or a restore needs the list.
     }
-    MainWindow* f = m_main.get();
-    f->startupLoading();
-    auto* addContact = new AddContactDialog(f, *m_book);
-    auto* mailing = new MailingDialog(f, *m_book, *m_settings, f->Base);
-    mailing->setReportsFolder(programFolder + QStringLiteral("Reports/"));
-    auto* addGroup = new AddGroupDialog(f, *m_book);
-    auto* settings = new SettingsDialog(f, *m_settings);
-    settings->setGatewayRules(QString::fromStdString(GatewayAddress::standard().baseUrl()),
-                              [](const QString& text) { return gatewaySettingProblem(text); });
-    auto* editContact = new EditContactDialog(f, *m_book);
-    auto* renameGroup = new RenameGroupDialog(f, *m_book);
-    auto* import = new CsvImportDialog(f, *m_book);
-    auto* about = new AboutDialog(f);
-
-    QObject::connect(f, &MainWindow::addContactRequested, addContact, &AddContactDialog::openAdd);
-    QObject::connect(f, &MainWindow::mailingRequested, mailing, &MailingDialog::openMailing);
-    QObject::connect(f, &MainWindow::addGroupRequested, addGroup, &AddGroupDialog::openAdd);
-    QObject::connect(f, &MainWindow::settingsRequested, settings, &SettingsDialog::openSettings);
-    QObject::connect(f, &MainWindow::editContactRequested, editContact, &EditContactDialog::openEdit);
-    QObject::connect(f, &MainWindow::renameGroupRequested, renameGroup, &RenameGroupDialog::openRename);
-    QObject::connect(f, &MainWindow::importRequested, import, &CsvImportDialog::openImport);
-    QObject::connect(f, &MainWindow::aboutRequested, about, [about] { ui::exec(about); });
+    m_main->startupLoading();
+    for (const Dialog dialog : dialogs)
+        wire(dialog);
     // Every one-line field of every window, whoever builds it.
-    onelinefield::applyToAll(f);
+    onelinefield::applyToAll(m_main.get());
 }
 
 ProgramWindows::~ProgramWindows() = default;
+
+// One dialog, made hidden as a child of the main window and opened by its command.
+void ProgramWindows::wire(Dialog dialog)
+{
+    MainWindow* f = m_main.get();
+    switch (dialog) {
+    case Dialog::AddContact:
+        QObject::connect(f, &MainWindow::addContactRequested, new AddContactDialog(f, *m_book),
+                         &AddContactDialog::openAdd);
+        return;
+    case Dialog::Mailing: {
+        auto* mailing = new MailingDialog(f, *m_book, *m_settings, f->Base);
+        mailing->setReportsFolder(m_folder + QStringLiteral("Reports/"));
+        QObject::connect(f, &MainWindow::mailingRequested, mailing, &MailingDialog::openMailing);
+        return;
+    }
+    case Dialog::AddGroup:
+        QObject::connect(f, &MainWindow::addGroupRequested, new AddGroupDialog(f, *m_book), &AddGroupDialog::openAdd);
+        return;
+    case Dialog::Settings: {
+        auto* settings = new SettingsDialog(f, *m_settings);
+        settings->setGatewayRules(QString::fromStdString(GatewayAddress::standard().baseUrl()),
+                                  [](const QString& text) { return gatewaySettingProblem(text); });
+        QObject::connect(f, &MainWindow::settingsRequested, settings, &SettingsDialog::openSettings);
+        return;
+    }
+    case Dialog::EditContact:
+        QObject::connect(f, &MainWindow::editContactRequested, new EditContactDialog(f, *m_book),
+                         &EditContactDialog::openEdit);
+        return;
+    case Dialog::RenameGroup:
+        QObject::connect(f, &MainWindow::renameGroupRequested, new RenameGroupDialog(f, *m_book),
+                         &RenameGroupDialog::openRename);
+        return;
+    case Dialog::Import:
+        QObject::connect(f, &MainWindow::importRequested, new CsvImportDialog(f, *m_book),
+                         &CsvImportDialog::openImport);
+        return;
+    case Dialog::About: {
+        auto* about = new AboutDialog(f);
+        QObject::connect(f, &MainWindow::aboutRequested, about, [about] { ui::exec(about); });
+        return;
+    }
+    }
+}

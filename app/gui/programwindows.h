@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -11,11 +12,19 @@ class ProgramSettings;
 
 // The program's objects and its nine windows, created in order at start-up and kept to
 // the end: the settings and the contact book, the main window (its start-up loading runs
-// while it is created), then the eight dialogs, hidden, each wired to the main window's
-// command here. Every one-line field of them keeps one line (widgets/onelinefield.h).
+// while it is created), then the eight dialogs, hidden, each made and wired to the main
+// window's command by wire(). Every one-line field of them keeps one line
+// (widgets/onelinefield.h).
 class ProgramWindows {
 public:
-    explicit ProgramWindows(const QString& programFolder);
+    // The dialogs, in the order the program makes them.
+    enum class Dialog { AddContact, Mailing, AddGroup, Settings, EditContact, RenameGroup, Import, About };
+    using Dialogs = QList<Dialog>;
+    static Dialogs everyDialog();
+
+    // The program makes every dialog; a test of the main window or of one dialog makes
+    // only those it needs, through the same steps.
+    explicit ProgramWindows(const QString& programFolder, const Dialogs& dialogs = everyDialog());
     ~ProgramWindows();
 
     MainWindow* main() const { return m_main.get(); }
@@ -23,6 +32,9 @@ public:
     ProgramSettings& settings() const { return *m_settings; }
 
 private:
+    void wire(Dialog dialog);
+
+    QString m_folder;
     std::unique_ptr<ProgramSettings> m_settings;
     std::unique_ptr<DeletedStore> m_deleted;
     std::unique_ptr<ContactBook> m_book;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/gui/programwindows.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -10,3 +12,6 @@ Dialog* dialogOf(const QWidget* main, const char* objectName)
 {
     return main->findChild<Dialog*>(QString::fromLatin1(objectName), Qt::FindDirectChildrenOnly);
 }
+
+// For a test of the main window alone: ProgramWindows makes none of the dialogs.
+inline const ProgramWindows::Dialogs kMainWindowAlone{};
