@@ -3,13 +3,13 @@
 // user would set them.
 #include "app/gui/mainwindow.h"
 #include "app/gui/programwindows.h"
-#include "base/codepage.h"
 #include "contacts/gui/contactlistmodel.h"
 #include "mailing/gui/mailingdialog.h"
 #include "settings/programsettings.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/gatewaysimulator.h"
 #include "tests/support/loopbackpeer.h"
+#include "tests/support/mailingprogram.h"
 #include "tests/support/ports.h"
 #include "tests/support/programdialogs.h"
 #include "tests/support/programfolder.h"
@@ -22,13 +22,10 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
 #include <QTreeView>
-
-#include <memory>
 
 namespace {
 
@@ -75,22 +72,13 @@ private:
     QWidget* m_memo;
 };
 
-// A program folder with one group whose contacts are ticked as given, the program's
-// windows on it, and a recording UI.
-struct Program {
+// The group «Друзья» ticked as given, the main window and the mailing dialog on it with
+// this gateway key, and a recording UI.
+struct Program : MailingProgram {
     explicit Program(const QList<bool>& ticks, const QString& key = QStringLiteral("demo"))
+        : MailingProgram(ticks)
     {
-        QByteArray ini;
-        for (int i = 0; i < ticks.size(); ++i) {
-            ini += "[" + QByteArray::number(i + 1) + "]\r\nTelefon=" + phoneOf(i).toLatin1()
-                + "\r\nFio=" + codepage::fromUnicode(QStringLiteral("Контакт %1").arg(i + 1))
-                + "\r\nChecked=" + (ticks[i] ? "1" : "0") + "\r\n";
-        }
-        if (!ticks.isEmpty())
-            folder.writeGroup(QStringLiteral("Друзья"), ini);
-        windows = std::make_unique<ProgramWindows>(folder.path());
-        main = windows->main();
-        form = dialogOf<MailingDialog>(main, "TForm3");
+        open();
         windows->settings().setGatewayKey(key);
     }
 
@@ -122,26 +110,8 @@ struct Program {
         dropSummaries();
     }
 
-    // The summary before each run (pressed «Начать» by the stand-in) and the line of the
-    // final message that names the run's report are looked at in sendsummary_test; these
-    // tests look at the rest.
-    void dropSummaries()
-    {
-        fake.messages.removeIf(
-            [](const FakeUi::Message& m) { return m.buttonTexts.value(QMessageBox::Ok) == QStringLiteral("Начать"); });
-        static const QRegularExpression reportLine(QStringLiteral("\nОтчёт: \"[^\"\n]*\\.csv\""));
-        for (FakeUi::Message& m : fake.messages)
-            m.text.remove(reportLine);
-    }
-
     QString status(int row) const { return main->BaseModel->statusText(row); }
     int icon(int row) const { return main->BaseModel->statusIcon(row); }
-
-    FakeUi fake;
-    ProgramFolder folder;
-    std::unique_ptr<ProgramWindows> windows;
-    MainWindow* main = nullptr;
-    MailingDialog* form = nullptr;
 };
 
 }  // namespace
