@@ -3,7 +3,6 @@
 // to its end.
 #include "app/gui/mainwindow.h"
 #include "app/gui/programwindows.h"
-#include "base/codepage.h"
 #include "contacts/gui/contactlistmodel.h"
 #include "mailing/gui/mailingdialog.h"
 #include "mailing/gui/smssizelabel.h"
@@ -11,6 +10,7 @@
 #include "settings/programsettings.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/gatewaysimulator.h"
+#include "tests/support/mailingprogram.h"
 #include "tests/support/programdialogs.h"
 #include "tests/support/programfolder.h"
 #include "tests/support/runrows.h"
@@ -20,32 +20,22 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
-#include <memory>
-
 namespace {
 
-// A program folder with group "Друзья" of these ticks, its windows, and the simulator.
-struct Program {
+// The group «Друзья» of these ticks, the simulator, and once opened the main window and the
+// mailing dialog, reaching the simulator as a proxy.
+struct Program : MailingProgram {
     Program(const QList<bool>& ticks, const QStringList& options = {})
-        : sim(options)
-    {
-        QByteArray ini;
-        for (int i = 0; i < ticks.size(); ++i) {
-            ini += "[" + QByteArray::number(i + 1) + "]\r\nTelefon=" + phoneOf(i).toLatin1()
-                + "\r\nFio=" + codepage::fromUnicode(QStringLiteral("Контакт %1").arg(i + 1))
-                + "\r\nChecked=" + (ticks[i] ? "1" : "0") + "\r\n";
-        }
-        folder.writeGroup(QStringLiteral("Друзья"), ini);
-    }
+        : MailingProgram(ticks)
+        , sim(options)
+    {}
 
     void open()
     {
-        windows = std::make_unique<ProgramWindows>(folder.path());
-        form = dialogOf<MailingDialog>(windows->main(), "TForm3");
+        MailingProgram::open();
         windows->settings().setGatewayKey(QStringLiteral("demo"));
         windows->settings().setProxy(ProxySettings{QStringLiteral("127.0.0.1"), sim.port(), {}, {}});
     }
@@ -72,28 +62,12 @@ struct Program {
         dropSummaries();
     }
 
-    // The summary before each run (pressed «Начать» by the stand-in) and the line of the
-    // final message that names the run's report are looked at in sendsummary_test; these
-    // tests look at the rest.
-    void dropSummaries()
-    {
-        fake.messages.removeIf(
-            [](const FakeUi::Message& m) { return m.buttonTexts.value(QMessageBox::Ok) == QStringLiteral("Начать"); });
-        static const QRegularExpression reportLine(QStringLiteral("\nОтчёт: \"[^\"\n]*\\.csv\""));
-        for (FakeUi::Message& m : fake.messages)
-            m.text.remove(reportLine);
-    }
-
     QStringList reports() const
     {
         return QDir(folder.path() + QStringLiteral("Reports")).entryList({QStringLiteral("*.csv")}, QDir::Files);
     }
 
-    FakeUi fake;
-    ProgramFolder folder;
     GatewaySimulator sim;
-    std::unique_ptr<ProgramWindows> windows;
-    MailingDialog* form = nullptr;
     QString shownSizeLine;  // the size line as the dialog showed
 };
 
