@@ -12,6 +12,7 @@
 #include "tests/support/fakeui.h"
 #include "tests/support/gatewaysimulator.h"
 #include "tests/support/loopbackpeer.h"
+#include "tests/support/mailingprogram.h"
 #include "tests/support/programdialogs.h"
 #include "tests/support/programfolder.h"
 
@@ -23,37 +24,24 @@
 #include <QTest>
 #include <QThread>
 
-#include <memory>
-
 namespace {
 
 QString urlOf(const GatewaySimulator& sim) { return QStringLiteral("http://127.0.0.1:%1").arg(sim.port()); }
 
 bool isSummary(const FakeUi::Message& m) { return m.buttonTexts.value(QMessageBox::Ok) == QStringLiteral("Начать"); }
 
-// A program folder with the group «Друзья» (ticked as given) and Settings.ini as given,
-// and the program's windows on it.
-struct Program {
+// The group «Друзья» (ticked as given) and Settings.ini as given, and the main window with
+// the mailing and settings dialogs on them.
+struct Program : MailingProgram {
     Program(const QList<bool>& ticks, const QByteArray& settings)
+        : MailingProgram(ticks)
     {
-        QByteArray ini;
-        for (int i = 0; i < ticks.size(); ++i) {
-            ini += "[" + QByteArray::number(i + 1) + "]\r\nTelefon=7900100000" + QByteArray::number(i)
-                + "\r\nFio=" + codepage::fromUnicode(QStringLiteral("Контакт %1").arg(i + 1))
-                + "\r\nChecked=" + (ticks[i] ? "1" : "0") + "\r\n";
-        }
-        folder.writeGroup(QStringLiteral("Друзья"), ini);
         if (!settings.isNull())
             folder.write(QStringLiteral("Settings.ini"), settings);
         open();
     }
 
-    void open()
-    {
-        windows = std::make_unique<ProgramWindows>(folder.path());
-        main = windows->main();
-        form = dialogOf<MailingDialog>(main, "TForm3");
-    }
+    void open() { MailingProgram::open({ProgramWindows::Dialog::Mailing, ProgramWindows::Dialog::Settings}); }
 
     // Opens the mailing and runs `body` while it shows, the fields filled.
     void whileMailing(const std::function<void()>& body, const QString& text = QStringLiteral("Привет"))
@@ -84,12 +72,6 @@ struct Program {
     {
         return QDir(folder.path() + QStringLiteral("Reports")).entryList({QStringLiteral("*.csv")}, QDir::Files);
     }
-
-    FakeUi fake;
-    ProgramFolder folder;
-    std::unique_ptr<ProgramWindows> windows;
-    MainWindow* main = nullptr;
-    MailingDialog* form = nullptr;
 };
 
 QByteArray plainSettings(const QString& gateway)
