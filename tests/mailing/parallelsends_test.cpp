@@ -267,7 +267,7 @@ void ParallelSendsTest::connectionsFromSettingsFile_reachTheWindowsRun()
                  "[Settings]\r\nServer=127.0.0.1\r\nPort=" + QByteArray::number(sim.port())
                      + "\r\nKey=demo\r\nConnections=4\r\n");
     FakeUi fake;
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::Mailing});
     MainWindow* main = windows.main();
     auto* form = dialogOf<MailingDialog>(main, "TForm3");
     auto* run = form->findChild<MailingRun*>();
