@@ -115,7 +115,7 @@ private Q_SLOTS:
 void MainWindowTest::startWithoutContactsFolder()
 {
     ProgramFolder folder;
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), kMainWindowAlone);
     MainWindow* w = windows.main();
     QCOMPARE(w->Groups->topLevelItemCount(), 0);
     QCOMPARE(w->book().count(), 0);
@@ -130,7 +130,7 @@ void MainWindowTest::startWithGroups()
     folder.writeGroup(QStringLiteral("Клиенты"),
                       groupFile({{"1", false}, {"2", true}, {"3", false}, {"4", false}, {"5", true}}));
     folder.writeGroup(QStringLiteral("Архив"), groupFile({{"9", true}}));
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), kMainWindowAlone);
     MainWindow* w = windows.main();
     QCOMPARE(groupNames(w), QStringList({QStringLiteral("Архив"), QStringLiteral("Клиенты")}));
     QCOMPARE(w->book().selectedGroup(), QStringLiteral("Архив"));
@@ -196,7 +196,7 @@ void MainWindowTest::loadWritesTicksBack()
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"),
                       "[1]\nTelefon=1\nChecked=2\n[2]\nTelefon=2\nChecked=1\n[3]\nTelefon=3\nChecked=x\n");
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), kMainWindowAlone);
     QCOMPARE(folder.readGroup(QStringLiteral("g")),
              QByteArray("[1]\r\nTelefon=1\r\nChecked=1\r\n\r\n[2]\r\nTelefon=2\r\nChecked=1\r\n\r\n"
                         "[3]\r\nTelefon=3\r\nChecked=x\r\n\r\n"));
@@ -206,7 +206,7 @@ void MainWindowTest::tickIsWrittenAtOnce()
 {
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), groupFile({{"1", false}, {"2", false}, {"3", true}}));
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), kMainWindowAlone);
     MainWindow* w = windows.main();
     w->BaseModel->setData(w->BaseModel->index(0, 0), Qt::Checked, Qt::CheckStateRole);
     QCOMPARE(folder.readGroup(QStringLiteral("g")), groupFile({{"1", true}, {"2", false}, {"3", true}}));
@@ -217,7 +217,7 @@ void MainWindowTest::tickAllAndUntickAll()
 {
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), groupFile({{"1", false}, {"2", true}, {"3", false}}));
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), kMainWindowAlone);
     MainWindow* w = windows.main();
     w->checkallClick();
     QCOMPARE(folder.readGroup(QStringLiteral("g")), groupFile({{"1", true}, {"2", true}, {"3", true}}));
@@ -231,7 +231,7 @@ void MainWindowTest::tickAllWhenAllTickedWritesNothing()
 {
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), groupFile({{"1", true}, {"2", true}}));
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), kMainWindowAlone);
     const QByteArray marked = "; untouched\r\n" + groupFile({{"1", true}, {"2", true}});
     folder.writeGroup(QStringLiteral("g"), marked);
     windows.main()->checkallClick();
@@ -242,7 +242,7 @@ void MainWindowTest::failedTickSave_unreadableFile_listStandsForNoFile()
 {
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), groupFile({{"1", false}}));
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), kMainWindowAlone);
     MainWindow* w = windows.main();
     FakeUi fake;
     // The file turns into a folder: it can no longer be read or replaced.
@@ -297,7 +297,7 @@ void MainWindowTest::ticksOfSectionsNotNumbered1ToN_goToTheShownSection()
     folder.writeGroup(QStringLiteral("g"), file);
     QList<bool> ticksBefore;
     {
-        ProgramWindows windows(folder.path());
+        ProgramWindows windows(folder.path(), kMainWindowAlone);
         MainWindow* w = windows.main();
         FakeUi fake;
         const QStringList words = action.split(QLatin1Char(' '));
@@ -318,7 +318,7 @@ void MainWindowTest::ticksOfSectionsNotNumbered1ToN_goToTheShownSection()
         ticksBefore = ticks(w);
     }
     // The next start shows the same ticks and writes nothing new.
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), kMainWindowAlone);
     QCOMPARE(ticks(windows.main()), ticksBefore);
     QCOMPARE(folder.readGroup(QStringLiteral("g")), saved);
 }
@@ -343,7 +343,7 @@ void MainWindowTest::ticksAfterAddDeleteImport_goToTheRightSection()
     folder.writeGroup(QStringLiteral("g"),
                       section("5", "5", "Five", "0") + section("6", "6", "Six", "0") + section("7", "7", "Seven", "0"));
     folder.write(QStringLiteral("in.csv"), "9;Nine\r\n");
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::AddContact, ProgramWindows::Dialog::Import});
     MainWindow* w = windows.main();
     FakeUi fake;
     if (command == QLatin1String("add")) {
@@ -368,7 +368,7 @@ void MainWindowTest::tickAfterAnotherCopysChange_warnsAndShowsTheFile()
 {
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), groupFile({{"A", false}, {"B", false}, {"C", false}, {"D", false}}));
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), kMainWindowAlone);
     MainWindow* w = windows.main();
     FakeUi fake;
     ContactBook other(folder.base());
@@ -388,7 +388,7 @@ void MainWindowTest::outsideChange_listRefreshedKeepingTheSelection()
 {
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), groupFile({{"1", false}, {"2", false}, {"3", false}, {"4", false}}));
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), kMainWindowAlone);
     MainWindow* w = windows.main();
     FakeUi fake;
     selectRows(w, {1, 3});
@@ -418,7 +418,7 @@ void MainWindowTest::outsideChange_whileADialogIsOpen_appliedWhenItCloses()
 {
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), groupFile({{"1", false}, {"2", false}}));
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::About});
     MainWindow* w = windows.main();
     FakeUi fake;
     bool changedWhileOpen = true;
@@ -439,7 +439,7 @@ void MainWindowTest::outsideChange_whileADialogIsOpen_appliedWhenItCloses()
 void MainWindowTest::opensCentredOnTheScreen()
 {
     ProgramFolder folder;
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), kMainWindowAlone);
     MainWindow* w = windows.main();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -480,7 +480,7 @@ void MainWindowTest::deleteHighlightedRows()
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"),
                       groupFile({{"1", true}, {"2", true}, {"3", false}, {"4", false}, {"5", true}, {"6", true}}));
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), kMainWindowAlone);
     MainWindow* w = windows.main();
     FakeUi fake;
     fake.answers.enqueue(QMessageBox::StandardButton(answer));
@@ -515,7 +515,7 @@ void MainWindowTest::deleteGroup()
     ProgramFolder folder;
     for (const QString& g : groups)
         folder.writeGroup(g, groupFile({{g.toLatin1(), true}}));
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), kMainWindowAlone);
     MainWindow* w = windows.main();
     w->Groups->setCurrentItem(w->Groups->topLevelItem(deleted));
     FakeUi fake;
@@ -534,7 +534,7 @@ void MainWindowTest::deleteGroup_noneHighlighted_deletesNothing()
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("a"), groupFile({{"1", false}}));
     folder.writeGroup(QStringLiteral("b"), groupFile({{"2", false}}));
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), kMainWindowAlone);
     MainWindow* w = windows.main();
     w->show();
     QTest::mouseClick(w->Groups->viewport(), Qt::LeftButton, {},
@@ -571,7 +571,7 @@ void MainWindowTest::keyboardMoveLoadsTheGroup()
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("a"), groupFile({{"1", false}}));
     folder.writeGroup(QStringLiteral("b"), groupFile({{"2", false}, {"3", false}}));
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), kMainWindowAlone);
     MainWindow* w = windows.main();
     w->show();
     w->Groups->setFocus();
@@ -589,7 +589,7 @@ void MainWindowTest::unreadableGroupIsNeverOverwritten()
     folder.writeGroup(QStringLiteral("a"), groupFile({{"1", false}}));
     QDir().mkpath(folder.groupPath(QStringLiteral("b")));
     QFile::rename(folder.groupPath(QStringLiteral("b")), folder.groupPath(QStringLiteral("b")));
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), kMainWindowAlone);
     MainWindow* w = windows.main();
     // "b" is a folder named b.dat: it is no group. A file that turns unreadable after
     // the start falls back to the first group.
@@ -607,7 +607,9 @@ void MainWindowTest::shortcutsActOnTheFocusedList()
 {
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("a"), groupFile({{"1", false}, {"2", false}}));
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(),
+                           {ProgramWindows::Dialog::AddGroup, ProgramWindows::Dialog::RenameGroup,
+                            ProgramWindows::Dialog::AddContact, ProgramWindows::Dialog::EditContact});
     MainWindow* w = windows.main();
     w->show();
     w->activateWindow();
@@ -667,7 +669,7 @@ void MainWindowTest::badFilesDontStopTheStart()
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), file);
     QDir().mkpath(folder.base() + QStringLiteral("x.dat"));
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), kMainWindowAlone);
     MainWindow* w = windows.main();
     QCOMPARE(groupNames(w), QStringList({"g"}));
     if (rows >= 0)
@@ -699,7 +701,7 @@ void MainWindowTest::fifosAndDevices_neverOpenedAtStart()
     else
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), settings));
     FakeUi fake;
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), kMainWindowAlone);
     MainWindow* w = windows.main();
     QCOMPARE(groupNames(w), QStringList{QStringLiteral("b")});
     QCOMPARE(phones(w), QStringList{QStringLiteral("1")});
