@@ -7,6 +7,7 @@
 #include "contacts/gui/contactlistmodel.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/groupfixture.h"
+#include "tests/support/programdialogs.h"
 #include "tests/support/programfolder.h"
 #include "widgets/emptyhint.h"
 
@@ -129,7 +130,7 @@ void MainWindowWayTest::commandKeys()
     QFETCH(QString, shownIn);
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), groupFile({{"1", false}}));
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), kMainWindowAlone);
     MainWindow* w = windows.main();
     FakeUi fake;
     showActive(w);
@@ -167,7 +168,7 @@ void MainWindowWayTest::contextMenuByKeyboard()
     QFETCH(QString, menu);
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), groupFile({{"1", false}, {"2", false}}));
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), kMainWindowAlone);
     MainWindow* w = windows.main();
     showActive(w);
     auto* view = w->findChild<QAbstractItemView*>(list);
@@ -187,7 +188,7 @@ void MainWindowWayTest::bottomButtons_focusableAndNamed()
 {
     ProgramFolder folder;
     writeSampleBook(folder);
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), kMainWindowAlone);
     MainWindow* w = windows.main();
     showActive(w);
     w->Groups->setCurrentItem(w->Groups->findItems(QStringLiteral("Клиенты"), Qt::MatchExactly).constFirst());
@@ -217,7 +218,7 @@ void MainWindowWayTest::bottomButtons_focusableAndNamed()
 void MainWindowWayTest::emptyListsShowWhatToDo()
 {
     ProgramFolder folder;
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), kMainWindowAlone);
     MainWindow* w = windows.main();
     showActive(w);
     auto* groupsHint = w->Groups->findChild<EmptyListHint*>();
@@ -254,7 +255,7 @@ void MainWindowWayTest::undo_contactsAndGroupByKeys()
     const QByteArray a = groupFile({{"1", true}, {"2", false}, {"3", true}});
     folder.writeGroup(QStringLiteral("a"), a);
     folder.writeGroup(QStringLiteral("b"), groupFile({{"9", false}}));
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), kMainWindowAlone);
     MainWindow* w = windows.main();
     FakeUi fake;
     showActive(w);
@@ -294,7 +295,7 @@ void MainWindowWayTest::clearDeleted_asksWithNoAsDefault()
 {
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("a"), groupFile({{"1", false}, {"2", false}}));
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), kMainWindowAlone);
     MainWindow* w = windows.main();
     FakeUi fake;
     showActive(w);
