@@ -4,6 +4,7 @@
 #include "contacts/gui/contactlistmodel.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/groupfixture.h"
+#include "tests/support/programdialogs.h"
 #include "tests/support/programfolder.h"
 
 #include <QAbstractButton>
@@ -77,7 +78,7 @@ void QuestionsTest::enterAndSpaceNeverAgree()
     ProgramFolder folder;
     const QByteArray file = groupFile({{"1", true}, {"2", false}});
     folder.writeGroup(QStringLiteral("g"), file);
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), kMainWindowAlone);
     MainWindow* w = windows.main();
     w->show();
     const QByteArray loaded = folder.readGroup(QStringLiteral("g"));
