@@ -2,6 +2,7 @@
 
 #include "base/fileerror.h"
 #include "base/inidocument.h"
+#include "base/platform.h"
 #include "base/regularfile.h"
 
 #include <QDataStream>
@@ -13,13 +14,8 @@
 
 #include <algorithm>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <cerrno>
-#if defined(__linux__)
-#include <sys/syscall.h>
-#endif
 
 namespace {
 
@@ -34,27 +30,7 @@ FileError errorFor(const QString& path, int error)
     return FileError(QDir::toNativeSeparators(path), systemreason::ofError(error));
 }
 
-int renameNoReplace(const QByteArray& from, const QByteArray& to)
-{
-#if defined(__linux__) && defined(SYS_renameat2)
-    constexpr unsigned kNoReplace = 1;  // RENAME_NOREPLACE
-    if (::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), kNoReplace) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-#endif
-    // File systems without renameat2: a hard link fails when the target exists.
-    if (::link(from.constData(), to.constData()) != 0)
-        return errno;
-    if (::unlink(from.constData()) != 0) {
-        const int error = errno;
-        ::unlink(to.constData());
-        return error;
-    }
-    return 0;
-}
-
-void removeQuietly(const QString& path) { ::unlink(regularfile::nativeName(path).constData()); }
+void removeQuietly(const QString& path) { platform::remove(regularfile::nativeName(path)); }
 
 QByteArray kindLetter(DeletedStore::Kind kind) { return kind == DeletedStore::Kind::Group ? "G" : "C"; }
 
@@ -103,9 +79,9 @@ void moveFileNoReplace(const QString& from, const QString& to)
 {
     const QByteArray source = regularfile::nativeName(from);
     const QByteArray target = regularfile::nativeName(to);
-    const int error = renameNoReplace(source, target);
-    if (error == 0)
+    if (platform::renameNoReplace(source, target) == 0)
         return;
+    const int error = errno;
     if (error != EXDEV)
         throw errorFor(error == EEXIST ? to : from, error);
     // Another file system: a copy put in place atomically, then the original removed.
@@ -116,7 +92,7 @@ void moveFileNoReplace(const QString& from, const QString& to)
     if (!bytes)
         throw errorFor(from, ENOENT);
     inifile::writeBytes(to, *bytes);
-    if (::unlink(source.constData()) != 0) {
+    if (platform::remove(source) != 0) {
         const int unlinkError = errno;
         removeQuietly(to);
         throw errorFor(from, unlinkError);
@@ -170,7 +146,7 @@ QList<DeletedStore::Entry> DeletedStore::readIndex() const
 void DeletedStore::writeIndex(const QList<Entry>& entries) const
 {
     if (entries.isEmpty()) {
-        if (::unlink(regularfile::nativeName(indexPath()).constData()) != 0 && errno != ENOENT)
+        if (platform::remove(regularfile::nativeName(indexPath())) != 0 && errno != ENOENT)
             throw errorFor(indexPath(), errno);
         return;
     }
