@@ -1,6 +1,7 @@
 #include "contacts/contactbook.h"
 #include "base/inidocument.h"
 #include "contacts/contactrules.h"
+#include "tests/support/bookfixture.h"
 #include "tests/support/groupfixture.h"
 #include "tests/support/groupondisk.h"
 #include "tests/support/programfolder.h"
@@ -14,14 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-QStringList phones(const ContactBook& book)
-{
-    QStringList list;
-    for (const Contact& c : book.contacts())
-        list.append(c.phone);
-    return list;
-}
 
 // The group's file can no longer be read or replaced: a folder takes its place.
 void makeUnusable(const ProgramFolder& folder, const QString& group)

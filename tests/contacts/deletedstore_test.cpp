@@ -1,19 +1,12 @@
 #include "contacts/deletedstore.h"
 #include "contacts/contactbook.h"
+#include "tests/support/bookfixture.h"
 #include "tests/support/groupfixture.h"
 #include "tests/support/programfolder.h"
 
 #include <QTest>
 
 namespace {
-
-QStringList phones(const ContactBook& book)
-{
-    QStringList list;
-    for (const Contact& c : book.contacts())
-        list.append(c.phone);
-    return list;
-}
 
 QList<std::pair<QByteArray, bool>> numbered(int count)
 {
@@ -31,20 +24,13 @@ QStringList keptFiles(const ProgramFolder& folder)
     return files;
 }
 
-// A program folder, a clock the test moves, the store and the book using it.
-struct Fixture {
-    ProgramFolder folder;
+// The book of a program folder keeping its deletions in a store whose clock the test moves.
+struct Fixture : BookFixture {
     QDateTime now = QDateTime(QDate(2026, 12, 17), QTime(12, 0), Qt::UTC);
     DeletedStore store{folder.path() + QStringLiteral("Deleted/"), [this] { return now; }};
-    ContactBook book{folder.base()};
 
     Fixture() { book.keepDeletionsIn(&store); }
-    void start() { book.startUp(); }
-    void show(const QString& group)
-    {
-        book.select(int(book.groups().indexOf(group)));
-        book.loadSelected();
-    }
+    ~Fixture() { book.keepDeletionsIn(nullptr); }
 };
 
 }  // namespace
