@@ -3,6 +3,7 @@
 #include "about/gui/aboutdialog.h"
 #include "app/gui/mainwindow.h"
 #include "contacts/contactbook.h"
+#include "contacts/csvnumbers.h"
 #include "contacts/deletedstore.h"
 #include "contacts/gui/addcontactdialog.h"
 #include "contacts/gui/addgroupdialog.h"
@@ -12,6 +13,7 @@
 #include "mailing/gatewayaddress.h"
 #include "mailing/gui/mailingdialog.h"
 #include "settings/gui/settingsdialog.h"
+#include "settings/gui/stoplistdialog.h"
 #include "settings/programsettings.h"
 #include "widgets/onelinefield.h"
 #include "widgets/uiseam.h"
@@ -44,6 +46,11 @@ ProgramWindows::ProgramWindows(const QString& programFolder)
     auto* renameGroup = new RenameGroupDialog(f, *m_book);
     auto* import = new CsvImportDialog(f, *m_book);
     auto* about = new AboutDialog(f);
+    auto* stopList = new StopListDialog(f, *m_settings);
+    stopList->setNumbersReader([](const QString& path) {
+        csvnumbers::Numbers read = csvnumbers::read(path);
+        return StopListDialog::FileNumbers{std::move(read.numbers), read.skipped};
+    });
 
     QObject::connect(f, &MainWindow::addContactRequested, addContact, &AddContactDialog::openAdd);
     QObject::connect(f, &MainWindow::mailingRequested, mailing, &MailingDialog::openMailing);
@@ -52,6 +59,7 @@ ProgramWindows::ProgramWindows(const QString& programFolder)
     QObject::connect(f, &MainWindow::editContactRequested, editContact, &EditContactDialog::openEdit);
     QObject::connect(f, &MainWindow::renameGroupRequested, renameGroup, &RenameGroupDialog::openRename);
     QObject::connect(f, &MainWindow::importRequested, import, &CsvImportDialog::openImport);
+    QObject::connect(f, &MainWindow::stopListRequested, stopList, &StopListDialog::openStopList);
     QObject::connect(f, &MainWindow::aboutRequested, about, [about] { ui::exec(about); });
     // Every one-line field of every window, whoever builds it.
     onelinefield::applyToAll(f);

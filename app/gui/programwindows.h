@@ -9,9 +9,9 @@ class DeletedStore;
 class MainWindow;
 class ProgramSettings;
 
-// The program's objects and its nine windows, created in order at start-up and kept to
+// The program's objects and its ten windows, created in order at start-up and kept to
 // the end: the settings and the contact book, the main window (its start-up loading runs
-// while it is created), then the eight dialogs, hidden, each wired to the main window's
+// while it is created), then the nine dialogs, hidden, each wired to the main window's
 // command here. Every one-line field of them keeps one line (widgets/onelinefield.h).
 class ProgramWindows {
 public:
