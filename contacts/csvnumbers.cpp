@@ -16,15 +16,28 @@ namespace {
 
 constexpr qsizetype kSampleLines = 20;
 
-// The first field of the record that is a number one can send to.
-QString numberOf(const QString& record, QChar separator)
+bool russian(const QString& key) { return key.size() == 11 && key.startsWith(QLatin1Char('7')); }
+
+// The numbers of the record: every field that is a phone by its look (a Russian number in
+// one of the forms people write, or one written with "+"), else the first field that is
+// a number of at least kUsableDigits digits (a date or a short code is no phone).
+QStringList numbersOf(const QString& record, QChar separator)
 {
+    QStringList phones;
+    QString fallback;
     for (const QString& field : csvimport::splitFields(record, separator)) {
-        const std::optional<QString> digits = phonekey::writtenDigits(field.trimmed());
-        if (digits && digits->size() >= phonekey::kUsableDigits)
-            return field.trimmed();
+        const QString text = field.trimmed();
+        const std::optional<QString> digits = phonekey::writtenDigits(text);
+        if (!digits || digits->size() < phonekey::kUsableDigits)
+            continue;
+        if (text.startsWith(QLatin1Char('+')) || russian(phonekey::key(text)))
+            phones.append(text);
+        else if (fallback.isEmpty())
+            fallback = text;
     }
-    return {};
+    if (phones.isEmpty() && !fallback.isEmpty())
+        phones.append(fallback);
+    return phones;
 }
 
 }  // namespace
@@ -49,11 +62,10 @@ Numbers read(const QString& path)
     for (const QString& record : records) {
         if (record.trimmed().isEmpty())
             continue;
-        const QString number = numberOf(record, separator);
-        if (number.isEmpty())
+        const QStringList numbers = numbersOf(record, separator);
+        if (numbers.isEmpty())
             ++result.skipped;
-        else
-            result.numbers.append(number);
+        result.numbers += numbers;
     }
     return result;
 }

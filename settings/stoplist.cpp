@@ -201,8 +201,12 @@ QList<Entry> List::search(const QString& text) const
 List read(const QString& path)
 {
     const std::optional<QByteArray> bytes = regularfile::read(path, kMaxBytes, nullptr, regularfile::Nul::Kept);
-    if (!bytes)
+    if (!bytes) {
+        // A link to nothing is a list kept elsewhere (a share not mounted): not an empty one.
+        if (regularfile::exists(path))
+            throw FileError(path, QStringLiteral("Это ссылка на файл, которого нет."));
         return {};
+    }
     if (bytes->startsWith("\xFF\xFE") || bytes->startsWith("\xFE\xFF")) {
         const std::optional<QString> text = utf16Text(*bytes);
         if (!text || text->contains(QChar(0)))

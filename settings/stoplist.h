@@ -15,8 +15,8 @@
 // phones written as it is; the window shows it so that it can be removed.
 //
 // Reading: a missing file is an empty list. A file that exists but can't be read (no
-// permission, a folder or FIFO in its place, bytes that are not UTF-8, a NUL byte, more
-// than kMaxBytes) throws FileError naming it and why: nothing is guessed about who
+// permission, a folder or FIFO in its place, a link to nothing, bytes that are not
+// UTF-8, a NUL byte, more than kMaxBytes) throws FileError naming it and why: nothing is guessed about who
 // opted out. A UTF-8 byte-order mark is fine; a file beginning with a UTF-16 mark is
 // read as UTF-16 (and written back as UTF-8).
 //

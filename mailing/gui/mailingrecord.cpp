@@ -3,8 +3,8 @@
 #include "contacts/contactbook.h"
 #include "mailing/gui/mailingdialog.h"
 #include "mailing/gui/smssizelabel.h"
+#include "mailing/runstoplist.h"
 #include "settings/programsettings.h"
-#include "settings/stoplist.h"
 #include "widgets/uiseam.h"
 
 #include <QCheckBox>
@@ -60,15 +60,7 @@ std::unique_ptr<RecordedRuns> MailingDialog::makeRuns()
         return confirmRun(message, recipients);
     };
     // The stop-list is read afresh for every run: a number added a moment ago counts.
-    hooks.stopped = [this] {
-        StoppedNumbers stopped;
-        try {
-            stopped.keys = stoplist::read(stoplist::pathBeside(m_settings.path())).keys();
-        } catch (const FileError& e) {
-            stopped.failure = stoplist::cannotReadText(e);
-        }
-        return stopped;
-    };
+    hooks.stopped = [this] { return stoppedNumbers(m_settings.path()); };
     hooks.run = [this](const QList<MailingRecipient>& recipients) {
         if (!std::exchange(m_firstOfRuns, false))
             setPanel(0, QStringLiteral("Обработано: 0"));

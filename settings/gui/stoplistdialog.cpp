@@ -135,7 +135,9 @@ void StopListDialog::showFound()
         numbers->addItem(item);
     }
     const qsizetype all = m_list.size();
-    if (search->text().trimmed().isEmpty()) {
+    if (!failure->isHidden()) {
+        count->setText(QStringLiteral("не прочитан"));  // no empty list
+    } else if (search->text().trimmed().isEmpty()) {
         count->setText(stoplist::numbersText(all));
     } else {
         // "из 1 номера", "из 3 номеров", "из 21 номера".

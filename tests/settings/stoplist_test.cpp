@@ -1,5 +1,7 @@
 #include "settings/stoplist.h"
 
+#include "mailing/runstoplist.h"
+
 #include "tests/support/filesizelimit.h"
 
 #include <QDir>
@@ -123,6 +125,7 @@ private Q_SLOTS:
         QTest::newRow("folder") << "folder";
         QTest::newRow("FIFO") << "fifo";
         QTest::newRow("too large") << "large";
+        QTest::newRow("link to nothing") << "dangling";
     }
     void notAFile()
     {
@@ -131,12 +134,33 @@ private Q_SLOTS:
             QVERIFY(QDir().mkdir(path()));
         else if (kind == QLatin1String("fifo"))
             QCOMPARE(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+        else if (kind == QLatin1String("dangling"))
+            QVERIFY(QFile::link(m_dir.filePath("unmounted/StopList.txt"), path()));
         else
             writeFile(path(), QByteArray(stoplist::kMaxBytes + 1, '1'));
         QVERIFY_THROWS_EXCEPTION(FileError, stoplist::read(path()));
         // A change fails too, and leaves what is there.
         QVERIFY_THROWS_EXCEPTION(FileError, stoplist::add(path(), {"89161112233"}));
-        QVERIFY(QFileInfo::exists(path()));
+        QVERIFY(QFileInfo(path()).exists() || QFileInfo(path()).isSymLink());
+    }
+
+    // What a run takes when it starts: the keys, or why the list can't be read.
+    void whatARunTakes()
+    {
+        const QString settings = m_dir.filePath(QStringLiteral("Settings.ini"));
+        StoppedNumbers stopped = stoppedNumbers(settings);
+        QVERIFY(stopped.failure.isEmpty());
+        QVERIFY(!stopped.keys.contains(u"79161112233"));
+
+        writeFile(path(), "8 916 111-22-33\n");
+        stopped = stoppedNumbers(settings);
+        QVERIFY(stopped.failure.isEmpty());
+        QVERIFY(stopped.keys.contains(u"79161112233"));
+
+        QFile::remove(path());
+        QVERIFY(QDir().mkdir(path()));
+        stopped = stoppedNumbers(settings);
+        QVERIFY2(stopped.failure.contains(path()), qPrintable(stopped.failure));
     }
 
     void formsOfOneNumberMatch_data()

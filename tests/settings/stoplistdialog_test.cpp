@@ -213,6 +213,7 @@ private Q_SLOTS:
         whileStopListShown(fake, windows.main(), [&](StopListDialog* d) {
             QVERIFY(!d->failure->isHidden());
             QVERIFY(d->failure->text().contains(folder.path() + kFile));
+            QCOMPARE(d->count->text(), QStringLiteral("не прочитан"));
             d->number->setText(QStringLiteral("89161112233"));
             d->add->click();
             QVERIFY(fake.lastText().startsWith(QStringLiteral("Стоп-лист не изменён")));
