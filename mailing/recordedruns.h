@@ -3,6 +3,7 @@
 #include "mailing/mailingrun.h"
 #include "mailing/runjournal.h"
 #include "mailing/runreport.h"
+#include "mailing/runskips.h"
 
 #include <QList>
 #include <QString>
@@ -40,6 +41,8 @@ public:
         // the ticked ones of these recipients; false keeps any offer as «Позже» does.
         // Unset: always yes.
         std::function<bool(const RunMessage&, const QList<MailingRecipient>&)> confirm;
+        // The stop-list as it is when a run starts.
+        std::function<StoppedNumbers()> stopped;
     };
 
     RecordedRuns(MailingRun& run, Hooks hooks);

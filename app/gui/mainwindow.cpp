@@ -4,9 +4,11 @@
 #include "contacts/contactbook.h"
 #include "contacts/gui/contactlistmodel.h"
 #include "settings/programsettings.h"
+#include "settings/stoplist.h"
 #include "widgets/imagelist.h"
 #include "widgets/uiseam.h"
 
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -376,4 +378,31 @@ void MainWindow::N12Click() { Q_EMIT addContactRequested(); }
 void MainWindow::N13Click()
 {
     Q_EMIT editContactRequested(Base->currentIndex().isValid() ? Base->currentIndex().row() : -1);
+}
+
+void MainWindow::stopListClick() { Q_EMIT stopListRequested(); }
+
+void MainWindow::addToStopListClick()
+{
+    // The highlighted rows as the file numbers them, whatever view the list shows them
+    // through (a filter or a sort maps its rows to the model's).
+    QStringList phones;
+    for (const QItemSelectionRange& range : Base->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            QModelIndex index = range.model()->index(row, 0, range.parent());
+            while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(index.model()))
+                index = proxy->mapToSource(index);
+            if (index.isValid() && index.row() < m_book.count())
+                phones.append(m_book.phone(index.row()));
+        }
+    }
+    if (phones.isEmpty()) {
+        ui::warning(this, QStringLiteral("Выделите в списке контакты, номера которых нужно добавить в стоп-лист."));
+        return;
+    }
+    try {
+        ui::information(this, stoplist::addedText(stoplist::add(stoplist::pathBeside(m_settings.path()), phones)));
+    } catch (const FileError& e) {
+        ui::warning(this, stoplist::notChangedText(e));
+    }
 }

@@ -51,6 +51,7 @@ Q_SIGNALS:
     void addContactRequested();
     // The focused row of the contact list, -1 when no row has the focus.
     void editContactRequested(int row);
+    void stopListRequested();
 
 public Q_SLOTS:
     void importClick();
@@ -72,6 +73,10 @@ public Q_SLOTS:
     // «Восстановить удалённое» and «Очистить удалённое» of both lists' menus.
     void restoreDeletedClick();
     void clearDeletedClick();
+    // «Добавить в стоп-лист» (the highlighted contacts) and «Стоп-лист…» of the contact
+    // list's menu.
+    void addToStopListClick();
+    void stopListClick();
 
 private:
     void buildLayout();

@@ -276,7 +276,9 @@ void MainWindow::buildMenus()
               {"N13", "Изменить", QKeySequence(Qt::Key_F2), 12, &MainWindow::N13Click},
               {"N14", "Удалить", QKeySequence(Qt::Key_Delete), 7, &MainWindow::N14Click},
               {"restoreDeletedC", "Восстановить удалённое", restoreKey, -1, &MainWindow::restoreDeletedClick},
-              {"clearDeletedC", "Очистить удалённое…", clearKey, -1, &MainWindow::clearDeletedClick}});
+              {"clearDeletedC", "Очистить удалённое…", clearKey, -1, &MainWindow::clearDeletedClick},
+              {"addToStopList", "Добавить в стоп-лист", QKeySequence(), -1, &MainWindow::addToStopListClick},
+              {"stopList", "Стоп-лист…", QKeySequence(), -1, &MainWindow::stopListClick}});
 }
 
 void MainWindow::openContextMenu(QAbstractItemView* list)

@@ -3,6 +3,7 @@
 #include "about/gui/aboutdialog.h"
 #include "app/gui/mainwindow.h"
 #include "contacts/contactbook.h"
+#include "contacts/csvnumbers.h"
 #include "contacts/deletedstore.h"
 #include "contacts/gui/addcontactdialog.h"
 #include "contacts/gui/addgroupdialog.h"
@@ -12,6 +13,7 @@
 #include "mailing/gatewayaddress.h"
 #include "mailing/gui/mailingdialog.h"
 #include "settings/gui/settingsdialog.h"
+#include "settings/gui/stoplistdialog.h"
 #include "settings/programsettings.h"
 #include "widgets/onelinefield.h"
 #include "widgets/uiseam.h"
@@ -20,8 +22,8 @@
 
 ProgramWindows::Dialogs ProgramWindows::everyDialog()
 {
-    return {Dialog::AddContact,  Dialog::Mailing,     Dialog::AddGroup, Dialog::Settings,
-            Dialog::EditContact, Dialog::RenameGroup, Dialog::Import,   Dialog::About};
+    return {Dialog::AddContact,  Dialog::Mailing, Dialog::AddGroup, Dialog::Settings, Dialog::EditContact,
+            Dialog::RenameGroup, Dialog::Import,  Dialog::About,    Dialog::StopList};
 }
 
 ProgramWindows::ProgramWindows(const QString& programFolder, const Dialogs& dialogs)
@@ -87,6 +89,15 @@ void ProgramWindows::wire(Dialog dialog)
     case Dialog::About: {
         auto* about = new AboutDialog(f);
         QObject::connect(f, &MainWindow::aboutRequested, about, [about] { ui::exec(about); });
+        return;
+    }
+    case Dialog::StopList: {
+        auto* stopList = new StopListDialog(f, *m_settings);
+        stopList->setNumbersReader([](const QString& path) {
+            csvnumbers::Numbers read = csvnumbers::read(path);
+            return StopListDialog::FileNumbers{std::move(read.numbers), read.skipped};
+        });
+        QObject::connect(f, &MainWindow::stopListRequested, stopList, &StopListDialog::openStopList);
         return;
     }
     }

@@ -10,15 +10,15 @@ class DeletedStore;
 class MainWindow;
 class ProgramSettings;
 
-// The program's objects and its nine windows, created in order at start-up and kept to
+// The program's objects and its ten windows, created in order at start-up and kept to
 // the end: the settings and the contact book, the main window (its start-up loading runs
-// while it is created), then the eight dialogs, hidden, each made and wired to the main
+// while it is created), then the nine dialogs, hidden, each made and wired to the main
 // window's command by wire(). Every one-line field of them keeps one line
 // (widgets/onelinefield.h).
 class ProgramWindows {
 public:
     // The dialogs, in the order the program makes them.
-    enum class Dialog { AddContact, Mailing, AddGroup, Settings, EditContact, RenameGroup, Import, About };
+    enum class Dialog { AddContact, Mailing, AddGroup, Settings, EditContact, RenameGroup, Import, About, StopList };
     using Dialogs = QList<Dialog>;
     static Dialogs everyDialog();
 

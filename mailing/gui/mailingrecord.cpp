@@ -3,6 +3,8 @@
 #include "contacts/contactbook.h"
 #include "mailing/gui/mailingdialog.h"
 #include "mailing/gui/smssizelabel.h"
+#include "mailing/runstoplist.h"
+#include "settings/programsettings.h"
 #include "widgets/uiseam.h"
 
 #include <QCheckBox>
@@ -57,6 +59,8 @@ std::unique_ptr<RecordedRuns> MailingDialog::makeRuns()
     hooks.confirm = [this](const RunMessage& message, const QList<MailingRecipient>& recipients) {
         return confirmRun(message, recipients);
     };
+    // The stop-list is read afresh for every run: a number added a moment ago counts.
+    hooks.stopped = [this] { return stoppedNumbers(m_settings.path()); };
     hooks.run = [this](const QList<MailingRecipient>& recipients) {
         if (!std::exchange(m_firstOfRuns, false))
             setPanel(0, QStringLiteral("Обработано: 0"));
