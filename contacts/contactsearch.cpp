@@ -42,11 +42,62 @@ const std::array<char, 256>& foldTable()
     return table;
 }
 
-void appendFolded(QByteArray& to, const QByteArray& bytes)
+void appendFolded(QByteArray& to, QByteArrayView bytes)
 {
     const std::array<char, 256>& fold = foldTable();
+    const qsizetype at = to.size();
+    to.resize(at + bytes.size());
+    char* out = to.data() + at;
     for (const char b : bytes)
-        to.append(fold[static_cast<unsigned char>(b)]);
+        *out++ = fold[static_cast<unsigned char>(b)];
+}
+
+bool isAsciiSeparator(char c)
+{
+    switch (c) {
+    case '-':
+    case '(':
+    case ')':
+    case '.':
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r': return true;
+    default: return false;
+    }
+}
+
+// phonekey::key of a phone written in ASCII, made straight from its bytes: the rows of a
+// group are keyed without a string of their own each. Nothing for any other phone.
+bool asciiKey(QByteArrayView phone, QByteArray& key)
+{
+    key.clear();
+    bool plus = false;
+    bool digitsOnly = true;
+    for (const char c : phone) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+        if (isAsciiSeparator(c))
+            continue;
+        if (c == '+' && key.isEmpty() && !plus) {
+            plus = true;
+            continue;
+        }
+        digitsOnly = digitsOnly && c >= '0' && c <= '9';
+        key.append(c);
+    }
+    if (!digitsOnly || key.isEmpty()) {
+        if (plus)
+            key.prepend('+');
+        return true;
+    }
+    if (!plus && key.size() == 11 && key.front() == '8')
+        key[0] = '7';
+    else if (!plus && key.size() == 10 && key.front() == '9')
+        key.prepend('7');
+    return true;
 }
 
 // Where each Windows-1251 byte stands in the order of names, as a rank: small and capital
@@ -143,10 +194,13 @@ void Index::build(qsizetype count, const Bytes& phone, const Bytes& fio)
     clear();
     m_start.reserve(size_t(count) + 1);
     m_text.reserve(count * 40);
+    QByteArray key;
     for (qsizetype row = 0; row < count; ++row) {
         m_start.push_back(quint32(m_text.size()));
-        const QString key = phonekey::key(codepage::toUnicode(phone(row)));
-        appendFolded(m_text, codepage::fromUnicode(key));
+        const QByteArray bytes = phone(row);
+        if (!asciiKey(bytes, key))
+            key = codepage::fromUnicode(phonekey::key(codepage::toUnicode(bytes)));
+        appendFolded(m_text, key);
         m_text.append(kKeyEnd);
         appendFolded(m_text, fio(row));
     }
@@ -177,18 +231,17 @@ bool Index::found(const Query& query, qsizetype row) const
         return true;
     const std::string_view seg(m_text.constData() + m_start[size_t(row)],
                                m_start[size_t(row) + 1] - m_start[size_t(row)]);
+    if (query.trunkPrefix) {
+        // "8…" as the key writes it: "7…", at the key's start. The quickest test first.
+        const std::string_view after8 = viewOf(query.digits).substr(1);
+        const std::string_view key = seg.substr(0, seg.find(kKeyEnd));
+        if (key.size() > after8.size() && key.front() == '7' && key.substr(1, after8.size()) == after8)
+            return true;
+    }
     if (query.nameUsable && seg.find(viewOf(query.text)) != std::string_view::npos)
         return true;
-    if (query.digits.isEmpty())
-        return false;
-    if (query.digits != query.text && seg.find(viewOf(query.digits)) != std::string_view::npos)
-        return true;
-    if (!query.trunkPrefix)
-        return false;
-    // "8…" as the key writes it: "7…", at the key's start.
-    const std::string_view after8 = viewOf(query.digits).substr(1);
-    const std::string_view key = seg.substr(0, seg.find(kKeyEnd));
-    return key.size() > after8.size() && key.front() == '7' && key.substr(1, after8.size()) == after8;
+    return !query.digits.isEmpty() && query.digits != query.text
+        && seg.find(viewOf(query.digits)) != std::string_view::npos;
 }
 
 std::vector<int> Index::filter(const Query& query, const std::vector<int>& rows) const
@@ -248,12 +301,17 @@ std::vector<int> orderByName(qsizetype count, const Index::Bytes& fio)
     // Every name as its ranks, so that the sort compares plain bytes.
     const std::array<unsigned char, 256>& rank = nameRanks();
     QByteArray ranks;
+    ranks.reserve(count * 30);
     std::vector<quint32> start;
     start.reserve(size_t(count) + 1);
     for (qsizetype row = 0; row < count; ++row) {
         start.push_back(quint32(ranks.size()));
-        for (const char b : fio(row))
-            ranks.append(char(rank[static_cast<unsigned char>(b)]));
+        const QByteArray name = fio(row);
+        const qsizetype at = ranks.size();
+        ranks.resize(at + name.size());
+        char* out = ranks.data() + at;
+        for (const char b : name)
+            *out++ = char(rank[static_cast<unsigned char>(b)]);
     }
     start.push_back(quint32(ranks.size()));
     const auto ranksOf = [&](int row) {

@@ -1,5 +1,6 @@
 #include "contacts/contactsearch.h"
 #include "base/codepage.h"
+#include "base/phonekey.h"
 
 #include <QTest>
 
@@ -41,6 +42,8 @@ class ContactSearchTest : public QObject {
 private Q_SLOTS:
     void found_data();
     void found();
+    void indexKey_isThePhoneKey_data();
+    void indexKey_isThePhoneKey();
     void narrowedSearch_findsWhatAFreshOneFinds_data();
     void narrowedSearch_findsWhatAFreshOneFinds();
     void nameOrder_data();
@@ -110,6 +113,27 @@ void ContactSearchTest::found()
     // Among other rows, too: a row's name never runs into the next row's key.
     const contactsearch::Index three = indexOf({{"0", "zz"}, {phone, fio}, {"+7 900", "zz"}});
     QCOMPARE(three.found(contactsearch::prepare(typed), 1), found);
+}
+
+void ContactSearchTest::indexKey_isThePhoneKey_data()
+{
+    QTest::addColumn<QString>("phone");
+    for (const char* phone :
+         {"+7 (916) 111-22-33", "8 916 111 22 33", "89161112233", "9161112233", "+89161112233", "+9161112233",
+          "8\t916.111", "+", "", " - ", "abc", "12+34", "+7 916 abc", "7+", "++7", "8(900)1", "0079161112233"})
+        QTest::newRow(phone) << QString::fromLatin1(phone);
+    QTest::newRow("no-break space") << QStringLiteral("8\u00a0916\u00a0111\u00a022\u00a033");
+    QTest::newRow("en dash") << QStringLiteral("8 916 111–22–33");
+    QTest::newRow("Cyrillic") << QStringLiteral("нет номера");
+}
+
+// The index keys the rows as phonekey does (its own quick way for ASCII phones).
+void ContactSearchTest::indexKey_isThePhoneKey()
+{
+    QFETCH(QString, phone);
+    const contactsearch::Index index = indexOf({{phone, "x"}});
+    const QByteArray expected = codepage::fromUnicode(contactsearch::foldName(phonekey::key(phone)));
+    QCOMPARE(index.key(0).toByteArray(), expected);
 }
 
 void ContactSearchTest::narrowedSearch_findsWhatAFreshOneFinds_data()
