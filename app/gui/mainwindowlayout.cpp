@@ -266,6 +266,7 @@ QFrame* MainWindow::buildSearchBar(QWidget* parent)
     row->setContentsMargins(8, 3, 8, 3);
     auto* label = new QLabel(QStringLiteral("Поиск:"), searchBar);
     label->setObjectName(QStringLiteral("searchLabel"));
+    label->setTextFormat(Qt::PlainText);
     searchField = new QLineEdit(searchBar);
     searchField->setObjectName(QStringLiteral("searchField"));
     searchField->setAccessibleName(QStringLiteral("Поиск по телефону или ФИО"));
