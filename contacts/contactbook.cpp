@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <utility>
@@ -282,6 +283,39 @@ void ContactBook::setAllTicks(bool ticked)
     }
     m_ticked = ticked ? m_file.count() : 0;
     Q_EMIT ticksChanged(0, int(m_file.count()) - 1);
+    writeTicks();
+}
+
+void ContactBook::setTicks(const QList<int>& rows, bool ticked)
+{
+    const bool changes = std::any_of(rows.cbegin(), rows.cend(), [&](int row) { return m_file.ticked(row) != ticked; });
+    if (!changes)
+        return;
+    ensureCurrent(shownGroup());
+    QSet<int> sections;
+    int first = int(m_file.count());
+    int last = -1;
+    const auto put = [&](qsizetype row) {
+        m_file.putTick(row, ticked);
+        m_ticked += ticked ? 1 : -1;
+        first = std::min(first, int(row));
+        last = std::max(last, int(row));
+    };
+    for (const int row : rows) {
+        if (m_file.ticked(row) == ticked)
+            continue;
+        put(row);
+        if (m_file.mayShareSections() && m_file.section(row) >= 0)
+            sections.insert(m_file.section(row));
+    }
+    // Rows that show one of those sections share its tick (see setTick).
+    if (!sections.isEmpty()) {
+        for (qsizetype other = 0; other < m_file.count(); ++other) {
+            if (m_file.ticked(other) != ticked && sections.contains(m_file.section(other)))
+                put(other);
+        }
+    }
+    Q_EMIT ticksChanged(first, last);
     writeTicks();
 }
 

@@ -66,6 +66,9 @@ public:
     Contact contact(qsizetype row) const;
     QString phone(qsizetype row) const;
     QString fio(qsizetype row) const;
+    // The same as the file's Windows-1251 bytes.
+    QByteArray phoneBytes(qsizetype row) const { return m_file.phoneBytes(row); }
+    QByteArray fioBytes(qsizetype row) const { return m_file.fioBytes(row); }
     bool ticked(qsizetype row) const { return m_file.ticked(row); }
     // The mailing run's mark on a row, and the reason a send of it failed without an
     // answer (empty for the others).
@@ -89,6 +92,9 @@ public:
     void setTick(qsizetype row, bool ticked);
     // Every tick set, in one write; nothing written when nothing changes.
     void setAllTicks(bool ticked);
+    // The ticks of these rows (any order) set, with the rows that show their sections, in
+    // one write; nothing written when nothing changes.
+    void setTicks(const QList<int>& rows, bool ticked);
     // Removes the rows (any order, no repeats) and writes the file anew.
     void removeRows(QList<int> rows);
     // Removes the selected group's file (kept for a restore when a store is given), then

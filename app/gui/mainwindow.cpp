@@ -8,21 +8,26 @@
 #include "widgets/imagelist.h"
 #include "widgets/uiseam.h"
 
-#include <QAbstractProxyModel>
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QFrame>
+#include <QHeaderView>
 #include <QItemSelection>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -68,6 +73,7 @@ void MainWindow::followBook()
         connect(&m_book, signal, this, &MainWindow::updateStatus);
     connect(&m_book, &ContactBook::ticksChanged, this, &MainWindow::updateStatus);
     connect(BaseModel, &ContactListModel::tickRequested, this, &MainWindow::BaseCheck);
+    connect(BaseModel, &ContactListModel::viewCleared, this, &MainWindow::viewCleared);
     connect(&m_book, &ContactBook::loadRefused, this, [this](const QString& path, const QString& reason) {
         ui::warning(this, cannotOpenText(FileError(path, reason)));
     });
@@ -143,23 +149,34 @@ void MainWindow::refreshFromDisk()
         m_refreshTimer->start(kRetryMs);
         return;
     }
-    // The rows highlighted, the focused one and the scroll position stay where those rows
-    // are still there.
-    // As row numbers: the model's indexes don't outlive the reset.
-    QList<std::pair<int, int>> highlighted;
-    for (const QItemSelectionRange& range : Base->selectionModel()->selection())
-        highlighted.append({range.top(), range.bottom()});
-    const int focus = Base->currentIndex().isValid() ? Base->currentIndex().row() : -1;
+    // The contacts highlighted and the focused one stay highlighted where their places
+    // in the file are still there, and the scroll position stays.
+    // As file rows: the model's indexes don't outlive the reset.
+    const QList<int> highlighted = selectedFileRows();
+    const int focus = currentFileRow();
     const int scroll = Base->verticalScrollBar()->value();
     if (m_book.refresh()) {
-        const int count = int(m_book.count());
         QItemSelection kept;
-        for (const auto& [top, bottom] : std::as_const(highlighted)) {
-            if (top < count)
-                kept.select(BaseModel->index(top, 0), BaseModel->index(std::min(bottom, count - 1), 0));
+        int top = -1;
+        int bottom = -1;
+        const auto keep = [&] {
+            if (top >= 0)
+                kept.select(BaseModel->index(top, 0), BaseModel->index(bottom, 0));
+        };
+        for (const int fileRow : highlighted) {
+            const int row = BaseModel->viewRow(fileRow);
+            if (row < 0)
+                continue;
+            if (top >= 0 && row == bottom + 1) {
+                bottom = row;
+                continue;
+            }
+            keep();
+            top = bottom = row;
         }
-        if (focus >= 0 && focus < count)
-            Base->selectionModel()->setCurrentIndex(BaseModel->index(focus, 0), QItemSelectionModel::NoUpdate);
+        keep();
+        if (const int row = BaseModel->viewRow(focus); row >= 0)
+            Base->selectionModel()->setCurrentIndex(BaseModel->index(row, 0), QItemSelectionModel::NoUpdate);
         Base->selectionModel()->select(kept, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         Base->verticalScrollBar()->setValue(scroll);
         updateStatus();
@@ -184,8 +201,42 @@ void MainWindow::showSelection(int index)
 
 void MainWindow::updateStatus()
 {
-    status->setText(
-        QStringLiteral("В группе контактов: %1, выбрано: %2").arg(m_book.count()).arg(m_book.tickedCount()));
+    if (BaseModel->searching()) {
+        status->setText(QStringLiteral("показано %1 из %2, выбрано: %3")
+                            .arg(BaseModel->rowCount())
+                            .arg(m_book.count())
+                            .arg(m_book.tickedCount()));
+    } else {
+        status->setText(
+            QStringLiteral("В группе контактов: %1, выбрано: %2").arg(m_book.count()).arg(m_book.tickedCount()));
+    }
+    showTickScope();
+}
+
+QList<int> MainWindow::selectedFileRows() const
+{
+    // Read the highlighted rows straight from the selection ranges: selectedRows()
+    // looks up every row in every range and crawls on large selections.
+    QList<bool> highlighted(m_book.count(), false);
+    for (const QItemSelectionRange& range : Base->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            const int fileRow = BaseModel->fileRow(row);
+            if (fileRow >= 0 && fileRow < highlighted.size())
+                highlighted[fileRow] = true;
+        }
+    }
+    QList<int> rows;
+    for (int row = 0; row < highlighted.size(); ++row) {
+        if (highlighted[row])
+            rows.append(row);
+    }
+    return rows;
+}
+
+int MainWindow::currentFileRow() const
+{
+    const QModelIndex current = Base->currentIndex();
+    return current.isValid() && current.row() < BaseModel->rowCount() ? BaseModel->fileRow(current.row()) : -1;
 }
 
 void MainWindow::startupLoading()
@@ -225,7 +276,13 @@ void MainWindow::BaseCheck(int row, bool ticked)
 void MainWindow::setAllTicks(bool ticked)
 {
     try {
-        m_book.setAllTicks(ticked);
+        // While a search leaves rows out, only the rows it shows.
+        if (BaseModel->searching()) {
+            const std::vector<int> shown = BaseModel->shownFileRows();
+            m_book.setTicks(QList<int>(shown.cbegin(), shown.cend()), ticked);
+        } else {
+            m_book.setAllTicks(ticked);
+        }
     } catch (const FileError& e) {
         warnNotSaved(e);
     }
@@ -242,26 +299,15 @@ void MainWindow::N14Click()
     if (!ui::askYesNo(this, QStringLiteral("Вы уверены, что хотите удалить выделенные телефоны?")))
         return;
     const int focus = Base->currentIndex().isValid() ? Base->currentIndex().row() : -1;
-    // Read the highlighted rows straight from the selection ranges: selectedRows()
-    // looks up every row in every range and crawls on large selections.
-    QList<bool> highlighted(m_book.count(), false);
-    for (const QItemSelectionRange& range : Base->selectionModel()->selection()) {
-        for (int row = range.top(); row <= range.bottom(); ++row)
-            highlighted[row] = true;
-    }
-    QList<int> rows;
-    for (int row = 0; row < highlighted.size(); ++row) {
-        if (highlighted[row])
-            rows.append(row);
-    }
+    const QList<int> rows = selectedFileRows();
     try {
         m_book.removeRows(rows);
     } catch (const FileError& e) {
         warnNotSaved(e);
         return;
     }
-    if (focus >= 0 && m_book.count() > 0) {
-        const QModelIndex next = BaseModel->index(int(std::min<qsizetype>(focus, m_book.count() - 1)), 0);
+    if (focus >= 0 && BaseModel->rowCount() > 0) {
+        const QModelIndex next = BaseModel->index(std::min(focus, BaseModel->rowCount() - 1), 0);
         Base->selectionModel()->setCurrentIndex(next, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
 }
@@ -375,27 +421,85 @@ void MainWindow::AboutClick() { Q_EMIT aboutRequested(); }
 void MainWindow::N5Click() { Q_EMIT addGroupRequested(); }
 void MainWindow::N10Click() { Q_EMIT renameGroupRequested(); }
 void MainWindow::N12Click() { Q_EMIT addContactRequested(); }
-void MainWindow::N13Click()
+void MainWindow::N13Click() { Q_EMIT editContactRequested(currentFileRow()); }
+
+void MainWindow::showTickScope()
 {
-    Q_EMIT editContactRequested(Base->currentIndex().isValid() ? Base->currentIndex().row() : -1);
+    const bool shownOnly = BaseModel->searching();
+    const std::pair<const char*, const char*> buttons[] = {{"checkall", "Выбрать всё"}, {"uncheckall", "Ни одного"}};
+    for (const auto& [name, hint] : buttons) {
+        if (auto* button = findChild<QToolButton*>(QString::fromLatin1(name))) {
+            const QString text = QString::fromUtf8(hint);
+            button->setToolTip(shownOnly ? QStringLiteral("%1: только показанные поиском контакты").arg(text) : text);
+        }
+    }
+}
+
+void MainWindow::searchClick()
+{
+    searchBar->show();
+    // The rows' keys are made ready now, not at the first key typed.
+    const QCursor wait(Qt::WaitCursor);
+    QApplication::setOverrideCursor(wait);
+    BaseModel->prepareSearch();
+    QApplication::restoreOverrideCursor();
+    searchField->setFocus();
+    searchField->selectAll();
+}
+
+void MainWindow::searchEdited(const QString& text)
+{
+    // The focused contact stays focused while it is shown.
+    const int focus = currentFileRow();
+    BaseModel->setSearch(text);
+    if (const int row = BaseModel->viewRow(focus); row >= 0)
+        Base->selectionModel()->setCurrentIndex(BaseModel->index(row, 0),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    updateStatus();
+}
+
+void MainWindow::closeSearch()
+{
+    searchField->clear();
+    searchBar->hide();
+    Base->setFocus();
+    if (Base->currentIndex().isValid())
+        Base->scrollTo(Base->currentIndex());
+}
+
+void MainWindow::sortClick(int column)
+{
+    const Qt::SortOrder order = BaseModel->sortColumn() == column && BaseModel->sortOrder() == Qt::AscendingOrder
+        ? Qt::DescendingOrder
+        : Qt::AscendingOrder;
+    const int focus = currentFileRow();
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    BaseModel->sort(column, order);
+    QApplication::restoreOverrideCursor();
+    Base->header()->setSortIndicator(column, order);
+    Base->header()->setSortIndicatorShown(true);
+    if (const int row = BaseModel->viewRow(focus); row >= 0) {
+        Base->selectionModel()->setCurrentIndex(BaseModel->index(row, 0),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        Base->scrollTo(BaseModel->index(row, 0));
+    }
+}
+
+void MainWindow::viewCleared()
+{
+    searchField->clear();
+    searchBar->hide();
+    Base->header()->setSortIndicatorShown(false);
+    updateStatus();
 }
 
 void MainWindow::stopListClick() { Q_EMIT stopListRequested(); }
 
 void MainWindow::addToStopListClick()
 {
-    // The highlighted rows as the file numbers them, whatever view the list shows them
-    // through (a filter or a sort maps its rows to the model's).
     QStringList phones;
-    for (const QItemSelectionRange& range : Base->selectionModel()->selection()) {
-        for (int row = range.top(); row <= range.bottom(); ++row) {
-            QModelIndex index = range.model()->index(row, 0, range.parent());
-            while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(index.model()))
-                index = proxy->mapToSource(index);
-            if (index.isValid() && index.row() < m_book.count())
-                phones.append(m_book.phone(index.row()));
-        }
-    }
+    for (const int row : selectedFileRows())
+        phones.append(m_book.phone(row));
     if (phones.isEmpty()) {
         ui::warning(this, QStringLiteral("Выделите в списке контакты, номера которых нужно добавить в стоп-лист."));
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
 #include <QString>
 
@@ -12,6 +13,7 @@ class QFileSystemWatcher;
 class QFrame;
 class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QSplitter;
 class QTimer;
 class QTreeView;
@@ -31,6 +33,9 @@ public:
     QTreeView* Base = nullptr;
     ContactListModel* BaseModel = nullptr;
     QLabel* status = nullptr;
+    // The search bar under the lists, shown on demand (Ctrl+F, the search button).
+    QFrame* searchBar = nullptr;
+    QLineEdit* searchField = nullptr;
 
     // The contact book the window shows.
     const ContactBook& book() const { return m_book; }
@@ -40,6 +45,12 @@ public:
 
     // Discovers the groups, selects and loads the first one, then loads the settings.
     void startupLoading();
+
+    // The highlighted contacts as their places in the group's file, ascending: what a
+    // command on the selected contacts addresses, whatever the search and sort show.
+    QList<int> selectedFileRows() const;
+    // The file row of the focused contact, -1 when no row has the focus.
+    int currentFileRow() const;
 
 Q_SIGNALS:
     void importRequested();
@@ -77,6 +88,12 @@ public Q_SLOTS:
     // list's menu.
     void addToStopListClick();
     void stopListClick();
+    // The search bar opened with its field focused (Ctrl+F), and closed with the search
+    // cleared (Escape).
+    void searchClick();
+    void closeSearch();
+    // A click on a column's title: the list sorted by it, again reverses the order.
+    void sortClick(int column);
 
 private:
     void buildLayout();
@@ -84,6 +101,13 @@ private:
     QFrame* buildHeader(QWidget* parent);
     QSplitter* buildLists(QWidget* parent);
     QFrame* buildBottomBar(QWidget* parent);
+    QFrame* buildSearchBar(QWidget* parent);
+    void addSearchButton(QWidget* strip);
+    // The tick-all buttons say whether they act on the group or on the rows shown.
+    void showTickScope();
+    void searchEdited(const QString& text);
+    // The search and the sort dropped by the list: the bar and the title show so.
+    void viewCleared();
     // The list's menu, as a right click there would open it (the Menu key, Shift+F10).
     void openContextMenu(QAbstractItemView* list);
     // A key pressed in one of the lists; true when it was taken.

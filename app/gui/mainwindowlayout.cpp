@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -48,6 +49,7 @@ void MainWindow::buildLayout()
     column->setSpacing(0);
     column->addWidget(buildHeader(central));
     column->addWidget(buildLists(central), 1);
+    column->addWidget(buildSearchBar(central));
     column->addWidget(buildBottomBar(central));
     setCentralWidget(central);
     updateStatus();
@@ -132,6 +134,10 @@ QSplitter* MainWindow::buildLists(QWidget* parent)
     Base->setColumnWidth(0, 190);
     Base->setColumnWidth(1, 305);
     Base->setColumnWidth(2, 153);
+    // A click on a column's title sorts the rows shown; the file keeps its order.
+    Base->header()->setSectionsClickable(true);
+    Base->header()->setSortIndicatorShown(false);
+    connect(Base->header(), &QHeaderView::sectionClicked, this, &MainWindow::sortClick);
     Base->installEventFilter(this);
     new EmptyListHint(Base, [this] {
         if (!m_book.hasSelectedGroup())
@@ -204,6 +210,8 @@ QFrame* MainWindow::buildBottomBar(QWidget* parent)
         bulk->setGeometry(115, 4, 140, 25);
     }
 
+    addSearchButton(strip);
+
     status = new QLabel(strip);
     status->setObjectName(QStringLiteral("status"));
     status->setAccessibleName(QStringLiteral("Состояние"));
@@ -222,6 +230,65 @@ QFrame* MainWindow::buildBottomBar(QWidget* parent)
 
     bottom->installEventFilter(this);
     return bottom;
+}
+
+// The search, a command on the contact list shown: a button of its own, beside the
+// commands, and its key anywhere in the window.
+void MainWindow::addSearchButton(QWidget* strip)
+{
+    auto* search = new QToolButton(strip);
+    search->setObjectName(QStringLiteral("search"));
+    search->setAccessibleName(QStringLiteral("Поиск контактов"));
+    search->setIcon(QIcon(QStringLiteral(":/images/search.svg")));
+    search->setIconSize(QSize(16, 16));
+    search->setGeometry(262, 4, 25, 25);
+    search->setAutoRaise(true);
+    search->setFocusPolicy(Qt::StrongFocus);
+    const QKeySequence searchKey(Qt::CTRL | Qt::Key_F);
+    search->setToolTip(
+        QStringLiteral("Поиск по телефону или ФИО (%1)").arg(searchKey.toString(QKeySequence::NativeText)));
+    connect(search, &QToolButton::clicked, this, &MainWindow::searchClick);
+    auto* searchAction = new QAction(QStringLiteral("Поиск"), this);
+    searchAction->setObjectName(QStringLiteral("searchKey"));
+    searchAction->setShortcut(searchKey);
+    searchAction->setShortcutContext(Qt::WindowShortcut);
+    connect(searchAction, &QAction::triggered, this, &MainWindow::searchClick);
+    addAction(searchAction);
+}
+
+// The search bar: hidden until asked for, then a line between the lists and the buttons.
+QFrame* MainWindow::buildSearchBar(QWidget* parent)
+{
+    searchBar = new QFrame(parent);
+    searchBar->setObjectName(QStringLiteral("searchBar"));
+    searchBar->setFixedHeight(30);
+    auto* row = new QHBoxLayout(searchBar);
+    row->setContentsMargins(8, 3, 8, 3);
+    auto* label = new QLabel(QStringLiteral("Поиск:"), searchBar);
+    label->setObjectName(QStringLiteral("searchLabel"));
+    label->setTextFormat(Qt::PlainText);
+    searchField = new QLineEdit(searchBar);
+    searchField->setObjectName(QStringLiteral("searchField"));
+    searchField->setAccessibleName(QStringLiteral("Поиск по телефону или ФИО"));
+    searchField->setPlaceholderText(QStringLiteral("Телефон или ФИО"));
+    searchField->setToolTip(
+        QStringLiteral("Показывает только контакты, чей телефон или ФИО содержит набранное; "
+                       "Esc закрывает поиск"));
+    searchField->installEventFilter(this);
+    label->setBuddy(searchField);
+    auto* close = new QToolButton(searchBar);
+    close->setObjectName(QStringLiteral("searchClose"));
+    close->setAccessibleName(QStringLiteral("Закрыть поиск"));
+    close->setText(QStringLiteral("Закрыть"));
+    close->setToolTip(QStringLiteral("Закрыть поиск и показать всю группу (Esc)"));
+    close->setAutoRaise(true);
+    connect(close, &QToolButton::clicked, this, &MainWindow::closeSearch);
+    connect(searchField, &QLineEdit::textChanged, this, &MainWindow::searchEdited);
+    row->addWidget(label);
+    row->addWidget(searchField, 1);
+    row->addWidget(close);
+    searchBar->hide();
+    return searchBar;
 }
 
 void MainWindow::centreOnScreen()
@@ -296,6 +363,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     } else if ((watched == Base || watched == Groups) && event->type() == QEvent::KeyPress) {
         if (listKeyPress(static_cast<QAbstractItemView*>(watched), static_cast<QKeyEvent*>(event)))
             return true;
+    } else if (watched == searchField && event->type() == QEvent::KeyPress
+               && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        closeSearch();
+        return true;
     } else if (event->type() == QEvent::Resize && watched->objectName() == QLatin1String("bottom")) {
         placeOnBottomBar(static_cast<QWidget*>(watched));
     }
@@ -317,11 +388,15 @@ bool MainWindow::listKeyPress(QAbstractItemView* list, const QKeyEvent* key)
             return true;
         }
     }
+    if (list == Base && key->key() == Qt::Key_Escape && searchBar->isVisible()) {
+        closeSearch();
+        return true;
+    }
     if (list == Base && key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
         // Space toggles the tick of the focused row.
-        const QModelIndex current = Base->currentIndex();
-        if (current.isValid())
-            BaseCheck(current.row(), !m_book.ticked(current.row()));
+        const int row = currentFileRow();
+        if (row >= 0)
+            BaseCheck(row, !m_book.ticked(row));
         return true;
     }
     return false;
