@@ -384,7 +384,7 @@ QByteArray temporaryName(const QByteArray& folder, const QByteArray& fileName)
     return folder + regularfile::nativeName(fitted);
 }
 
-bool writeAll(int fd, const QByteArray& bytes, int& error)
+bool writeAll(int fd, QByteArrayView bytes, int& error)
 {
     for (qint64 done = 0; done < bytes.size();) {
         const qint64 put = platform::write(fd, bytes.constData() + done, bytes.size() - done);
@@ -446,6 +446,13 @@ int nameUnnamed(int fd, const QByteArray& folder, const QByteArray& fileName, QB
 
 void writeBytes(const QString& path, const QByteArray& bytes, std::optional<regularfile::Stamp>* written)
 {
+    writeStreamed(
+        path, [&bytes](const Sink& sink) { sink(bytes); }, written);
+}
+
+void writeStreamed(const QString& path, const std::function<void(const Sink& sink)>& produce,
+                   std::optional<regularfile::Stamp>* written)
+{
     if (written)
         written->reset();
     // The old file stays whole until the new one is completely on disk: the new content
@@ -479,7 +486,22 @@ void writeBytes(const QString& path, const QByteArray& bytes, std::optional<regu
         return writeError(path, error);
     };
     int error = 0;
-    if (!writeAll(fd, bytes, error))
+    qint64 size = 0;
+    const Sink sink = [&](QByteArrayView piece) {
+        if (error != 0 || !writeAll(fd, piece, error))
+            return false;
+        size += piece.size();
+        return true;
+    };
+    try {
+        produce(sink);
+    } catch (...) {
+        file.close();
+        if (!temporary.isEmpty())
+            platform::remove(temporary);
+        throw;
+    }
+    if (error != 0)
         throw fail(error);
     if (replaces && platform::setPermissions(fd, mode) != 0)
         throw fail(errno);
@@ -497,7 +519,7 @@ void writeBytes(const QString& path, const QByteArray& bytes, std::optional<regu
         throw fail(errno);
     if (written && ours) {
         const std::optional<regularfile::Stamp> now = regularfile::stampOf(path);
-        if (now && now->device == ours->device && now->inode == ours->inode && now->size == bytes.size())
+        if (now && now->device == ours->device && now->inode == ours->inode && now->size == size)
             *written = now;
     }
 }
