@@ -42,6 +42,7 @@ MainWindow::MainWindow(ContactBook& book, ProgramSettings& settings, QWidget* pa
     setWindowIcon(imagelist::programIcon());
     buildLayout();
     buildMenus();
+    buildExportAndDrop();
     followBook();
 }
 

@@ -43,6 +43,8 @@ public:
 
 Q_SIGNALS:
     void importRequested();
+    // A CSV file dropped on the contact list, for the import.
+    void importFileRequested(const QString& path);
     void settingsRequested();
     void mailingRequested();
     void aboutRequested();
@@ -72,6 +74,8 @@ public Q_SLOTS:
     // «Восстановить удалённое» and «Очистить удалённое» of both lists' menus.
     void restoreDeletedClick();
     void clearDeletedClick();
+    // «Экспорт в CSV…» (Ctrl+E): the shown group to a file the user chooses.
+    void exportClick();
 
 private:
     void buildLayout();
@@ -87,6 +91,8 @@ private:
     void placeOnBottomBar(QWidget* bar);
     void centreOnScreen();
     void buildMenus();
+    // The export command and the contact list's drop of a CSV file (mainwindowexport.cpp).
+    void buildExportAndDrop();
     void followBook();
     void showGroups();
     void showSelection(int index);
@@ -106,4 +112,5 @@ private:
     int m_groupRowBeforePress = -1;
     QFileSystemWatcher* m_watcher = nullptr;
     QTimer* m_refreshTimer = nullptr;
+    QString m_exportFolder;  // where the last export went
 };

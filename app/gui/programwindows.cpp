@@ -52,6 +52,7 @@ ProgramWindows::ProgramWindows(const QString& programFolder)
     QObject::connect(f, &MainWindow::editContactRequested, editContact, &EditContactDialog::openEdit);
     QObject::connect(f, &MainWindow::renameGroupRequested, renameGroup, &RenameGroupDialog::openRename);
     QObject::connect(f, &MainWindow::importRequested, import, &CsvImportDialog::openImport);
+    QObject::connect(f, &MainWindow::importFileRequested, import, &CsvImportDialog::openImportOf);
     QObject::connect(f, &MainWindow::aboutRequested, about, [about] { ui::exec(about); });
     // Every one-line field of every window, whoever builds it.
     onelinefield::applyToAll(f);
