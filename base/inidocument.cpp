@@ -442,6 +442,21 @@ int nameUnnamed(int fd, const QByteArray& folder, const QByteArray& fileName, QB
     return EEXIST;
 }
 
+// Runs `produce` with a sink that writes its pieces to fd, adding them up in `size`: the
+// error of the first piece that could not be written, 0 when none. A throw passes on.
+int writePieces(int fd, const std::function<void(const Sink& sink)>& produce, qint64& size)
+{
+    int error = 0;
+    const Sink sink = [&](QByteArrayView piece) {
+        if (error != 0 || !writeAll(fd, piece, error))
+            return false;
+        size += piece.size();
+        return true;
+    };
+    produce(sink);
+    return error;
+}
+
 }  // namespace
 
 void writeBytes(const QString& path, const QByteArray& bytes, std::optional<regularfile::Stamp>* written)
@@ -479,26 +494,21 @@ void writeStreamed(const QString& path, const std::function<void(const Sink& sin
     const int fd = openTemporary(path, folder, fileName, first, temporary);
     const bool unnamed = temporary.isEmpty();
     Descriptor file(fd);
-    const auto fail = [&](int error) {
+    const auto discard = [&] {
         file.close();
         if (!temporary.isEmpty())
             platform::remove(temporary);
+    };
+    const auto fail = [&](int error) {
+        discard();
         return writeError(path, error);
     };
-    int error = 0;
     qint64 size = 0;
-    const Sink sink = [&](QByteArrayView piece) {
-        if (error != 0 || !writeAll(fd, piece, error))
-            return false;
-        size += piece.size();
-        return true;
-    };
+    int error = 0;
     try {
-        produce(sink);
+        error = writePieces(fd, produce, size);
     } catch (...) {
-        file.close();
-        if (!temporary.isEmpty())
-            platform::remove(temporary);
+        discard();
         throw;
     }
     if (error != 0)

@@ -33,7 +33,7 @@ QString droppedCsv(const QMimeData* data)
     const QUrl url = data->urls().constFirst();
     if (!url.isLocalFile())
         return {};
-    const QString path = url.toLocalFile();
+    QString path = url.toLocalFile();
     const QFileInfo info(path);
     const QString suffix = info.suffix().toLower();
     if ((suffix != QLatin1String("csv") && suffix != QLatin1String("txt")) || info.isDir())
