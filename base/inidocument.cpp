@@ -384,7 +384,7 @@ QByteArray temporaryName(const QByteArray& folder, const QByteArray& fileName)
     return folder + regularfile::nativeName(fitted);
 }
 
-bool writeAll(int fd, const QByteArray& bytes, int& error)
+bool writeAll(int fd, QByteArrayView bytes, int& error)
 {
     for (qint64 done = 0; done < bytes.size();) {
         const qint64 put = platform::write(fd, bytes.constData() + done, bytes.size() - done);
@@ -442,9 +442,31 @@ int nameUnnamed(int fd, const QByteArray& folder, const QByteArray& fileName, QB
     return EEXIST;
 }
 
+// Runs `produce` with a sink that writes its pieces to fd, adding them up in `size`: the
+// error of the first piece that could not be written, 0 when none. A throw passes on.
+int writePieces(int fd, const std::function<void(const Sink& sink)>& produce, qint64& size)
+{
+    int error = 0;
+    const Sink sink = [&](QByteArrayView piece) {
+        if (error != 0 || !writeAll(fd, piece, error))
+            return false;
+        size += piece.size();
+        return true;
+    };
+    produce(sink);
+    return error;
+}
+
 }  // namespace
 
 void writeBytes(const QString& path, const QByteArray& bytes, std::optional<regularfile::Stamp>* written)
+{
+    writeStreamed(
+        path, [&bytes](const Sink& sink) { sink(bytes); }, written);
+}
+
+void writeStreamed(const QString& path, const std::function<void(const Sink& sink)>& produce,
+                   std::optional<regularfile::Stamp>* written)
 {
     if (written)
         written->reset();
@@ -472,14 +494,24 @@ void writeBytes(const QString& path, const QByteArray& bytes, std::optional<regu
     const int fd = openTemporary(path, folder, fileName, first, temporary);
     const bool unnamed = temporary.isEmpty();
     Descriptor file(fd);
-    const auto fail = [&](int error) {
+    const auto discard = [&] {
         file.close();
         if (!temporary.isEmpty())
             platform::remove(temporary);
+    };
+    const auto fail = [&](int error) {
+        discard();
         return writeError(path, error);
     };
+    qint64 size = 0;
     int error = 0;
-    if (!writeAll(fd, bytes, error))
+    try {
+        error = writePieces(fd, produce, size);
+    } catch (...) {
+        discard();
+        throw;
+    }
+    if (error != 0)
         throw fail(error);
     if (replaces && platform::setPermissions(fd, mode) != 0)
         throw fail(errno);
@@ -497,7 +529,7 @@ void writeBytes(const QString& path, const QByteArray& bytes, std::optional<regu
         throw fail(errno);
     if (written && ours) {
         const std::optional<regularfile::Stamp> now = regularfile::stampOf(path);
-        if (now && now->device == ours->device && now->inode == ours->inode && now->size == bytes.size())
+        if (now && now->device == ours->device && now->inode == ours->inode && now->size == size)
             *written = now;
     }
 }

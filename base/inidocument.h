@@ -4,10 +4,12 @@
 #include "base/regularfile.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -104,6 +106,13 @@ void write(const QString& path, const IniDocument& doc, std::optional<regularfil
 // Writes the bytes atomically, the same way; *written, when given, gets the stamp of the
 // file put in place (nullopt when it can't be told for sure).
 void writeBytes(const QString& path, const QByteArray& bytes, std::optional<regularfile::Stamp>* written = nullptr);
+// Writes the pieces that `produce` hands to its sink, one after another, atomically the
+// same way, so that a large file is never held whole. The sink returns false once a
+// piece could not be written; `produce` may stop then (nothing more is written), and the
+// write throws FileError. A throw from `produce` leaves the file as it was.
+using Sink = std::function<bool(QByteArrayView piece)>;
+void writeStreamed(const QString& path, const std::function<void(const Sink& sink)>& produce,
+                   std::optional<regularfile::Stamp>* written = nullptr);
 // The error of a write refused because the text would change the file's structure.
 FileError unsafeTextError(const QString& path);
 }  // namespace inifile

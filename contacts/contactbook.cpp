@@ -193,6 +193,16 @@ bool ContactBook::refresh()
     return true;
 }
 
+void ContactBook::catchUpShown()
+{
+    try {
+        ensureCurrent(shownGroup());
+    } catch (const GroupChanged& e) {
+        if (e.kind() == GroupChanged::Kind::Gone)
+            throw;
+    }
+}
+
 void ContactBook::showWhatIsThere()
 {
     relist();

@@ -107,6 +107,11 @@ public:
     // The file the shown group's list stands for; empty when none.
     QString shownPath() const { return shownGroup().isEmpty() ? QString() : m_file.path(); }
 
+    // Before a read of the shown group's rows that must be true now (an export): a file
+    // changed by another program since the list was read is read again (the list then
+    // shows it, or no file when it can't be read); a file moved or deleted throws
+    // GroupChanged (Gone) after the groups were listed again.
+    void catchUpShown();
     // Catches up with changes made by other programs: the groups listed afresh (the
     // selection stays on its group while that is listed, otherwise the first is loaded)
     // and the shown group read again when its file is not the one the list was read from.
@@ -125,10 +130,9 @@ public:
     bool renameSelectedGroup(const QString& name);
 
     // Appends imported contacts to `group`, which must be the shown group: the whole list
-    // and then the new contacts (not ticked) are written as sections 1..N in one write,
-    // and only then do the new rows appear. False, nothing written, when `group` is not
-    // the shown group. A failed write throws FileError after the list has been read
-    // again from the file.
+    // and then the new contacts (ticked as the file's column «Отмечен» says, else not) are written as sections 1..N in
+    // one write, and only then do the new rows appear. False, nothing written, when `group` is not the shown group. A
+    // failed write throws FileError after the list has been read again from the file.
     bool importContacts(const QString& group, const csvimport::ImportedContacts& contacts);
 
     // The mailing run's mark on a row.

@@ -1,10 +1,12 @@
 #include "contacts/csvimport.h"
 
 #include "base/codepage.h"
+#include "base/csvfield.h"
 #include "base/phonekey.h"
 #include "base/regularfile.h"
 #include "contacts/contactbook.h"
 #include "contacts/contactrules.h"
+#include "contacts/csvexport.h"
 
 #include <QByteArrayView>
 #include <QDir>
@@ -243,17 +245,22 @@ bool stillOpen(QStringView record, qsizetype from, QChar separator)
 }
 
 // The phone field and the full name of a record, as toContact() takes them; views into
-// `record` where no quote is involved, otherwise into `storage`.
+// `record` where no quote or guard is involved, otherwise into `storage`. With a tick
+// field (>= 0), its tick, and the field is left out of the phone and the name.
 struct Pair {
     QStringView phone;
     QStringView fio;
+    bool ticked = false;
 };
 
-Pair pairOf(QStringView record, QChar separator, PhoneColumn column, QString (&storage)[2])
+constexpr QChar kGuard = QLatin1Char('\'');
+
+Pair pairOf(QStringView record, QChar separator, PhoneColumn column, QString (&storage)[2], qsizetype tickField = -1)
 {
     QStringView first;
     QStringView second;
-    if (!record.contains(kQuote)) {
+    bool ticked = false;
+    if (tickField < 0 && !record.contains(kQuote) && !record.contains(kGuard)) {
         // Most lines: no field to unquote.
         const qsizetype at = record.indexOf(separator);
         if (at < 0) {
@@ -264,17 +271,40 @@ Pair pairOf(QStringView record, QChar separator, PhoneColumn column, QString (&s
         }
     } else {
         QStringList fields = parseFields(record, separator);
+        for (QString& field : fields) {
+            if (csvfield::unguarded(field).size() < field.size())
+                field.remove(0, 1);
+        }
+        if (tickField >= 0 && tickField < fields.size()) {
+            ticked = fields.at(tickField).trimmed() == QLatin1String("1");
+            fields.removeAt(tickField);
+        }
         if (fields.size() == 1) {
             storage[1] = fields.takeFirst();
             second = storage[1];
-        } else {
+        } else if (fields.size() > 1) {
             storage[0] = fields.takeFirst();
             storage[1] = fields.join(separator);
             first = storage[0];
             second = storage[1];
         }
     }
-    return column == PhoneColumn::First ? Pair{first, second} : Pair{second, first};
+    Pair pair;
+    pair.phone = column == PhoneColumn::First ? first : second;
+    pair.fio = column == PhoneColumn::First ? second : first;
+    pair.ticked = ticked;
+    return pair;
+}
+
+// The field of a header that names the ticks, or -1.
+qsizetype tickFieldOf(QStringView header, QChar separator)
+{
+    const QStringList fields = parseFields(header, separator);
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (fields.at(i).trimmed().compare(csvexport::tickColumnName(), Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
 }
 
 bool holdsDigit(QStringView text)
@@ -818,13 +848,15 @@ void collect(RecordJoiner& records, const Choices& choices, DoubtfulCheck& doubt
     QString record;
     QString storage[2];
     bool first = true;
+    qsizetype tickField = -1;
     for (qsizetype n = 0; records.next(record); ++n) {
-        const Pair pair = pairOf(record, choices.separator, choices.column, storage);
+        const Pair pair = pairOf(record, choices.separator, choices.column, storage, tickField);
         if (first) {
             first = false;
             // A first line whose phone holds no digit names the columns.
             if (!holdsDigit(pair.phone)) {
                 ++skipped;
+                tickField = tickFieldOf(record, choices.separator);
                 continue;
             }
         }
@@ -834,6 +866,7 @@ void collect(RecordJoiner& records, const Choices& choices, DoubtfulCheck& doubt
         entry.phoneLen = qint32(out.imported.bytes.size() - entry.at);
         kept = appendCp1251(out.imported.bytes, pair.fio) && kept;
         entry.fioLen = qint32(out.imported.bytes.size() - entry.at - entry.phoneLen);
+        entry.checked = pair.ticked;
         const bool isDoubtful = doubtful.take(pair.phone, pair.fio);
         if (isDoubtful)
             out.doubtfulEntries.append(out.imported.entries.size());

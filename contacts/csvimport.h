@@ -129,10 +129,16 @@ QStringList splitFields(const QString& record, QChar separator);
 
 // The first field of the record and the rest (the further fields joined by the
 // separator); a record of one field has an empty first field and that field as the
-// rest. The phone column decides which is the phone. The contact is not ticked.
+// rest. The phone column decides which is the phone. The contact is not ticked. A field
+// that begins with "'" and then '=', '+', '-' or '@' loses the "'": it is the guard a
+// spreadsheet's formula gets in the program's own CSV files (base/csvfield.h).
 Contact toContact(const QString& record, QChar separator, PhoneColumn phoneColumn);
 
 // A first record whose phone holds no digit names the columns: it is not a contact.
+// When one of its fields is «Отмечен» (csvexport::tickColumnName(), in any letter case,
+// blanks around it aside), that field of every record is the contact's tick, 1 ticked
+// and anything else not, and no part of the phone or the name; without such a field
+// every imported contact is unticked.
 bool isHeader(const Contact& contact);
 
 // Of ';', ',' and tab, the separator that splits the first records of the lines into the
@@ -147,7 +153,8 @@ struct ImportedContacts {
     struct Entry {
         qint64 at = 0;  // the phone; the full name follows it
         qint32 phoneLen = 0;
-        qint32 fioLen = 0;
+        qint32 fioLen : 31 = 0;
+        bool checked : 1 = false;  // ticked by the file's column «Отмечен»
     };
     QByteArray bytes;
     QList<Entry> entries;
@@ -162,6 +169,7 @@ struct ImportedContacts {
         const Entry& e = entries.at(i);
         return QByteArray::fromRawData(bytes.constData() + e.at + e.phoneLen, e.fioLen);
     }
+    bool ticked(qsizetype i) const { return entries.at(i).checked; }
 };
 
 // The choices of the import window.

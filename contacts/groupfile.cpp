@@ -197,7 +197,7 @@ void GroupFile::rewrite(const csvimport::ImportedContacts* added)
     const qsizetype old = m_rows.size();
     writeRows(old + (added ? added->size() : 0), [&](qsizetype row) {
         if (row >= old)
-            return grouptext::Values{added->phone(row - old), added->fio(row - old), false, true};
+            return grouptext::Values{added->phone(row - old), added->fio(row - old), added->ticked(row - old), true};
         return grouptext::Values{phoneBytes(row), fioBytes(row), m_rows.at(row).checked, true};
     });
 }

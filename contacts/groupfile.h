@@ -80,7 +80,8 @@ public:
     // Drops the rows at these places (ascending, no repeats) from the held rows; nothing
     // is written until rewrite().
     void removeRows(const QList<int>& rows);
-    // Writes the held rows, then the imported contacts when given (unticked), as sections
+    // Writes the held rows, then the imported contacts when given (ticked as the file
+    // said), as sections
     // 1..N; then holds the file written. Nothing is written when a value holds a line
     // break or NUL.
     void rewrite(const csvimport::ImportedContacts* added = nullptr);

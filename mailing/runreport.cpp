@@ -14,37 +14,6 @@
 
 namespace csvreport {
 
-QString field(const QString& text)
-{
-    QString f = text;
-    if (!f.isEmpty()) {
-        switch (f.front().unicode()) {
-        case u'=':
-        case u'+':
-        case u'-':
-        case u'@':
-        case u'\t':
-        case u'\r': f.prepend(QLatin1Char('\'')); break;
-        default: break;
-        }
-    }
-    const bool quote = f.contains(QLatin1Char(';')) || f.contains(QLatin1Char('"')) || f.contains(QLatin1Char('\n'))
-        || f.contains(QLatin1Char('\r'));
-    if (!quote)
-        return f;
-    f.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + f + QLatin1Char('"');
-}
-
-QString line(const QStringList& fields)
-{
-    QStringList quoted;
-    quoted.reserve(fields.size());
-    for (const QString& f : fields)
-        quoted.append(field(f));
-    return quoted.join(QLatin1Char(';')) + QLatin1String("\r\n");
-}
-
 QString oneLine(QString text)
 {
     text.replace(QLatin1String("\r\n"), QLatin1String(" "));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/contactoutcome.h"
+#include "base/csvfield.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -18,15 +19,10 @@
 
 namespace csvreport {
 
-// One field: quoted when it holds a ';', a '"' or a line break (a '"' inside doubled).
-// A field that a spreadsheet would take for a formula (one that begins with '=', '+',
-// '-' or '@', or with a tab or a carriage return, which some of them skip before
-// looking) gets a "'" in front, so that a gateway's answer or a contact's name is only
-// ever shown.
-QString field(const QString& text);
-
-// The fields of one line, each through field(), joined by ';' and ended by CR LF.
-QString line(const QStringList& fields);
+// One field, and the fields of one line: the rules every CSV file of the program keeps
+// (base/csvfield.h), the formula guard among them.
+using csvfield::field;
+using csvfield::line;
 
 // The text on one line: every line break (CR LF, CR, LF, and the Unicode line and
 // paragraph separators) becomes a blank.

@@ -52,6 +52,17 @@ public:
         return chooser->selectedFiles().constFirst();
     }
 
+    QString saveFileName(QWidget* parent, const QString& title, const QString& startFile,
+                         const QStringList& filters) override
+    {
+        const std::unique_ptr<QFileDialog> chooser = ui::makeFileChooser(parent, title, startFile, filters);
+        chooser->setAcceptMode(QFileDialog::AcceptSave);
+        chooser->setDefaultSuffix(QStringLiteral("csv"));
+        if (chooser->exec() != QDialog::Accepted || chooser->selectedFiles().isEmpty())
+            return {};
+        return chooser->selectedFiles().constFirst();
+    }
+
     bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 };
 
@@ -147,6 +158,11 @@ std::unique_ptr<QFileDialog> makeFileChooser(QWidget* parent, const QString& tit
 QString openFileName(QWidget* parent, const QString& title, const QString& startFile, const QStringList& filters)
 {
     return g_backend->openFileName(parent, title, startFile, filters);
+}
+
+QString saveFileName(QWidget* parent, const QString& title, const QString& startFile, const QStringList& filters)
+{
+    return g_backend->saveFileName(parent, title, startFile, filters);
 }
 
 bool openUrl(const QUrl& url) { return g_backend->openUrl(url); }

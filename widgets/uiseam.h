@@ -36,6 +36,10 @@ public:
     // filters ("Файлы CSV (*.csv *.txt)") is the one chosen.
     virtual QString openFileName(QWidget* parent, const QString& title, const QString& startFile,
                                  const QStringList& filters) = 0;
+    // The file to write, or an empty text when the user cancelled. The chooser doesn't
+    // ask about a file that exists: the caller does, through message().
+    virtual QString saveFileName(QWidget* parent, const QString& title, const QString& startFile,
+                                 const QStringList& filters) = 0;
     virtual bool openUrl(const QUrl& url) = 0;
 };
 
@@ -72,6 +76,10 @@ QStringList csvFilters();
 std::unique_ptr<QFileDialog> makeFileChooser(QWidget* parent, const QString& title, const QString& startFile,
                                              const QStringList& filters);
 QString openFileName(QWidget* parent, const QString& title, const QString& startFile,
+                     const QStringList& filters = csvFilters());
+// The chooser of a file to write (CSV first), as makeFileChooser() makes it but for
+// saving; a name typed without an ending gets ".csv".
+QString saveFileName(QWidget* parent, const QString& title, const QString& startFile,
                      const QStringList& filters = csvFilters());
 bool openUrl(const QUrl& url);
 

@@ -49,6 +49,7 @@ MainWindow::MainWindow(ContactBook& book, ProgramSettings& settings, QWidget* pa
     setWindowIcon(imagelist::programIcon());
     buildLayout();
     buildMenus();
+    buildExportAndDrop();
     followBook();
 }
 

@@ -54,6 +54,8 @@ public:
 
 Q_SIGNALS:
     void importRequested();
+    // A CSV file dropped on the contact list, for the import.
+    void importFileRequested(const QString& path);
     void settingsRequested();
     void mailingRequested();
     void aboutRequested();
@@ -94,6 +96,8 @@ public Q_SLOTS:
     void closeSearch();
     // A click on a column's title: the list sorted by it, again reverses the order.
     void sortClick(int column);
+    // «Экспорт в CSV…» (Ctrl+E): the shown group to a file the user chooses.
+    void exportClick();
 
 private:
     void buildLayout();
@@ -116,6 +120,8 @@ private:
     void placeOnBottomBar(QWidget* bar);
     void centreOnScreen();
     void buildMenus();
+    // The export command and the contact list's drop of a CSV file (mainwindowexport.cpp).
+    void buildExportAndDrop();
     void followBook();
     void showGroups();
     void showSelection(int index);
@@ -135,4 +141,5 @@ private:
     int m_groupRowBeforePress = -1;
     QFileSystemWatcher* m_watcher = nullptr;
     QTimer* m_refreshTimer = nullptr;
+    QString m_exportFolder;  // where the last export went
 };

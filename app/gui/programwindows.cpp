@@ -82,10 +82,12 @@ void ProgramWindows::wire(Dialog dialog)
         QObject::connect(f, &MainWindow::renameGroupRequested, new RenameGroupDialog(f, *m_book),
                          &RenameGroupDialog::openRename);
         return;
-    case Dialog::Import:
-        QObject::connect(f, &MainWindow::importRequested, new CsvImportDialog(f, *m_book),
-                         &CsvImportDialog::openImport);
+    case Dialog::Import: {
+        auto* import = new CsvImportDialog(f, *m_book);
+        QObject::connect(f, &MainWindow::importRequested, import, &CsvImportDialog::openImport);
+        QObject::connect(f, &MainWindow::importFileRequested, import, &CsvImportDialog::openImportOf);
         return;
+    }
     case Dialog::About: {
         auto* about = new AboutDialog(f);
         QObject::connect(f, &MainWindow::aboutRequested, about, [about] { ui::exec(about); });

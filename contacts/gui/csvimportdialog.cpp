@@ -93,11 +93,23 @@ void CsvImportDialog::openImport()
     ui::exec(this);
 }
 
+void CsvImportDialog::openImportOf(const QString& path)
+{
+    Path->clear();
+    takeFile(path);
+    ui::exec(this);
+}
+
 void CsvImportDialog::chClick()
 {
     const QString file = ui::openFileName(this, QStringLiteral("Выберите CSV файл"), m_lastFile);
     if (file.isEmpty())
         return;  // cancelled: the path stays
+    takeFile(file);
+}
+
+void CsvImportDialog::takeFile(const QString& file)
+{
     m_lastFile = file;
     Path->setText(QDir::toNativeSeparators(file));
     // The separator that the file's first lines show; the user may still pick another.

@@ -19,6 +19,9 @@ public:
 
     // Run by the main window's command: an empty path, then the dialog, modally.
     void openImport();
+    // A file dropped on the contact list: the dialog opens with it chosen, as "..." would
+    // choose it.
+    void openImportOf(const QString& path);
 
     // Components.
     QLineEdit* Path = nullptr;
@@ -52,6 +55,8 @@ protected:
 
 private:
     void runImport();
+    // The file in the path field, and the separator its first lines show preselected.
+    void takeFile(const QString& file);
 
     ContactBook& m_book;
     QString m_lastFile;

@@ -1,6 +1,7 @@
 #include "base/inidocument.h"
 #include "base/codepage.h"
 #include "base/fileerror.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/programfolder.h"
 
 #include <QTest>
@@ -28,6 +29,8 @@ private Q_SLOTS:
     void unsafeText_refusedAndFileKept();
     void onlyRegularFilesAreRead_data();
     void onlyRegularFilesAreRead();
+    void streamedWrite_piecesOrNothing_data();
+    void streamedWrite_piecesOrNothing();
 };
 
 void IniDocumentTest::lookup_data()
@@ -284,6 +287,54 @@ void IniDocumentTest::onlyRegularFilesAreRead()
         return;
     }
     QCOMPARE(inifile::read(path).sectionCount(), sections);
+}
+
+void IniDocumentTest::streamedWrite_piecesOrNothing_data()
+{
+    QTest::addColumn<QString>("failure");  // "", "full disk" or "throw"
+    QTest::newRow("written whole") << QString();
+    QTest::newRow("disk full after the first piece") << QStringLiteral("full disk");
+    QTest::newRow("producer throws after the first piece") << QStringLiteral("throw");
+}
+
+// The pieces end up one after another in the file; a piece that can't be written stops
+// the producer and a throw passes on, and either way the old file stays whole, with no
+// temporary file left beside it.
+void IniDocumentTest::streamedWrite_piecesOrNothing()
+{
+    QFETCH(QString, failure);
+    ProgramFolder folder;
+    folder.write(QStringLiteral("out.csv"), "old");
+    const QString path = folder.path() + QStringLiteral("out.csv");
+    const QByteArray piece(4096, 'x');
+    QList<bool> taken;
+    const auto produce = [&](const inifile::Sink& sink) {
+        for (int i = 0; i < 3; ++i) {
+            taken.append(sink(piece));
+            if (!taken.last())
+                return;
+            if (failure == QLatin1String("throw"))
+                throw std::runtime_error("producer failed");
+        }
+    };
+
+    if (failure.isEmpty()) {
+        inifile::writeStreamed(path, produce);
+        QCOMPARE(folder.read(QStringLiteral("out.csv")), piece + piece + piece);
+        QCOMPARE(taken, (QList<bool>{true, true, true}));
+        return;
+    }
+    if (failure == QLatin1String("full disk")) {
+        const FileSizeLimit limit(piece.size() + 10);
+        QVERIFY(limit.ok());
+        QVERIFY_THROWS_EXCEPTION(FileError, inifile::writeStreamed(path, produce));
+        QCOMPARE(taken, (QList<bool>{true, false}));
+    } else {
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, inifile::writeStreamed(path, produce));
+        QCOMPARE(taken, QList<bool>{true});
+    }
+    QCOMPARE(folder.read(QStringLiteral("out.csv")), QByteArray("old"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.csv")});
 }
 
 QTEST_GUILESS_MAIN(IniDocumentTest)

@@ -65,7 +65,16 @@ QString FakeUi::openFileName(QWidget*, const QString& title, const QString& star
     fileTitles.append(title);
     fileStarts.append(startFile);
     fileFilters.append(filters);
+    fileSaves.append(false);
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+}
+
+QString FakeUi::saveFileName(QWidget* parent, const QString& title, const QString& startFile,
+                             const QStringList& filters)
+{
+    const QString chosen = openFileName(parent, title, startFile, filters);
+    fileSaves.last() = true;
+    return chosen;
 }
 
 bool FakeUi::openUrl(const QUrl& url)

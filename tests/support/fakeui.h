@@ -43,7 +43,8 @@ public:
     // the dialog is shown and closed at once.
     std::function<int(QDialog*)> onDialog;
 
-    QQueue<QString> fileAnswers;  // chosen files; "" is a cancel
+    QQueue<QString> fileAnswers;  // chosen files; "" is a cancel (both choosers)
+    QList<bool> fileSaves;        // for each chooser shown: whether it chose a file to write
     QList<QString> fileTitles;
     QList<QString> fileStarts;
     QList<QStringList> fileFilters;
@@ -63,6 +64,8 @@ public:
                                         const QString& text, const Buttons& buttons) override;
     int execDialog(QDialog* dialog) override;
     QString openFileName(QWidget* parent, const QString& title, const QString& startFile,
+                         const QStringList& filters) override;
+    QString saveFileName(QWidget* parent, const QString& title, const QString& startFile,
                          const QStringList& filters) override;
     bool openUrl(const QUrl& url) override;
 };

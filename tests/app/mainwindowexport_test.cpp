@@ -1,0 +1,245 @@
+// The main window's «Экспорт в CSV…» and a CSV file dropped on the contact list.
+#include "app/gui/mainwindow.h"
+#include "app/gui/programwindows.h"
+#include "contacts/contactbook.h"
+#include "contacts/gui/csvimportdialog.h"
+#include "tests/support/fakeui.h"
+#include "tests/support/groupondisk.h"
+#include "tests/support/programdialogs.h"
+#include "tests/support/programfolder.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTreeView>
+#include <QtTest>
+
+namespace {
+
+const QString kGroup = QStringLiteral("Клиенты");
+const QByteArray kExported = QByteArray("\xEF\xBB\xBF")
+    + QStringLiteral("Телефон;ФИО;Отмечен\r\n79000000001;Первый;1\r\n79000000002;\"Второй; младший\";0\r\n").toUtf8();
+
+Contact contact(const QString& phone, const QString& fio, bool ticked)
+{
+    Contact c;
+    c.phone = phone;
+    c.fio = fio;
+    c.checked = ticked;
+    return c;
+}
+
+// A program folder with the group of two contacts, the first ticked.
+void writeGroup(const ProgramFolder& folder)
+{
+    folder.makeBase();
+    folder.writeGroup(kGroup, {});
+    groupondisk::rewrite(folder.base(), kGroup,
+                         {contact(QStringLiteral("79000000001"), QStringLiteral("Первый"), true),
+                          contact(QStringLiteral("79000000002"), QStringLiteral("Второй; младший"), false)});
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Drags `data` over the contact list and drops it there: whether the drag was taken.
+bool dragAndDrop(MainWindow* main, QMimeData* data)
+{
+    QWidget* viewport = main->Base->viewport();
+    const QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+    QCoreApplication::processEvents();
+    if (enter.isAccepted() != drop.isAccepted() || move.isAccepted() != drop.isAccepted())
+        qWarning("the drag's events disagree");
+    return enter.isAccepted() && move.isAccepted() && drop.isAccepted();
+}
+
+}  // namespace
+
+class MainWindowExportTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void exportCommand_writesTheChosenFile();
+    void exportCommand_asksBeforeReplacing();
+    void exportCommand_saysWhyNothingWasWritten();
+    void droppedCsv_opensTheImportWithIt();
+    void droppedOther_isRefused_data();
+    void droppedOther_isRefused();
+};
+
+void MainWindowExportTest::exportCommand_writesTheChosenFile()
+{
+    ProgramFolder folder;
+    writeGroup(folder);
+    ProgramWindows windows(folder.path());
+    MainWindow* main = windows.main();
+    FakeUi fake;
+    auto* action = main->findChild<QAction*>(QStringLiteral("exportCsv"));
+    QVERIFY(action);
+    QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
+    // In the group list's menu, after the commands that were there.
+    auto* menu = main->findChild<QMenu*>(QStringLiteral("G"));
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().constLast(), action);
+    QCOMPARE(menu->actions().constFirst()->objectName(), QStringLiteral("N5"));
+
+    fake.fileAnswers.enqueue(QString());  // cancelled: nothing written, nothing said
+    action->trigger();
+    QCOMPARE(fake.fileSaves, QList<bool>{true});
+    QVERIFY(fake.fileStarts.constLast().endsWith(QStringLiteral("/Клиенты.csv")));
+    QVERIFY(fake.messages.isEmpty());
+
+    const QString path = folder.path() + QStringLiteral("Клиенты.csv");
+    fake.fileAnswers.enqueue(path);
+    action->trigger();
+    QCOMPARE(readFile(path), kExported);
+    QCOMPARE(fake.messages.size(), 1);
+    QCOMPARE(fake.messages[0].icon, QMessageBox::Information);
+    QVERIFY2(fake.lastText().contains(QStringLiteral("Экспортировано контактов: 2")), qPrintable(fake.lastText()));
+    // The next export starts in the folder of the last one.
+    fake.fileAnswers.enqueue(QString());
+    action->trigger();
+    QCOMPARE(fake.fileStarts.constLast(), path);
+}
+
+void MainWindowExportTest::exportCommand_asksBeforeReplacing()
+{
+    ProgramFolder folder;
+    writeGroup(folder);
+    ProgramWindows windows(folder.path());
+    MainWindow* main = windows.main();
+    FakeUi fake;
+    const QString path = folder.path() + QStringLiteral("old.csv");
+    folder.write(QStringLiteral("old.csv"), "old");
+
+    fake.fileAnswers.enqueue(path);
+    fake.answers.enqueue(QMessageBox::No);
+    main->exportClick();
+    QCOMPARE(fake.messages.size(), 1);
+    QCOMPARE(fake.messages[0].defaultButton, QMessageBox::No);
+    QVERIFY(fake.messages[0].text.contains(QStringLiteral("Заменить")));
+    QCOMPARE(readFile(path), QByteArray("old"));
+
+    fake.fileAnswers.enqueue(path);
+    fake.answers.enqueue(QMessageBox::Yes);
+    main->exportClick();
+    QCOMPARE(readFile(path), kExported);
+}
+
+void MainWindowExportTest::exportCommand_saysWhyNothingWasWritten()
+{
+    ProgramFolder folder;
+    writeGroup(folder);
+    ProgramWindows windows(folder.path());
+    MainWindow* main = windows.main();
+    FakeUi fake;
+    const QByteArray group = folder.readGroup(kGroup);
+
+    fake.fileAnswers.enqueue(folder.groupPath(kGroup));  // over the group's own file
+    fake.answers.enqueue(QMessageBox::Yes);
+    main->exportClick();
+    QCOMPARE(fake.messages.size(), 2);
+    QCOMPARE(fake.messages[1].icon, QMessageBox::Warning);
+    QVERIFY2(fake.lastText().contains(QStringLiteral("папке групп")), qPrintable(fake.lastText()));
+    QCOMPARE(folder.readGroup(kGroup), group);
+    QCOMPARE(main->book().count(), 2);
+
+    fake.fileAnswers.enqueue(folder.path() + QStringLiteral("missing/out.csv"));
+    main->exportClick();
+    QCOMPARE(fake.messages.size(), 3);
+    QVERIFY2(fake.lastText().contains(QStringLiteral("missing")), qPrintable(fake.lastText()));
+}
+
+// The file an export wrote, dropped on another group's list, comes in with its ticks.
+void MainWindowExportTest::droppedCsv_opensTheImportWithIt()
+{
+    ProgramFolder folder;
+    folder.makeBase();
+    folder.writeGroup(kGroup, {});
+    folder.write(QStringLiteral("in.CSV"), kExported);
+    ProgramWindows windows(folder.path());
+    MainWindow* main = windows.main();
+    FakeUi fake;
+    auto* dialog = dialogOf<CsvImportDialog>(main, "TForm8");
+    dialog->sep->setCurrentIndex(1);  // ',' until the file's lines show ';'
+    QString shownPath;
+    fake.onDialog = [&](QDialog* shown) {
+        if (shown == dialog) {
+            shownPath = dialog->Path->text();
+            dialog->StartClick();
+        }
+        return 0;
+    };
+
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(folder.path() + QStringLiteral("in.CSV"))});
+    QVERIFY(dragAndDrop(main, data));
+    delete data;
+
+    QCOMPARE(fake.dialogs, QList<QDialog*>{dialog});
+    QCOMPARE(shownPath, QDir::toNativeSeparators(folder.path() + QStringLiteral("in.CSV")));
+    QCOMPARE(dialog->separator(), QLatin1Char(';'));
+    QCOMPARE(main->book().contacts(),
+             (ContactList{contact(QStringLiteral("79000000001"), QStringLiteral("Первый"), true),
+                          contact(QStringLiteral("79000000002"), QStringLiteral("Второй; младший"), false)}));
+    QCOMPARE(main->book().tickedCount(), 1);
+}
+
+void MainWindowExportTest::droppedOther_isRefused_data()
+{
+    QTest::addColumn<QStringList>("files");  // under the program folder; "http:" a remote one
+    QTest::addColumn<bool>("group");         // a group is shown
+
+    QTest::newRow("a picture") << QStringList{QStringLiteral("photo.png")} << true;
+    QTest::newRow("two CSV files") << QStringList{QStringLiteral("a.csv"), QStringLiteral("b.csv")} << true;
+    QTest::newRow("a folder named .csv") << QStringList{QStringLiteral("folder.csv")} << true;
+    QTest::newRow("a remote file") << QStringList{QStringLiteral("http:")} << true;
+    QTest::newRow("text, no file") << QStringList{} << true;
+    QTest::newRow("no group shown") << QStringList{QStringLiteral("a.csv")} << false;
+}
+
+void MainWindowExportTest::droppedOther_isRefused()
+{
+    QFETCH(QStringList, files);
+    QFETCH(bool, group);
+
+    ProgramFolder folder;
+    folder.makeBase();
+    if (group)
+        folder.writeGroup(kGroup, {});
+    for (const QString& name : {QStringLiteral("photo.png"), QStringLiteral("a.csv"), QStringLiteral("b.csv")})
+        folder.write(name, kExported);
+    QDir(folder.path()).mkdir(QStringLiteral("folder.csv"));
+    ProgramWindows windows(folder.path());
+    MainWindow* main = windows.main();
+    FakeUi fake;
+
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& name : files)
+        urls.append(name == QLatin1String("http:") ? QUrl(QStringLiteral("http://example.invalid/a.csv"))
+                                                   : QUrl::fromLocalFile(folder.path() + name));
+    if (urls.isEmpty())
+        data.setText(QStringLiteral("79000000001;Первый"));
+    else
+        data.setUrls(urls);
+    QVERIFY(!dragAndDrop(main, &data));
+    QVERIFY(fake.dialogs.isEmpty());
+    QVERIFY(fake.messages.isEmpty());
+}
+
+QTEST_MAIN(MainWindowExportTest)
+#include "mainwindowexport_test.moc"
