@@ -78,6 +78,38 @@ const std::array<unsigned char, 256>& translitLengths()
     return lengths;
 }
 
+// What a character of the BMP is to a message, in one byte: its GSM units after
+// Translit (the letters Translit changes: as many as it makes of them), and flags.
+constexpr unsigned char kUnits = 0x03;
+constexpr unsigned char kRussian = 0x04;          // Translit changes it
+constexpr unsigned char kExtension = 0x08;        // GSM's extension table: two units
+constexpr unsigned char kOutsideGsm = 0x10;       // in Windows-1251, not in GSM 7-bit
+constexpr unsigned char kOutsideCodePage = 0x20;  // not in Windows-1251 (and every surrogate)
+
+const std::vector<unsigned char>& characterClasses()
+{
+    static const std::vector<unsigned char> classes = [] {
+        std::vector<unsigned char> k(0x10000);
+        const auto& lengths = translitLengths();
+        for (std::size_t u = 0; u < k.size(); ++u) {
+            const QChar c{char16_t(u)};
+            const int byte = codepage::byteOf(c);
+            if (byte < 0)
+                k[u] = kOutsideCodePage;
+            else if (lengths[std::size_t(byte)] > 0)
+                k[u] = static_cast<unsigned char>(kRussian | lengths[std::size_t(byte)]);
+            else if (!gsmHolds(c))
+                k[u] = kOutsideGsm | 1;
+            else if (gsmTwoUnits(c))
+                k[u] = kExtension | 2;
+            else
+                k[u] = 1;
+        }
+        return k;
+    }();
+    return classes;
+}
+
 // A long message laid out in parts, a character never cut between two.
 struct Layout {
     qsizetype perPart;
@@ -92,6 +124,25 @@ struct Layout {
         }
         used += n;
         units += n;
+    }
+    // A text's characters in turn: in a Unicode message a surrogate pair is one of two
+    // units; a Latin one (only texts within the code page and GSM come here) counts what
+    // Translit makes of each letter, and an extension character as two.
+    void lay(QStringView text, bool unicode)
+    {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (unicode) {
+                const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+                add(pair ? 2 : 1);
+                i += pair ? 1 : 0;
+            } else if (const int latin = translitLengths()[std::size_t(codepage::byteOf(c))]; latin > 0) {
+                for (int k = 0; k < latin; ++k)
+                    add(1);
+            } else {
+                add(gsmTwoUnits(c) ? 2 : 1);
+            }
+        }
     }
 };
 
@@ -185,15 +236,16 @@ void PersonalSizer::Measure::add(const Measure& other)
 
 PersonalSizer::Measure PersonalSizer::measure(QStringView text)
 {
-    const auto& lengths = translitLengths();
+    const auto& classes = characterClasses();
     Measure m;
+    unsigned char seen = 0;  // the flags of every character
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        const int byte = codepage::byteOf(c);
-        if (byte < 0) {
-            // Outside the code page: such a message is Unicode (or can't go with
-            // Translit), and a surrogate pair is one character of two units.
-            m.special = true;
+        const unsigned char k = classes[c.unicode()];
+        seen |= k;
+        if (k & kOutsideCodePage) {
+            // Such a message is Unicode (or can't go with Translit), and a surrogate pair
+            // is one character of two units.
             const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
             m.pair = m.pair || pair;
             m.lone = m.lone || (c.isSurrogate() && !pair);
@@ -202,23 +254,14 @@ PersonalSizer::Measure PersonalSizer::measure(QStringView text)
             continue;
         }
         ++m.utf16;
-        if (const int latin = lengths[std::size_t(byte)]; latin > 0) {
-            m.russian = true;
-            m.latinUnits += latin;
-            m.latinChars += latin;
-            continue;
-        }
-        ++m.latinChars;
-        if (!gsmHolds(c)) {
-            m.outsideGsm = true;
-            ++m.latinUnits;
-        } else if (gsmTwoUnits(c)) {
-            m.extension = true;
-            m.latinUnits += 2;
-        } else {
-            ++m.latinUnits;
-        }
+        const int units = k & kUnits;
+        m.latinUnits += units;
+        m.latinChars += (k & kRussian) ? units : 1;
     }
+    m.special = (seen & kOutsideCodePage) != 0;
+    m.russian = (seen & kRussian) != 0;
+    m.extension = (seen & kExtension) != 0;
+    m.outsideGsm = (seen & kOutsideGsm) != 0;
     return m;
 }
 
@@ -288,34 +331,14 @@ PersonalSizer::Parts PersonalSizer::slowParts(const QString& name, const QString
 
 qsizetype PersonalSizer::laidOutParts(QStringView name, QStringView phone, bool unicode) const
 {
-    const auto& lengths = translitLengths();
     Layout layout{unicode ? 67 : 153};
-    const auto lay = [&](QStringView text) {
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const QChar c = text[i];
-            if (unicode) {
-                const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-                layout.add(pair ? 2 : 1);
-                i += pair ? 1 : 0;
-                continue;
-            }
-            // Only texts within the code page and GSM come here.
-            const int latin = lengths[std::size_t(codepage::byteOf(c))];
-            if (latin > 0) {
-                for (int k = 0; k < latin; ++k)
-                    layout.add(1);
-            } else {
-                layout.add(gsmTwoUnits(c) ? 2 : 1);
-            }
-        }
-    };
     for (const Item& item : m_items) {
         if (item.slot == 'n')
-            lay(name);
+            layout.lay(name, unicode);
         else if (item.slot == 'p')
-            lay(phone);
+            layout.lay(phone, unicode);
         else
-            lay(item.text);
+            layout.lay(item.text, unicode);
     }
     if (layout.units == 0)
         return 0;
