@@ -366,10 +366,14 @@ PersonalTotal personalTotal(const QList<MailingRecipient>& recipients, const QSt
     return total;
 }
 
-QString personalSmsSizeLine(const SmsSize& size, qsizetype contacts, bool name)
+QString personalSmsSizeLine(const SmsSize& size, bool name)
 {
-    return smsSizeLine(size, contacts)
-        + (name ? QStringLiteral(" (для самого длинного ФИО)") : QStringLiteral(" (для самого длинного номера)"));
+    const QString longest =
+        name ? QStringLiteral("для самого длинного ФИО") : QStringLiteral("для самого длинного номера");
+    return QStringLiteral("Символов: %1 · SMS на контакт: %2 (%3%4)")
+        .arg(size.units)
+        .arg(size.parts)
+        .arg(size.outsideGsm.isEmpty() ? QString() : QStringLiteral("как Unicode, "), longest);
 }
 
 void Sample::take(const QString& contactName, const QString& contactPhone)

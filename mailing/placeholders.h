@@ -107,9 +107,10 @@ struct PersonalTotal {
 PersonalTotal personalTotal(const QList<MailingRecipient>& recipients, const QString& text, bool translit);
 
 // The size line for a text with placeholders, counted for the longest name and phone:
-// «Символов: 40 · SMS на контакт: 1 · всего SMS: 3 (для самого длинного ФИО)», or «…
-// номера» when the text holds no {ФИО}.
-QString personalSmsSizeLine(const SmsSize& size, qsizetype contacts, bool name);
+// «Символов: 40 · SMS на контакт: 1 (для самого длинного ФИО)», or «… номера» when the
+// text holds no {ФИО}. No total: each contact's own is summed in the summary before the
+// run.
+QString personalSmsSizeLine(const SmsSize& size, bool name);
 
 // The name and phone the size line counts: the longest (in characters, as they go into
 // the text) among the contacts it is shown, each on its own.

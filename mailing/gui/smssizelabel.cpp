@@ -48,10 +48,10 @@ void SmsSizeLabel::recount()
     const placeholders::Sample& longest = sample();
     const SmsSize size =
         smsSize(placeholders::personalText(text, longest.name, longest.phone), m_translit->isChecked());
-    setText(placeholders::personalSmsSizeLine(size, m_tickedContacts(), use.name));
+    setText(placeholders::personalSmsSizeLine(size, use.name));
     QString tip = QStringLiteral(
         "У каждого контакта свой текст: здесь он посчитан для самого длинного ФИО и номера среди отмеченных. "
-        "Точное число SMS покажет сводка перед рассылкой.");
+        "Сколько SMS всего, покажет сводка перед рассылкой.");
     if (const QString more = smsSizeToolTip(size); !more.isEmpty())
         tip += QStringLiteral("\n") + more;
     setToolTip(tip);

@@ -32,19 +32,17 @@ void GreetingSizeTest::lineCountsTheLongestName()
 
     // 145 + 20 characters: two SMS for the longest name.
     text->setPlainText(QString(145, QLatin1Char('a')) + QStringLiteral("{ФИО}"));
-    QCOMPARE(label.text(),
-             QStringLiteral("Символов: 165 · SMS на контакт: 2 · всего SMS: 6 (для самого длинного ФИО)"));
+    QCOMPARE(label.text(), QStringLiteral("Символов: 165 · SMS на контакт: 2 (для самого длинного ФИО)"));
     text->setPlainText(QStringLiteral("Hi {фио}"));
     translit->setChecked(true);
-    QCOMPARE(label.text(), QStringLiteral("Символов: 23 · SMS на контакт: 1 · всего SMS: 3 (для самого длинного ФИО)"));
+    QCOMPARE(label.text(), QStringLiteral("Символов: 23 · SMS на контакт: 1 (для самого длинного ФИО)"));
     QVERIFY(label.toolTip().contains(QStringLiteral("сводка")));
     QCOMPARE(asked, 1);
 
     label.refresh();  // the dialog opens again: the contacts may have changed
     QCOMPARE(asked, 2);
     text->setPlainText(QStringLiteral("{Телефон}"));
-    QCOMPARE(label.text(),
-             QStringLiteral("Символов: 11 · SMS на контакт: 1 · всего SMS: 3 (для самого длинного номера)"));
+    QCOMPARE(label.text(), QStringLiteral("Символов: 11 · SMS на контакт: 1 (для самого длинного номера)"));
     QCOMPARE(asked, 2);
 }
 

@@ -323,10 +323,12 @@ void PlaceholdersTest::sizeLineNamesTheLongest()
     QCOMPARE(sample.phone, QStringLiteral("+7 (916) 111-22-33"));
 
     const QString own = placeholders::personalText(QStringLiteral("Привет, {ФИО}!"), sample.name, sample.phone);
-    QCOMPARE(personalSmsSizeLine(smsSize(own, false), 3, true),
-             QStringLiteral("Символов: 39 · SMS на контакт: 1 · всего SMS: 3 (для самого длинного ФИО)"));
-    QCOMPARE(personalSmsSizeLine(smsSize(QStringLiteral("x"), false), 2, false),
-             QStringLiteral("Символов: 1 · SMS на контакт: 1 · всего SMS: 2 (для самого длинного номера)"));
+    QCOMPARE(personalSmsSizeLine(smsSize(own, false), true),
+             QStringLiteral("Символов: 39 · SMS на контакт: 1 (для самого длинного ФИО)"));
+    QCOMPARE(personalSmsSizeLine(smsSize(QStringLiteral("x"), false), false),
+             QStringLiteral("Символов: 1 · SMS на контакт: 1 (для самого длинного номера)"));
+    QCOMPARE(personalSmsSizeLine(smsSize(QStringLiteral("№ 1"), false), true),
+             QStringLiteral("Символов: 3 · SMS на контакт: 1 (как Unicode, для самого длинного ФИО)"));
 }
 
 QTEST_GUILESS_MAIN(PlaceholdersTest)
