@@ -1,6 +1,7 @@
 #include "mailing/mailingrun.h"
 
 #include "base/codepage.h"
+#include "mailing/placeholders.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -30,7 +31,7 @@ QString mailingFieldsWarning(const QString& sender, const QString& text, bool tr
     }
     const QStringList textMissing = unsendableCharacters(text, translit);
     if (textMissing.isEmpty())
-        return {};
+        return placeholders::unknownWarning(placeholders::scan(text).unknown);
     return translit ? QStringLiteral(
                           "Текст сообщения содержит символы, которые нельзя передать "
                           "транслитом: %1. Уберите их или снимите флажок \"Translit\".")
@@ -361,7 +362,7 @@ std::optional<ContactOutcome> MailingRun::SendToContact(Schedule& s, const Maili
 {
     MailingMessage message;
     try {
-        message = startContact(r.row);
+        message = startContact(r);
     } catch (const std::exception& e) {
         return judgeFailure(r.row, ContactOutcome::NotSent, messageFailure(e));
     }
@@ -480,10 +481,10 @@ void MailingRun::endSending()
     setProgress(m_progressMaximum);
 }
 
-MailingMessage MailingRun::startContact(int row)
+MailingMessage MailingRun::startContact(const MailingRecipient& r)
 {
-    Q_EMIT statusChanged(row, ContactOutcome::Processing, QString());
-    return m_messageSource ? m_messageSource() : MailingMessage{};
+    Q_EMIT statusChanged(r.row, ContactOutcome::Processing, QString());
+    return m_messageSource ? m_messageSource(r) : MailingMessage{};
 }
 
 void MailingRun::takeSendAnswer(const QByteArray& body)

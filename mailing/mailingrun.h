@@ -56,7 +56,8 @@ struct MailingVerdict {
 
 // The start checks on the trimmed sender and text: the warning for the first that fails,
 // or an empty text when a run may start. Nothing the user typed goes out changed: what
-// the message cannot carry is named before anything is sent.
+// the message cannot carry is named before anything is sent, and so is a placeholder the
+// program does not know (placeholders.h).
 QString mailingFieldsWarning(const QString& sender, const QString& text, bool translit);
 
 // The mailing run: sends a message to every ticked contact and reports each step through
@@ -98,10 +99,22 @@ public:
     void setConnections(int connections);
     int connections() const { return m_connections; }
     static constexpr int kMaxConnections = settingsfile::kMaxConnections;  // as Settings.ini allows
-    // Asked once for each contact, just before its send request, so that an edit made
-    // during a run reaches the contacts after it. May throw: that contact then gets no
-    // request and counts as without answer.
-    void setMessageSource(std::function<MailingMessage()> source) { m_messageSource = std::move(source); }
+    // Asked once for each contact, with the contact, just before its send request: each
+    // contact may get a text of its own, and an edit made during a run reaches the
+    // contacts after it. May throw: that contact then gets no request and counts as not
+    // sent.
+    void setMessageSource(std::function<MailingMessage(const MailingRecipient&)> source)
+    {
+        m_messageSource = std::move(source);
+    }
+    // The same message for every contact.
+    void setMessageSource(std::function<MailingMessage()> source)
+    {
+        if (source)
+            m_messageSource = [source = std::move(source)](const MailingRecipient&) { return source(); };
+        else
+            m_messageSource = nullptr;
+    }
     // Asked right before each send request is handed to a client, with the contact's
     // row and phone: false when the send must not start (its record can't be written).
     // The contact is then not sent and the run ends as after a stop.
@@ -179,7 +192,7 @@ private:
     void setProgress(int value);
 
     // The status Processing and the message the contact gets (may throw).
-    MailingMessage startContact(int row);
+    MailingMessage startContact(const MailingRecipient& r);
     // The send answer as received.
     void takeSendAnswer(const QByteArray& body);
     // The verdict on an answer: status, progress, count.
@@ -197,7 +210,7 @@ private:
     QString m_key;
     ProxySettings m_proxy;
     int m_connections = 1;
-    std::function<MailingMessage()> m_messageSource;
+    std::function<MailingMessage(const MailingRecipient&)> m_messageSource;
     std::function<bool(int, const QString&)> m_sendGate;
 
     bool m_running = false;  // cleared by stop() and at the end of a run

@@ -1,6 +1,7 @@
 #include "mailing/runrecord.h"
 
 #include "mailing/gatewayclient.h"
+#include "mailing/placeholders.h"
 
 #include <QDir>
 
@@ -70,8 +71,11 @@ void RunRecord::reportLine(int row, ContactOutcome status, const QString& answer
 {
     if (!m_report)
         return;
+    // The type and parts of the contact's own text, its name and phone put in.
+    RunMessage message = m_messages.contains(row) ? m_messages.take(row) : m_state.message;
+    message.text = placeholders::personalText(message.text, m_names.value(row), m_phones.value(row));
     m_report->contact(QDateTime::currentDateTime(), row, m_phones.value(row), m_names.value(row), status, answer,
-                      m_messages.contains(row) ? m_messages.take(row) : m_state.message);
+                      message);
 }
 
 void RunRecord::finish()

@@ -1,6 +1,7 @@
 #include "mailing/runsummary.h"
 
 #include "mailing/gatewayclient.h"
+#include "mailing/placeholders.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -21,6 +22,19 @@ RunSummary summarizeRun(const QList<MailingRecipient>& recipients, const SmsSize
     summary.smsPerContact = size.parts;
     summary.countedAsUnicode = !size.outsideGsm.isEmpty();
     return summary;
+}
+
+void addPersonalCounts(RunSummary& summary, const QList<MailingRecipient>& recipients, const QString& text,
+                       bool translit)
+{
+    if (!placeholders::scan(text).personal())
+        return;
+    const placeholders::PersonalTotal total = placeholders::personalTotal(recipients, text, translit);
+    summary.personalSms = total.sms;
+    summary.smsPerContact = total.mostParts;
+    summary.fewestPerContact = total.fewestParts;
+    summary.countedAsUnicode = total.outsideGsm;
+    summary.emptyNames = total.emptyNames;
 }
 
 bool balanceAtOrBelowZero(const QString& answer)
@@ -59,10 +73,15 @@ QString summaryText(const RunSummary& summary)
         less.append(QStringLiteral("в стоп-листе: %1").arg(summary.stopListed));
     if (!less.isEmpty())
         text += QStringLiteral(" (отмечено %1, не войдут %2)").arg(summary.ticked).arg(less.join(QStringLiteral(", ")));
-    text += QStringLiteral("\nSMS на контакт: %1%2\nВсего SMS: %3")
-                .arg(summary.smsPerContact)
+    const bool varies = summary.personalSms && summary.fewestPerContact != summary.smsPerContact;
+    text += QStringLiteral("\nSMS на контакт: %1%2%3\nВсего SMS: %4")
+                .arg(varies ? QStringLiteral("%1–%2").arg(summary.fewestPerContact).arg(summary.smsPerContact)
+                            : QString::number(summary.smsPerContact))
+                .arg(summary.personalSms ? QStringLiteral(" (у каждого свой текст)") : QString())
                 .arg(summary.countedAsUnicode ? QStringLiteral(" (как Unicode)") : QString())
                 .arg(summary.smsTotal());
+    if (summary.emptyNames > 0)
+        text += QStringLiteral("\nБез ФИО: %1 (вместо {ФИО} у них будет пусто)").arg(summary.emptyNames);
     text += QStringLiteral("\nБаланс: ") + summary.balance.value_or(QStringLiteral("неизвестен"));
     if (summary.balanceExhausted())
         text += QStringLiteral("\n\nВнимание: на счёте нет денег, шлюз может не отправить сообщения или уйти в минус.");

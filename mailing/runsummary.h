@@ -22,14 +22,26 @@ struct RunSummary {
     // The balance as the gateway's answer says it; nullopt when it did not come in time.
     std::optional<QString> balance;
 
+    // A text with {ФИО} or {Телефон}: each contact's own SMS, summed over the recipients,
+    // and the fewest a contact gets (smsPerContact then holds the most).
+    std::optional<qint64> personalSms;
+    qsizetype fewestPerContact = 0;
+    qsizetype emptyNames = 0;  // recipients without a name while the text uses {ФИО}
+
     qsizetype recipients() const { return ticked - duplicates - stopListed; }
-    qint64 smsTotal() const { return qint64(smsPerContact) * recipients(); }
+    qint64 smsTotal() const { return personalSms ? *personalSms : qint64(smsPerContact) * recipients(); }
     // The balance answer begins with a number at or below zero.
     bool balanceExhausted() const;
 };
 
 // The counts of a run to the ticked ones of `recipients` with a message of that size.
 RunSummary summarizeRun(const QList<MailingRecipient>& recipients, const SmsSize& size);
+
+// For a text (as it goes: CR LF line breaks) that greets each contact by name: the exact
+// total of the ticked `recipients`, SMS per contact from fewest to most, and those without
+// a name. A text without placeholders leaves the summary as it is.
+void addPersonalCounts(RunSummary& summary, const QList<MailingRecipient>& recipients, const QString& text,
+                       bool translit);
 
 // Whether a balance answer begins with a number (a sign, digits, a decimal point or
 // comma and more digits) that is zero or less. Words first, or no answer: false.

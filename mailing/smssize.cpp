@@ -80,6 +80,9 @@ qsizetype partsOf(qsizetype units, qsizetype single, const LongParts& split)
 
 }  // namespace
 
+bool gsmHolds(QChar c) { return inGsm(c); }
+bool gsmTwoUnits(QChar c) { return isGsmExtension(c); }
+
 SmsSize smsSize(const QString& text, bool translit)
 {
     // The type comes from the same rule that prepares the send request.

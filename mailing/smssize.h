@@ -24,6 +24,11 @@ struct SmsSize {
 
 SmsSize smsSize(const QString& text, bool translit);
 
+// Whether GSM 7-bit holds a character of a Latin message, and whether it is one of the
+// extension table's, which take two units.
+bool gsmHolds(QChar c);
+bool gsmTwoUnits(QChar c);
+
 // The size of what a press on the start button would send from the memo's text: the text
 // trimmed, and each of its lines ended with CR LF (two units) as in the send request.
 SmsSize memoSmsSize(const QString& memoText, bool translit);

@@ -24,7 +24,7 @@ TestSendResult sendTestMessage(MailingRun& run, const QString& folder, const QSt
                          });
     run.run(recipients);
     QObject::disconnect(judged);
-    run.setMessageSource({});
+    run.setMessageSource(std::function<MailingMessage()>());
     record.finish();
     // A test send is never offered again: its journal gets its last line at once.
     record.settle();

@@ -4,6 +4,7 @@
 #include "base/fileerrortext.h"
 #include "mailing/gui/mailingdialog.h"
 #include "mailing/gui/smssizelabel.h"
+#include "mailing/placeholders.h"
 #include "mailing/runsummary.h"
 #include "mailing/testsend.h"
 #include "settings/programsettings.h"
@@ -27,6 +28,7 @@ bool MailingDialog::confirmRun(const RunMessage& message, const QList<MailingRec
     QString text = message.text;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     RunSummary summary = summarizeRun(recipients, memoSmsSize(text, message.translit));
+    addPersonalCounts(summary, recipients, message.text, message.translit);
     // Asked first, so the summary shows what the money is now; never longer than the bound.
     summary.balance =
         askBalanceWithin(*gateway.address, m_settings.proxy(), m_settings.gatewayKey(), kSummaryBalanceLimit);
@@ -67,11 +69,19 @@ void MailingDialog::testSendClick()
         ui::warning(this, gatewayChoice().problem);
         return;
     }
-    const SmsSize size = memoSmsSize(TEXT->toPlainText(), Translit->isChecked());
-    if (!ui::askYesNo(this,
-                      QStringLiteral("Отправить пробное сообщение на номер %1? SMS: %2. Группа не меняется.")
-                          .arg(*phone)
-                          .arg(size.parts)))
+    // A greeting by name goes with the longest name among the ticked contacts, and the
+    // number typed as the phone.
+    RunMessage message = memoFields();
+    const placeholders::Use use = placeholders::scan(message.text);
+    const QString sampleName = smsSizeLabel->sample().name;
+    message.text = placeholders::personalText(message.text, sampleName, *phone);
+    const SmsSize size = smsSize(message.text, message.translit);
+    QString question = QStringLiteral("Отправить пробное сообщение на номер %1? SMS: %2. Группа не меняется.")
+                           .arg(*phone)
+                           .arg(size.parts);
+    if (use.name)
+        question += QStringLiteral(" Вместо {ФИО} будет «%1».").arg(sampleName);
+    if (!ui::askYesNo(this, question))
         return;
     QString notSaved;
     try {
@@ -83,8 +93,8 @@ void MailingDialog::testSendClick()
     m_inRun = true;
     start->setEnabled(false);
     testSend->setEnabled(false);
-    const TestSendResult result = sendTestMessage(*m_testRun, m_runs->folder(), *phone, memoFields(), [this] {
-        return MailingMessage{from->text(), memoMessage()};
+    const TestSendResult result = sendTestMessage(*m_testRun, m_runs->folder(), *phone, message, [&message] {
+        return MailingMessage{message.sender, PrepareMessage(message.text, message.flash, message.translit)};
     });
     m_inRun = false;
     start->setEnabled(true);

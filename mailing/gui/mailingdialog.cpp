@@ -4,6 +4,7 @@
 #include "base/codepage.h"
 #include "contacts/contactbook.h"
 #include "mailing/gui/smssizelabel.h"
+#include "mailing/placeholders.h"
 #include "mailing/runrecord.h"
 #include "settings/programsettings.h"
 #include "widgets/repaintpacer.h"
@@ -158,6 +159,14 @@ void MailingDialog::buildStatusBar(QWidget* panel)
 
     smsSizeLabel = new SmsSizeLabel(panel, QRect(5, 279, 352, 16), TEXT, Translit,
                                     [this] { return m_runContacts ? *m_runContacts : m_book.tickedCount(); });
+    smsSizeLabel->setSample([this] {
+        placeholders::Sample sample;
+        for (qsizetype row = 0; row < m_book.count(); ++row) {
+            if (m_book.ticked(row))
+                sample.take(m_book.fio(row), m_book.phone(row));
+        }
+        return sample;
+    });
 }
 
 void MailingDialog::buildTestRow(QWidget* panel)
@@ -200,12 +209,15 @@ void MailingDialog::connectRun()
     m_testRun = new MailingRun(this);
     connect(m_testRun, &MailingRun::balanceChanged, this, &MailingDialog::showBalance);
     m_runs = makeRuns();
-    m_run->setMessageSource([this] {
+    m_run->setMessageSource([this](const MailingRecipient& r) {
         // Read again for each contact: an edit during a run reaches the contacts after it.
-        const PreparedMessage message = memoMessage();
+        // Each contact gets its own text, its name and phone put in.
+        const RunMessage fields = memoFields();
+        const PreparedMessage message =
+            PrepareMessage(placeholders::personalText(fields.text, r.name, r.phone), fields.flash, fields.translit);
         if (RunRecord* record = m_runs->record())
-            record->messageAsked(memoFields());
-        return MailingMessage{from->text(), message};
+            record->messageAsked(fields);
+        return MailingMessage{fields.sender, message};
     });
     connect(m_run, &MailingRun::statusChanged, this, &MailingDialog::showStatus);
     connect(m_run, &MailingRun::progressChanged, this, [this](int value, int maximum) {

@@ -18,6 +18,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 const QString kGroup = QStringLiteral("Друзья");
@@ -193,12 +195,14 @@ void RunRecordTest::faults_repeatSendsNobodyTwice()
     const std::unique_ptr<RunRecord> second = runs.start(recipientsOf(plan));
     QVERIFY(second->reportPath() != first->reportPath());
 
-    // Nobody twice; a contact got it exactly when its latest report line says so.
-    QTRY_VERIFY(!sim.messages().isEmpty());
-    const QHash<QString, int> got = delivered(sim);
+    // Nobody twice; a contact got it exactly when its latest report line says so. The
+    // simulator's log is read as it comes: awaited until it holds as many as were sent.
     QHash<QString, QString> latest;
     for (const auto& [phone, status] : reportLines(first->reportPath()) + reportLines(second->reportPath()))
         latest[phone] = status;
+    const auto sentCount = std::count(latest.cbegin(), latest.cend(), QStringLiteral("Отправлено"));
+    QTRY_VERIFY(sim.messages().size() >= sentCount);
+    const QHash<QString, int> got = delivered(sim);
     for (const MailingRecipient& r : all) {
         QVERIFY2(got.value(r.phone) <= 1, qPrintable(r.phone));
         if (r.ticked)
