@@ -13,11 +13,13 @@
 
 bool RunSummary::balanceExhausted() const { return balance && balanceAtOrBelowZero(*balance); }
 
-RunSummary summarizeRun(const QList<MailingRecipient>& recipients, const SmsSize& size)
+RunSummary summarizeRun(const QList<MailingRecipient>& recipients, const SmsSize& size, const RunSkips& skips)
 {
     RunSummary summary;
     summary.ticked =
         std::count_if(recipients.cbegin(), recipients.cend(), [](const MailingRecipient& r) { return r.ticked; });
+    summary.duplicates = skips.duplicates;
+    summary.stopListed = skips.stopListed;
     summary.smsPerContact = size.parts;
     summary.countedAsUnicode = !size.outsideGsm.isEmpty();
     return summary;

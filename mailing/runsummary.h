@@ -2,6 +2,7 @@
 
 #include "mailing/gatewayaddress.h"
 #include "mailing/mailingrun.h"
+#include "mailing/runskips.h"
 #include "mailing/smssize.h"
 #include "settings/proxysettings.h"
 
@@ -28,8 +29,9 @@ struct RunSummary {
     bool balanceExhausted() const;
 };
 
-// The counts of a run to the ticked ones of `recipients` with a message of that size.
-RunSummary summarizeRun(const QList<MailingRecipient>& recipients, const SmsSize& size);
+// The counts of a run to the ticked ones of `recipients` with a message of that size,
+// passing over `skips` (decideSkips on the same recipients).
+RunSummary summarizeRun(const QList<MailingRecipient>& recipients, const SmsSize& size, const RunSkips& skips = {});
 
 // Whether a balance answer begins with a number (a sign, digits, a decimal point or
 // comma and more digits) that is zero or less. Words first, or no answer: false.
