@@ -6,6 +6,7 @@
 #include "base/codepage.h"
 #include "contacts/gui/contactlistmodel.h"
 #include "mailing/gui/mailingdialog.h"
+#include "mailing/gui/smssizelabel.h"
 #include "settings/gui/settingsdialog.h"
 #include "settings/programsettings.h"
 #include "settings/settingsfile.h"
