@@ -19,6 +19,8 @@ enum class ContactOutcome : quint8 {
     Refused,       // the gateway answered with an error
     NoAnswer,      // the request may have left, and no verdict came
     NotSent,       // no byte of the request left
-    // Contacts passed over before any send (for a reason of their own, not a stop) get
-    // their words after these.
+    // Contacts passed over before any send, for a reason of their own (not a stop): they
+    // got nothing, and no repeat or continued run offers them.
+    Duplicate,   // its number is an earlier ticked contact's (compared by phone key)
+    StopListed,  // its number is on the stop list
 };

@@ -15,6 +15,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 QString mailingFieldsWarning(const QString& sender, const QString& text, bool translit)
 {
@@ -53,12 +54,24 @@ QString messageFailure(const std::exception& error)
 
 }  // namespace
 
+QString MailingVerdict::skippedSentence() const
+{
+    QStringList passed;
+    if (duplicates > 0)
+        passed.append(QStringLiteral("повторы номеров — %1").arg(duplicates));
+    if (stopListed > 0)
+        passed.append(QStringLiteral("в стоп-листе — %1").arg(stopListed));
+    if (passed.isEmpty())
+        return {};
+    return QStringLiteral("\nПропущено: ") + passed.join(QStringLiteral(", ")) + QLatin1Char('.');
+}
+
 QString MailingVerdict::message() const
 {
     // Success is reported only when every ticked contact was sent; otherwise the counts
     // say what happened.
     if (success())
-        return QStringLiteral("Рассылка успешно завершена !");
+        return QStringLiteral("Рассылка успешно завершена !") + skippedSentence();
     const bool ended = stopped || recordFailed || !unreachable.isEmpty();
     QString counts = QStringLiteral("Отправлено: %1, ошибок: %2, без ответа: %3").arg(sent).arg(refused).arg(noAnswer);
     if (notSent > 0)
@@ -66,6 +79,7 @@ QString MailingVerdict::message() const
     if (ended || notProcessed > 0)
         counts += QStringLiteral(", не обработано: %1").arg(notProcessed);
     counts += QLatin1Char('.');
+    counts += skippedSentence();
     if (!unreachable.isEmpty())  // the reason is named already
         return QStringLiteral("Шлюз недоступен, рассылка прервана: %1\n%2").arg(unreachable, counts);
     if (recordFailed)
@@ -223,6 +237,8 @@ void MailingRun::count(MailingVerdict& verdict, ContactOutcome outcome)
     case ContactOutcome::NoAnswer: ++verdict.noAnswer; break;
     case ContactOutcome::NotSent: ++verdict.notSent; break;
     case ContactOutcome::NotProcessed: ++verdict.notProcessed; break;
+    case ContactOutcome::Duplicate: ++verdict.duplicates; break;
+    case ContactOutcome::StopListed: ++verdict.stopListed; break;
     case ContactOutcome::Processing: break;
     }
 }
@@ -250,7 +266,9 @@ MailingVerdict MailingRun::run(const QList<MailingRecipient>& recipients)
         lane->client->cutBalancesAt(std::chrono::steady_clock::time_point::max());
 
     MailingVerdict verdict;
-    Schedule schedule(recipients, int(m_lanes.size()));
+    // Whom the run passes over is settled before its first send.
+    const QList<MailingRecipient> toSend = judgeSkips(recipients, verdict);
+    Schedule schedule(toSend, int(m_lanes.size()));
     for (;;) {
         takeResults(schedule, verdict);
         nextRow(schedule);
@@ -261,8 +279,8 @@ MailingVerdict MailingRun::run(const QList<MailingRecipient>& recipients)
         awaitResults(*schedule.inbox, schedule.balanceDue);
     }
     // The ticked rows a stop left.
-    for (; schedule.next < recipients.size(); ++schedule.next) {
-        if (recipients[schedule.next].ticked)
+    for (; schedule.next < toSend.size(); ++schedule.next) {
+        if (toSend[schedule.next].ticked)
             count(verdict, ContactOutcome::NotProcessed);
     }
     verdict.stopped = m_stopped;
@@ -279,6 +297,25 @@ MailingVerdict MailingRun::run(const QList<MailingRecipient>& recipients)
     Q_EMIT finished(verdict);
     m_inRun = false;
     return verdict;
+}
+
+QList<MailingRecipient> MailingRun::judgeSkips(const QList<MailingRecipient>& recipients, MailingVerdict& verdict)
+{
+    const RunSkips skips = std::exchange(m_skips, {});
+    if (skips.isEmpty())
+        return recipients;
+    QList<MailingRecipient> toSend = recipients;
+    for (const RunSkip& skip : skips.skipped) {
+        if (skip.at < 0 || skip.at >= toSend.size() || toSend[skip.at].row != skip.row || !toSend[skip.at].ticked)
+            continue;  // not of this list
+        toSend[skip.at].ticked = false;
+        const QString reason = skipReason(skip);
+        Q_EMIT statusChanged(skip.row, skip.outcome, reason);
+        Q_EMIT contactJudged(skip.row, skip.outcome, QByteArray(), reason);
+        count(verdict, skip.outcome);
+    }
+    setProgress(verdict.duplicates + verdict.stopListed);
+    return toSend;
 }
 
 void MailingRun::takeResults(Schedule& s, MailingVerdict& verdict)

@@ -3,6 +3,7 @@
 #include "base/contactoutcome.h"
 #include "mailing/gatewayclient.h"
 #include "mailing/messagetext.h"
+#include "mailing/runskips.h"
 #include "settings/proxysettings.h"
 #include "settings/settingsfile.h"
 
@@ -48,10 +49,14 @@ struct MailingVerdict {
     // get there), and how often.
     QString commonestReason;
     int commonestCount = 0;
+    int duplicates = 0;  // passed over: the number was an earlier ticked row's
+    int stopListed = 0;  // passed over: the number is on the stop list
 
-    // Every ticked contact was sent.
+    // Every ticked contact that the run did not pass over was sent.
     bool success() const { return refused == 0 && noAnswer == 0 && notProcessed == 0 && notSent == 0; }
     QString message() const;
+    // The sentence that counts the contacts passed over; empty without any.
+    QString skippedSentence() const;
 };
 
 // The start checks on the trimmed sender and text: the warning for the first that fails,
@@ -119,6 +124,11 @@ public:
     // row and phone: false when the send must not start (its record can't be written).
     // The contact is then not sent and the run ends as after a stop.
     void setSendGate(std::function<bool(int row, const QString& phone)> gate) { m_sendGate = std::move(gate); }
+    // The ticked recipients the next run passes over (decideSkips on its recipients):
+    // judged at its start, before any send, each with its outcome and reason. That run
+    // takes them; a run without them sends to every ticked recipient.
+    void setSkips(RunSkips skips) { m_skips = std::move(skips); }
+    const RunSkips& skips() const { return m_skips; }
 
     // The whole run, over the rows in list order; returns when it has ended (after
     // finished). Events are handled once per row and while requests are under way.
@@ -206,12 +216,15 @@ private:
     // No further send or balance request starts; one under way gets kStopGrace.
     void endSending();
     static void count(MailingVerdict& verdict, ContactOutcome outcome);
+    // The skipped recipients judged; the list the run goes down, without them.
+    QList<MailingRecipient> judgeSkips(const QList<MailingRecipient>& recipients, MailingVerdict& verdict);
 
     QString m_key;
     ProxySettings m_proxy;
     int m_connections = 1;
     std::function<MailingMessage(const MailingRecipient&)> m_messageSource;
     std::function<bool(int, const QString&)> m_sendGate;
+    RunSkips m_skips;
 
     bool m_running = false;  // cleared by stop() and at the end of a run
     bool m_inRun = false;    // from the start of run() until it returns

@@ -86,7 +86,9 @@ std::optional<ContactOutcome> dueStatus(const RunJournalState& state, int row)
     const auto verdict = state.verdicts.constFind(row);
     if (verdict == state.verdicts.cend())
         return state.started.contains(row) ? std::optional(ContactOutcome::NoAnswer) : std::nullopt;
-    if (*verdict == ContactOutcome::NotSent)
+    // Nothing left for these: no line of the report is missing a message.
+    if (*verdict == ContactOutcome::NotSent || *verdict == ContactOutcome::Duplicate
+        || *verdict == ContactOutcome::StopListed)
         return std::nullopt;
     return *verdict;
 }
@@ -122,14 +124,24 @@ RecordedRuns::Offer RecordedRuns::offer(const QString& group, const std::functio
         return {};
     }
     const Answer answer = m_hooks.ask(offerQuestion(state, check, note, groupNow));
+    const Offer later{Offer::Kind::Later, {}, {}, {}, {}};
     if (answer == Answer::Later)
-        return {Offer::Kind::Later, {}, {}};  // the journal is let go as it is
-    Offer offer{Offer::Kind::Continue, state.message, {}};
+        return later;  // the journal is let go as it is
+    Offer offer{Offer::Kind::Continue, state.message, {}, {}, {}};
     for (const JournalContact& c : check.plan.contacts)
         offer.recipients.append({c.row, c.phone, true, groupNow[c.row].name});
-    // «Отмена» at the summary keeps the offer, as «Позже» does.
-    if (answer == Answer::Yes && m_hooks.confirm && !m_hooks.confirm(offer.message, offer.recipients))
-        return {Offer::Kind::Later, {}, {}};
+    if (answer == Answer::Yes) {
+        // Whoever the run got to, or may have, gets nothing more; neither does a number
+        // stopped since. A stop list that can't be read keeps the offer.
+        offer.taken = sentOrInDoubt(state);
+        std::optional<RunSkips> skips = skipsOrTell(offer.recipients, offer.taken);
+        if (!skips)
+            return later;
+        offer.skips = std::move(*skips);
+        // «Отмена» at the summary keeps the offer, as «Позже» does.
+        if (m_hooks.confirm && !m_hooks.confirm(offer.message, offer.recipients, offer.skips))
+            return later;
+    }
     // Closed before anything is sent: no two journals ever offer the same contacts.
     if (!journal->close()) {
         // Left open, the journal would offer again what the new run sends.
@@ -173,16 +185,47 @@ QList<MailingRecipient> recipientsOf(const RepeatPlan& plan, const QList<Mailing
 
 }  // namespace
 
-bool RecordedRuns::runs(const QString& group, QList<MailingRecipient> recipients, bool confirmed)
+std::optional<RunSkips> RecordedRuns::skipsOf(const QList<MailingRecipient>& recipients,
+                                              const QList<JournalContact>& taken) const
 {
-    if (!confirmed && m_hooks.confirm && !m_hooks.confirm(m_hooks.message(), recipients))
+    const StoppedNumbers stopped = m_hooks.stopped ? m_hooks.stopped() : StoppedNumbers{};
+    if (!stopped.failure.isEmpty())
+        return std::nullopt;
+    return decideSkips(recipients, stopped.keys, taken);
+}
+
+std::optional<RunSkips> RecordedRuns::skipsOrTell(const QList<MailingRecipient>& recipients,
+                                                  const QList<JournalContact>& taken) const
+{
+    const StoppedNumbers stopped = m_hooks.stopped ? m_hooks.stopped() : StoppedNumbers{};
+    if (!stopped.failure.isEmpty()) {
+        m_hooks.tell(QStringLiteral("Рассылка не начата: без стоп-листа рассылать нельзя, а его не удаётся "
+                                    "прочитать.\n")
+                         + stopped.failure,
+                     true);
+        return std::nullopt;
+    }
+    return decideSkips(recipients, stopped.keys, taken);
+}
+
+bool RecordedRuns::runs(const QString& group, QList<MailingRecipient> recipients, const Offer* offer)
+{
+    // The contacts of the sequence that got the message or may have.
+    QList<JournalContact> taken = offer ? offer->taken : QList<JournalContact>();
+    std::optional<RunSkips> skips = offer ? std::optional(offer->skips) : skipsOrTell(recipients, taken);
+    if (!skips)
+        return false;
+    if (!offer && m_hooks.confirm && !m_hooks.confirm(m_hooks.message(), recipients, *skips))
         return false;
     for (;;) {
         RunRecord record(m_run, m_folder, group, m_hooks.message(), recipients);
         m_record = &record;
+        m_run.setSkips(std::move(*skips));
         const MailingVerdict verdict = m_hooks.run(recipients);
+        m_run.setSkips({});  // left when the run could not start
         m_record = nullptr;
         record.finish();
+        taken += sentOrInDoubt(record.state());
 
         const QString text = endText(verdict, record);
         const RepeatPlan plan = repeatPlan(record.state());
@@ -204,9 +247,13 @@ bool RecordedRuns::runs(const QString& group, QList<MailingRecipient> recipients
             return true;
         // A new run, with a report of its own, to those contacts alone.
         const QList<MailingRecipient> next = recipientsOf(plan, recipients);
-        // «Отмена» at the summary: the journal stays open, and the next opening asks again.
-        if (answer == Answer::Yes && m_hooks.confirm && !m_hooks.confirm(m_hooks.message(), next))
-            return true;
+        // A stop list that can't be read, or «Отмена» at the summary: the journal stays
+        // open, and the next opening asks again.
+        if (answer == Answer::Yes) {
+            skips = skipsOrTell(next, taken);
+            if (!skips || (m_hooks.confirm && !m_hooks.confirm(m_hooks.message(), next, *skips)))
+                return true;
+        }
         if (!record.settle()) {
             if (answer == Answer::Yes)
                 m_hooks.tell(QStringLiteral("Повторить рассылку нельзя: не удаётся записать журнал рассылки "

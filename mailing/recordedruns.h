@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class RunRecord;
 
@@ -38,10 +39,12 @@ public:
         // unset: always.
         std::function<bool()> ready;
         // The last word before money is spent: the summary of a run with this message to
-        // the ticked ones of these recipients; false keeps any offer as «Позже» does.
-        // Unset: always yes.
-        std::function<bool(const RunMessage&, const QList<MailingRecipient>&)> confirm;
-        // The stop-list as it is when a run starts.
+        // the ticked ones of these recipients, less those it passes over; false keeps any
+        // offer as «Позже» does. Unset: always yes.
+        std::function<bool(const RunMessage&, const QList<MailingRecipient>&, const RunSkips&)> confirm;
+        // The numbers that must get nothing (the stop list), read right before each run and
+        // each summary: their keys, or why the list can't be read (the run then doesn't start,
+        // and `tell` says why as a warning). Unset: nobody is stopped.
         std::function<StoppedNumbers()> stopped;
     };
 
@@ -62,6 +65,10 @@ public:
         Kind kind = Kind::None;
         RunMessage message;
         QList<MailingRecipient> recipients;
+        // Continue: the contacts the offered run sent to or may have (their numbers get
+        // nothing more), and whom the run passes over, by the stop list its summary read.
+        QList<JournalContact> taken = {};
+        RunSkips skips = {};
     };
     // `groupNow` gives every row of the group as the list shows it now, ticks included
     // (asked only when there is an offer). The old report first gets a line for each
@@ -71,13 +78,24 @@ public:
 
     // Runs to these recipients (their ticked ones) and, while the final question is
     // answered «Да», the repeats it offers; each one confirmed first (the first one not
-    // when `confirmed`: the offer that brought it did). Whether a run started.
-    bool runs(const QString& group, QList<MailingRecipient> recipients, bool confirmed = false);
+    // when it continues `offer`: the offer asked already). Every run passes over the
+    // stopped numbers, the repeated ones, and those an earlier run of the sequence (or of
+    // the offer) sent to or may have. Whether a run started.
+    bool runs(const QString& group, QList<MailingRecipient> recipients, const Offer* offer = nullptr);
+
+    // Whom a run to these recipients would pass over, by the stop list as it is now;
+    // nullopt when the stop list can't be read (nothing is told).
+    std::optional<RunSkips> skipsOf(const QList<MailingRecipient>& recipients,
+                                    const QList<JournalContact>& taken = {}) const;
 
     // The record of the run under way; null between runs.
     RunRecord* record() const { return m_record; }
 
 private:
+    // skipsOf(), or nullopt after the warning that no run starts.
+    std::optional<RunSkips> skipsOrTell(const QList<MailingRecipient>& recipients,
+                                        const QList<JournalContact>& taken) const;
+
     MailingRun& m_run;
     Hooks m_hooks;
     QString m_folder;

@@ -28,6 +28,8 @@ constexpr OutcomeWord kOutcomeWords[] = {
     {ContactOutcome::Refused, QLatin1StringView("refused")},
     {ContactOutcome::NoAnswer, QLatin1StringView("noanswer")},
     {ContactOutcome::NotSent, QLatin1StringView("notsent")},
+    {ContactOutcome::Duplicate, QLatin1StringView("duplicate")},
+    {ContactOutcome::StopListed, QLatin1StringView("stopped")},
 };
 
 QString outcomeName(ContactOutcome outcome)

@@ -130,6 +130,8 @@ QString reportStatusText(ContactOutcome status)
     case ContactOutcome::Refused: return QStringLiteral("Ошибка");
     case ContactOutcome::NoAnswer: return QStringLiteral("Без ответа");
     case ContactOutcome::NotSent: return QStringLiteral("Не отправлено");
+    case ContactOutcome::Duplicate: return QStringLiteral("Повтор номера");
+    case ContactOutcome::StopListed: return QStringLiteral("В стоп-листе");
     case ContactOutcome::NotProcessed:
     case ContactOutcome::Processing: break;  // a report line is written once a contact is judged or passed over
     }

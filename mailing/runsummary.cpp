@@ -14,22 +14,27 @@
 
 bool RunSummary::balanceExhausted() const { return balance && balanceAtOrBelowZero(*balance); }
 
-RunSummary summarizeRun(const QList<MailingRecipient>& recipients, const SmsSize& size)
+RunSummary summarizeRun(const QList<MailingRecipient>& recipients, const SmsSize& size, const RunSkips& skips)
 {
     RunSummary summary;
     summary.ticked =
         std::count_if(recipients.cbegin(), recipients.cend(), [](const MailingRecipient& r) { return r.ticked; });
+    summary.duplicates = skips.duplicates;
+    summary.stopListed = skips.stopListed;
     summary.smsPerContact = size.parts;
     summary.countedAsUnicode = !size.outsideGsm.isEmpty();
     return summary;
 }
 
 void addPersonalCounts(RunSummary& summary, const QList<MailingRecipient>& recipients, const QString& text,
-                       bool translit)
+                       bool translit, const RunSkips& skips)
 {
     if (!placeholders::scan(text).personal())
         return;
-    const placeholders::PersonalTotal total = placeholders::personalTotal(recipients, text, translit);
+    QList<MailingRecipient> sentTo = recipients;
+    for (const RunSkip& skip : skips.skipped)
+        sentTo[skip.at].ticked = false;
+    const placeholders::PersonalTotal total = placeholders::personalTotal(sentTo, text, translit);
     summary.personalSms = total.sms;
     summary.smsPerContact = total.mostParts;
     summary.fewestPerContact = total.fewestParts;

@@ -2,6 +2,7 @@
 
 #include "mailing/gatewayaddress.h"
 #include "mailing/mailingrun.h"
+#include "mailing/runskips.h"
 #include "mailing/smssize.h"
 #include "settings/proxysettings.h"
 
@@ -34,14 +35,16 @@ struct RunSummary {
     bool balanceExhausted() const;
 };
 
-// The counts of a run to the ticked ones of `recipients` with a message of that size.
-RunSummary summarizeRun(const QList<MailingRecipient>& recipients, const SmsSize& size);
+// The counts of a run to the ticked ones of `recipients` with a message of that size,
+// passing over `skips` (decideSkips on the same recipients).
+RunSummary summarizeRun(const QList<MailingRecipient>& recipients, const SmsSize& size, const RunSkips& skips = {});
 
 // For a text (as it goes: CR LF line breaks) that greets each contact by name: the exact
 // total of the ticked `recipients`, SMS per contact from fewest to most, and those without
-// a name. A text without placeholders leaves the summary as it is.
+// a name; those the run passes over (`skips`) count for nothing. A text without
+// placeholders leaves the summary as it is.
 void addPersonalCounts(RunSummary& summary, const QList<MailingRecipient>& recipients, const QString& text,
-                       bool translit);
+                       bool translit, const RunSkips& skips = {});
 
 // Whether a balance answer begins with a number (a sign, digits, a decimal point or
 // comma and more digits) that is zero or less. Words first, or no answer: false.

@@ -52,6 +52,8 @@ QString testSendText(const QString& phone, const TestSendResult& result)
             break;
         case ContactOutcome::NotProcessed:
         case ContactOutcome::Processing:
+        case ContactOutcome::Duplicate:
+        case ContactOutcome::StopListed:
             text = QStringLiteral("Пробное сообщение на номер %1 не отправлено.").arg(phone);
             break;
         }

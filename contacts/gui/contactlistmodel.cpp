@@ -15,6 +15,8 @@ ContactListModel::StatusLook ContactListModel::statusLook(ContactOutcome status)
     case ContactOutcome::Refused: return {QStringLiteral("Ошибка"), kIconNotProcessed};
     case ContactOutcome::NoAnswer: return {QStringLiteral("Без ответа"), kIconProcessing};
     case ContactOutcome::NotSent: return {QStringLiteral("Не отправлено"), kIconNotProcessed};
+    case ContactOutcome::Duplicate: return {QStringLiteral("Повтор номера"), kIconDuplicate};
+    case ContactOutcome::StopListed: return {QStringLiteral("В стоп-листе"), kIconStopListed};
     }
     return {QStringLiteral("Не обработано"), kIconNotProcessed};
 }

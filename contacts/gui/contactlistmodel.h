@@ -9,7 +9,8 @@
 
 // The contact list of the main window: the shown contacts of the contact book, with
 // phone, full name and status columns, a tick box and a status icon per row; a row whose
-// send failed without an answer gives the reason as its tooltip.
+// send failed without an answer gives the reason as its tooltip, and so does a row passed
+// over as the repeat of another (the row it repeats).
 //
 // The list is a view of the group's file: a search shows only the rows it finds
 // (contactsearch.h) and a sort shows them in another order, while the file keeps its
@@ -27,6 +28,8 @@ public:
     static constexpr int kIconNotProcessed = 8;
     static constexpr int kIconProcessing = 9;
     static constexpr int kIconSent = 10;
+    static constexpr int kIconDuplicate = 13;   // grey, two of one
+    static constexpr int kIconStopListed = 14;  // grey, barred
 
     // A row's status text and image for an outcome.
     struct StatusLook {

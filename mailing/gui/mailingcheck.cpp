@@ -18,7 +18,8 @@
 #include <QPushButton>
 #include <QUrl>
 
-bool MailingDialog::confirmRun(const RunMessage& message, const QList<MailingRecipient>& recipients)
+bool MailingDialog::confirmRun(const RunMessage& message, const QList<MailingRecipient>& recipients,
+                               const RunSkips& skips)
 {
     const GatewayChoice gateway = gatewayChoice();
     if (!gateway.address) {
@@ -27,8 +28,8 @@ bool MailingDialog::confirmRun(const RunMessage& message, const QList<MailingRec
     }
     QString text = message.text;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    RunSummary summary = summarizeRun(recipients, memoSmsSize(text, message.translit));
-    addPersonalCounts(summary, recipients, message.text, message.translit);
+    RunSummary summary = summarizeRun(recipients, memoSmsSize(text, message.translit), skips);
+    addPersonalCounts(summary, recipients, message.text, message.translit, skips);
     // Asked first, so the summary shows what the money is now; never longer than the bound.
     summary.balance =
         askBalanceWithin(*gateway.address, m_settings.proxy(), m_settings.gatewayKey(), kSummaryBalanceLimit);

@@ -157,8 +157,9 @@ void MailingDialog::buildStatusBar(QWidget* panel)
     send = add<QTextEdit>(panel, "send", QRect(-400, 0, 217, 145));
     send->hide();
 
-    smsSizeLabel = new SmsSizeLabel(panel, QRect(5, 279, 352, 16), TEXT, Translit,
-                                    [this] { return m_runContacts ? *m_runContacts : m_book.tickedCount(); });
+    smsSizeLabel = new SmsSizeLabel(panel, QRect(5, 279, 352, 16), TEXT, Translit, [this] {
+        return m_runContacts ? *m_runContacts : m_book.tickedCount() - m_passedOver;
+    });
     smsSizeLabel->setSample([this] {
         placeholders::Sample sample;
         for (qsizetype row = 0; row < m_book.count(); ++row) {
@@ -277,12 +278,13 @@ void MailingDialog::openMailing()
         return;
     progress->setValue(0);
     setPanel(0, QStringLiteral("Отправлено: 0"));
+    countSendable();
     smsSizeLabel->refresh();
     // A run continued from its journal starts as the dialog shows.
     if (offer.kind == RecordedRuns::Offer::Kind::Continue)
-        QTimer::singleShot(0, this, [this, recipients = offer.recipients] {
+        QTimer::singleShot(0, this, [this, offer] {
             if (isVisible() && !m_inRun && fieldsReady()) {
-                runRecorded(recipients, true);
+                runRecorded(offer.recipients, &offer);
                 return;
             }
             m_runContacts.reset();
@@ -359,12 +361,7 @@ void MailingDialog::startClick()
         return;
     }
 
-    const ContactBook* rows = &m_book;
-    QList<MailingRecipient> recipients;
-    recipients.reserve(rows->count());
-    for (int i = 0; i < int(rows->count()); ++i)
-        recipients.append({i, rows->contact(i).phone, rows->contact(i).checked, rows->contact(i).fio});
-    runRecorded(recipients, false);
+    runRecorded(groupRows(), nullptr);
 }
 
 MailingVerdict MailingDialog::runOnce(const QList<MailingRecipient>& recipients)

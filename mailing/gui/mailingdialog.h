@@ -114,7 +114,7 @@ private:
     // The line under the window when the address is the reserved one that leads nowhere.
     void showGatewayNote(const GatewayAddress& address);
     // In mailingcheck.cpp: the summary before a run; whether the user pressed «Начать».
-    bool confirmRun(const RunMessage& message, const QList<MailingRecipient>& recipients);
+    bool confirmRun(const RunMessage& message, const QList<MailingRecipient>& recipients, const RunSkips& skips);
     // TestPhone from Settings.ini into an empty field.
     void fillTestPhone();
 
@@ -131,8 +131,13 @@ private:
     // In mailingrecord.cpp: the runs with their reports (RecordedRuns), shown and
     // answered here.
     std::unique_ptr<RecordedRuns> makeRuns();
-    // `confirmed`: the summary was answered already (by the offer that brought the run).
-    void runRecorded(const QList<MailingRecipient>& recipients, bool confirmed);
+    // `offer`: the offer that brought the run, which answered its summary already.
+    void runRecorded(const QList<MailingRecipient>& recipients, const RecordedRuns::Offer* offer);
+    // Every row of the shown group as a run gets them.
+    QList<MailingRecipient> groupRows() const;
+    // The ticked contacts that a run from the fields would send to: ticked, less those it
+    // passes over (repeated and stopped numbers), counted once as the dialog opens.
+    void countSendable();
     // An offer left open on the shown group: asked about, and a run to continue put
     // into the fields.
     RecordedRuns::Offer openingOffer();
@@ -156,4 +161,5 @@ private:
     // The contacts of the run about to start or under way, which the size line counts
     // instead of the ticked ones.
     std::optional<qsizetype> m_runContacts;
+    qsizetype m_passedOver = 0;  // of the ticked contacts, those a run passes over
 };

@@ -56,26 +56,26 @@ std::unique_ptr<RecordedRuns> MailingDialog::makeRuns()
     hooks.message = [this] { return memoFields(); };
     // The fields may hold what made contacts unsent: checked again, with their warning.
     hooks.ready = [this] { return fieldsReady(); };
-    hooks.confirm = [this](const RunMessage& message, const QList<MailingRecipient>& recipients) {
-        return confirmRun(message, recipients);
-    };
+    hooks.confirm = [this](const RunMessage& message, const QList<MailingRecipient>& recipients,
+                           const RunSkips& skips) { return confirmRun(message, recipients, skips); };
     // The stop-list is read afresh for every run: a number added a moment ago counts.
     hooks.stopped = [this] { return stoppedNumbers(m_settings.path()); };
     hooks.run = [this](const QList<MailingRecipient>& recipients) {
         if (!std::exchange(m_firstOfRuns, false))
             setPanel(0, QStringLiteral("Обработано: 0"));
         m_runContacts =
-            std::count_if(recipients.cbegin(), recipients.cend(), [](const MailingRecipient& r) { return r.ticked; });
+            std::count_if(recipients.cbegin(), recipients.cend(), [](const MailingRecipient& r) { return r.ticked; })
+            - m_run->skips().skipped.size();
         smsSizeLabel->refresh();
         return runOnce(recipients);
     };
     return std::make_unique<RecordedRuns>(*m_run, std::move(hooks));
 }
 
-void MailingDialog::runRecorded(const QList<MailingRecipient>& recipients, bool confirmed)
+void MailingDialog::runRecorded(const QList<MailingRecipient>& recipients, const RecordedRuns::Offer* offer)
 {
     m_firstOfRuns = true;
-    const bool started = m_runs->runs(m_book.shownGroup(), recipients, confirmed);
+    const bool started = m_runs->runs(m_book.shownGroup(), recipients, offer);
     m_runContacts.reset();
     m_inRun = false;
     // «Отмена» at the summary leaves the dialog as it was.
@@ -87,13 +87,7 @@ void MailingDialog::runRecorded(const QList<MailingRecipient>& recipients, bool 
 
 RecordedRuns::Offer MailingDialog::openingOffer()
 {
-    RecordedRuns::Offer offer = m_runs->offer(m_book.shownGroup(), [this] {
-        QList<MailingRecipient> rows;
-        rows.reserve(m_book.count());
-        for (int i = 0; i < int(m_book.count()); ++i)
-            rows.append({i, m_book.contact(i).phone, m_book.contact(i).checked, m_book.contact(i).fio});
-        return rows;
-    });
+    RecordedRuns::Offer offer = m_runs->offer(m_book.shownGroup(), [this] { return groupRows(); });
     if (offer.kind != RecordedRuns::Offer::Kind::Continue)
         return offer;
     from->setText(offer.message.sender);
@@ -102,6 +96,28 @@ RecordedRuns::Offer MailingDialog::openingOffer()
     TEXT->setPlainText(text);
     FlashSMS->setChecked(offer.message.flash);
     Translit->setChecked(offer.message.translit);
-    m_runContacts = offer.recipients.size();
+    m_runContacts = offer.recipients.size() - offer.skips.skipped.size();
     return offer;
+}
+
+QList<MailingRecipient> MailingDialog::groupRows() const
+{
+    QList<MailingRecipient> rows;
+    rows.reserve(m_book.count());
+    for (int i = 0; i < int(m_book.count()); ++i)
+        rows.append({i, m_book.contact(i).phone, m_book.contact(i).checked, m_book.contact(i).fio});
+    return rows;
+}
+
+void MailingDialog::countSendable()
+{
+    // The group can't change while the dialog is open over the main window. A stop list
+    // that can't be read leaves everyone counted: no run starts then, and says why.
+    QList<MailingRecipient> ticked;
+    for (int i = 0; i < int(m_book.count()); ++i) {
+        if (m_book.ticked(i))
+            ticked.append({i, m_book.phone(i), true, {}});
+    }
+    const std::optional<RunSkips> skips = m_runs->skipsOf(ticked);
+    m_passedOver = skips ? skips->skipped.size() : 0;
 }

@@ -78,6 +78,7 @@ private Q_SLOTS:
     void messageAskedForEachContact_data();
     void messageAskedForEachContact();
     void refreshBalance_reportsOrKeepsBalance();
+    void skipped_judgedFirstNeverSent();
 };
 
 void MailingRunTest::fieldsWarning_data()
@@ -304,6 +305,53 @@ void MailingRunTest::refreshBalance_reportsOrKeepsBalance()
     Mailing unreachable({}, false);
     unreachable.run.RefreshBalance();
     QVERIFY(unreachable.balances.isEmpty());
+}
+
+// The rows a run passes over are judged before its first send, with their reasons, and
+// count as neither sent nor failed; a stop never counts them as not reached.
+void MailingRunTest::skipped_judgedFirstNeverSent()
+{
+    Mailing m;
+    QVERIFY(m.sim.port() > 0);
+    QList<MailingRecipient> list = recipients({true, true, true, false, true, true});
+    list[2].phone = QStringLiteral("+7 900 100-00-00");  // row 0's number
+    list[4].phone = QStringLiteral("8 900 100 00 01");   // stopped, as row 1 is
+    phonekey::KeySet stopped;
+    stopped.insert(phonekey::key(phoneOf(1)));
+    QStringList reasons;
+    QObject::connect(&m.run, &MailingRun::contactJudged,
+                     [&](int row, ContactOutcome, const QByteArray&, const QString& reason) {
+                         reasons.append(QStringLiteral("%1 %2").arg(row).arg(reason));
+                     });
+    m.finalStatus = QStringLiteral("------");
+    m.run.setSkips(decideSkips(list, stopped));
+    const MailingVerdict verdict = m.run.run(list);
+
+    QCOMPARE(m.statuses, (QStringList{"1X", "2C", "4X", "0P", "0S", "5P", "5S"}));
+    QCOMPARE(reasons, (QStringList{"1 ", "2 повтор строки 1", "4 ", "0 ", "5 "}));
+    QCOMPARE(m.progress, (QList<int>{0, 3, 4, 5, 6}));
+    QVERIFY(verdict.success());
+    QCOMPARE(verdict.sent, 2);
+    QCOMPARE(verdict.duplicates, 1);
+    QCOMPARE(verdict.stopListed, 2);
+    QCOMPARE(verdict.message(),
+             QStringLiteral("Рассылка успешно завершена !\nПропущено: повторы номеров — 1, в стоп-листе — 2."));
+    QTRY_COMPARE(m.sim.messages().size(), 2);
+    // The next run takes no skips of its own: taken once.
+    QVERIFY(m.run.skips().isEmpty());
+
+    // Stopped at its first send, the run leaves only the ticked rows it would send to.
+    Mailing stopping;
+    QVERIFY(stopping.sim.port() > 0);
+    QObject::connect(&stopping.run, &MailingRun::sendStarting, &stopping.run, [&] { stopping.run.stop(); });
+    stopping.finalStatus = QStringLiteral("------");
+    stopping.run.setSkips(decideSkips(list, stopped));
+    const MailingVerdict stoppedVerdict = stopping.run.run(list);
+    QCOMPARE(stoppedVerdict.notProcessed, 1);
+    QCOMPARE(stoppedVerdict.stopListed + stoppedVerdict.duplicates, 3);
+    QCOMPARE(stoppedVerdict.message(),
+             QStringLiteral("Рассылка остановлена. Отправлено: 1, ошибок: 0, без ответа: 0, не обработано: 1.\n"
+                            "Пропущено: повторы номеров — 1, в стоп-листе — 2."));
 }
 
 QTEST_GUILESS_MAIN(MailingRunTest)

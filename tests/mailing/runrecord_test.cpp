@@ -119,6 +119,11 @@ struct Runs {
         h.tell = [this](const QString& text, bool) { told.append(text); };
         h.message = [] { return kMessage; };
         h.run = [this](const QList<MailingRecipient>& recipients) { return run.run(recipients); };
+        h.stopped = [this] { return stopList; };
+        h.confirm = [this](const RunMessage&, const QList<MailingRecipient>&, const RunSkips& skips) {
+            summaries.append(skips);
+            return true;
+        };
         return h;
     }
     RecordedRuns::Offer offer(const QList<MailingRecipient>& groupNow)
@@ -131,7 +136,61 @@ struct Runs {
     QQueue<RecordedRuns::Answer> answers;
     QStringList asked;
     QStringList told;
+    StoppedNumbers stopList;
+    QList<RunSkips> summaries;  // what each summary was told to leave out
 };
+
+// The keys of the numbers the simulator took a message for, with how often each came.
+QHash<QString, int> deliveredKeys(GatewaySimulator& sim)
+{
+    QHash<QString, int> count;
+    for (const QString& line : sim.messages()) {
+        const qsizetype from = line.indexOf(QLatin1String("recipient=")) + qsizetype(qstrlen("recipient="));
+        ++count[phonekey::key(line.mid(from, line.indexOf(QLatin1String(" sender=")) - from))];
+    }
+    return count;
+}
+
+// The contact lines of the reports in the folder, by row (from 1, as the report names
+// it): status and answer of each line.
+using Line = QPair<QString, QString>;
+QHash<int, QList<Line>> reportsByRow(const QString& folder)
+{
+    QHash<int, QList<Line>> rows;
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.csv")}, QDir::Files)) {
+        QFile file(folder + name);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        bool contacts = false;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"))) {
+            if (contacts && !line.isEmpty()) {
+                const QStringList f = line.split(QLatin1Char(';'));
+                rows[f.value(1).toInt()].append({f.value(4), f.value(5)});
+            }
+            contacts = contacts || line.startsWith(QStringLiteral("Время;Строка;"));
+        }
+    }
+    return rows;
+}
+
+// A group of phones, each ticked unless it begins with "-".
+QList<MailingRecipient> groupOf(const QStringList& phones)
+{
+    QList<MailingRecipient> group;
+    for (int row = 0; row < phones.size(); ++row) {
+        const bool ticked = !phones[row].startsWith(QLatin1Char('-'));
+        group.append({row, ticked ? phones[row] : phones[row].mid(1), ticked, QStringLiteral("Контакт %1").arg(row)});
+    }
+    return group;
+}
+
+phonekey::KeySet keysOf(const QStringList& phones)
+{
+    phonekey::KeySet keys;
+    for (const QString& phone : phones)
+        keys.insert(phonekey::key(phone));
+    return keys;
+}
 
 QList<MailingRecipient> recipientsOf(const RepeatPlan& plan)
 {
@@ -153,6 +212,10 @@ private Q_SLOTS:
     void killedAtAnyMoment_nobodyTwiceEveryBilledInAReport_data();
     void killedAtAnyMoment_nobodyTwiceEveryBilledInAReport();
     void laterKeepsTheRepeatOffer();
+    void duplicatesAndStopped_eachNumberOnceAcrossRepeats();
+    void continuedRun_passesOverWhatTheRunGotTo();
+    void oldJournal_continuedWithoutItsRepeats();
+    void unreadableStopList_nothingStarts();
 };
 
 void RunRecordTest::faults_repeatSendsNobodyTwice_data()
@@ -435,6 +498,167 @@ void RunRecordTest::laterKeepsTheRepeatOffer()
     QCOMPARE(runs.offer(group).kind, RecordedRuns::Offer::Kind::None);
     QCOMPARE(runs.asked.size(), 3);
     QCOMPARE(sim.messages().size(), 2);
+}
+
+// A group with a number written in several ways and stopped numbers: each number gets
+// the message once, a stopped one never, across the repeats of the refused; the skipped
+// rows are in the report with the row they repeat, and no repeat offers them.
+void RunRecordTest::duplicatesAndStopped_eachNumberOnceAcrossRepeats()
+{
+    ProgramFolder folder;
+    const QString reports = folder.path() + QStringLiteral("Reports/");
+    GatewaySimulator sim({"--refuse-every", "2"});
+    QVERIFY(sim.port() > 0);
+    Runs runs(sim.port(), reports);
+    runs.stopList.keys = keysOf({QStringLiteral("8 900 100 00 03")});
+    const QList<MailingRecipient> group =
+        groupOf({"+7 (916) 111-22-33", "8 916 111 22 33", "79001000002", "79001000003", "-89161112233",
+                 "7 900 100 00 02", "79001000006", "79001000007", "+79001000003"});
+
+    QVERIFY(runs.runs.runs(kGroup, group));
+
+    // Sent: rows 1, 3, 7, 8 (from 1); the refused 3 and 8 offered again, and 8 once more.
+    QCOMPARE(runs.summaries.size(), 3);
+    QCOMPARE(runs.summaries[0].duplicates, 2);
+    QCOMPARE(runs.summaries[0].stopListed, 2);
+    QVERIFY(runs.summaries[1].isEmpty() && runs.summaries[2].isEmpty());
+    QCOMPARE(runs.asked.size(), 2);
+    QVERIFY2(runs.asked[0].contains(QStringLiteral("Пропущено: повторы номеров — 2, в стоп-листе — 2.")),
+             qPrintable(runs.asked[0]));
+    QVERIFY2(runs.asked[0].endsWith(QStringLiteral("не отправленным или не обработанным (2)?")),
+             qPrintable(runs.asked[0]));
+    QVERIFY2(runs.asked[1].endsWith(QStringLiteral("не отправленным или не обработанным (1)?")),
+             qPrintable(runs.asked[1]));
+    QTRY_COMPARE(sim.messages().size(), 4);
+    const QHash<QString, int> got = deliveredKeys(sim);
+    QCOMPARE(got.size(), 4);
+    for (const MailingRecipient& r : group) {
+        const QString key = phonekey::key(r.phone);
+        QVERIFY2(got.value(key) <= 1, qPrintable(r.phone));
+        if (runs.stopList.keys.contains(key))
+            QVERIFY2(!got.contains(key), qPrintable(r.phone));
+    }
+    const QHash<int, QList<Line>> reported = reportsByRow(reports);
+    QCOMPARE(reported.value(2), (QList<Line>{{QStringLiteral("Повтор номера"), QStringLiteral("повтор строки 1")}}));
+    QCOMPARE(reported.value(4), (QList<Line>{{QStringLiteral("В стоп-листе"), QString()}}));
+    QCOMPARE(reported.value(6), (QList<Line>{{QStringLiteral("Повтор номера"), QStringLiteral("повтор строки 3")}}));
+    QCOMPARE(reported.value(9), (QList<Line>{{QStringLiteral("В стоп-листе"), QString()}}));
+    QVERIFY(!reported.contains(5));
+    QVERIFY(!UnfinishedJournal::find(reports, kGroup));
+}
+
+// Continued at the next opening, a run passes over the numbers it got to and the ones
+// stopped since: the contact refused then added to the stop list gets nothing.
+void RunRecordTest::continuedRun_passesOverWhatTheRunGotTo()
+{
+    ProgramFolder folder;
+    const QString reports = folder.path() + QStringLiteral("Reports/");
+    GatewaySimulator sim({"--refuse-every", "2"});
+    QVERIFY(sim.port() > 0);
+    Runs runs(sim.port(), reports);
+    runs.stopList.keys = keysOf({QStringLiteral("79001000003")});
+    const QList<MailingRecipient> group =
+        groupOf({"79001000000", "79001000001", "8 900 100 00 00", "79001000003", "79001000004", "79001000005"});
+    runs.answers.enqueue(RecordedRuns::Answer::Later);
+    runs.runs.runs(kGroup, group);
+    // Sent 0 and 4, refused 1 and 5 (rows from 0); 2 repeats 0, 3 is stopped.
+    QTRY_COMPARE(sim.messages().size(), 2);
+
+    runs.stopList.keys.insert(QStringLiteral("79001000005"));
+    const RecordedRuns::Offer offer = runs.offer(group);
+    QCOMPARE(offer.kind, RecordedRuns::Offer::Kind::Continue);
+    QCOMPARE(offer.recipients.size(), 2);
+    QCOMPARE(runs.summaries.size(), 2);
+    QCOMPARE(runs.summaries[1].stopListed, 1);
+    QCOMPARE(runs.summaries[1].duplicates, 0);
+    runs.runs.runs(kGroup, offer.recipients, &offer);
+
+    QTRY_COMPARE(sim.messages().size(), 3);
+    const QHash<QString, int> got = deliveredKeys(sim);
+    QCOMPARE(
+        QSet<QString>(got.keyBegin(), got.keyEnd()),
+        (QSet<QString>{QStringLiteral("79001000000"), QStringLiteral("79001000001"), QStringLiteral("79001000004")}));
+    QVERIFY(std::all_of(got.cbegin(), got.cend(), [](int n) { return n == 1; }));
+    QCOMPARE(runs.told.size(), 1);
+    QVERIFY2(runs.told[0].startsWith(QStringLiteral("Рассылка успешно завершена !\nПропущено: в стоп-листе — 1.")),
+             qPrintable(runs.told[0]));
+    QVERIFY(!UnfinishedJournal::find(reports, kGroup));
+}
+
+// A journal of a run that marked no repeats (written before they were passed over), cut
+// off after one number was sent and another's request began: continued, the rows that
+// repeat those numbers get nothing, and their report lines name the rows.
+void RunRecordTest::oldJournal_continuedWithoutItsRepeats()
+{
+    ProgramFolder folder;
+    const QString reports = folder.path() + QStringLiteral("Reports/");
+    QDir().mkpath(reports);
+    const QList<MailingRecipient> group =
+        groupOf({"79161112233", "79001000001", "79001000002", "8 916 111-22-33", "+7 900 100 00 01"});
+    {
+        RunJournalState run;
+        run.group = kGroup;
+        run.message = kMessage;
+        run.start = QDateTime::currentDateTime();
+        run.report = QStringLiteral("old.csv");
+        for (const MailingRecipient& r : group)
+            run.contacts.append({r.row, r.phone});
+        RunJournal journal(reports + QStringLiteral("old.journal"), run);
+        QVERIFY(journal.sendStarting(0, group[0].phone));
+        journal.judged(0, ContactOutcome::Sent);
+        QVERIFY(journal.sendStarting(1, group[1].phone));
+        journal.close();
+    }
+    GatewaySimulator sim;
+    QVERIFY(sim.port() > 0);
+    Runs runs(sim.port(), reports);
+    const RecordedRuns::Offer offer = runs.offer(group);
+    QCOMPARE(offer.kind, RecordedRuns::Offer::Kind::Continue);
+    QCOMPARE(offer.recipients.size(), 3);
+    QCOMPARE(runs.summaries.size(), 1);
+    QCOMPARE(runs.summaries[0].duplicates, 2);
+    runs.runs.runs(kGroup, offer.recipients, &offer);
+
+    QTRY_COMPARE(sim.messages().size(), 1);
+    QCOMPARE(deliveredKeys(sim).keys(), QStringList{QStringLiteral("79001000002")});
+    const QHash<int, QList<Line>> reported = reportsByRow(reports);
+    QCOMPARE(reported.value(2).value(0).first, QStringLiteral("Без ответа"));  // added to the old report
+    QCOMPARE(reported.value(3).value(0).first, QStringLiteral("Отправлено"));
+    QCOMPARE(reported.value(4), (QList<Line>{{QStringLiteral("Повтор номера"), QStringLiteral("повтор строки 1")}}));
+    QCOMPARE(reported.value(5), (QList<Line>{{QStringLiteral("Повтор номера"), QStringLiteral("повтор строки 2")}}));
+    QVERIFY(!UnfinishedJournal::find(reports, kGroup));
+}
+
+// A stop list that can't be read starts no run and says why; an offer waits for it.
+void RunRecordTest::unreadableStopList_nothingStarts()
+{
+    ProgramFolder folder;
+    const QString reports = folder.path() + QStringLiteral("Reports/");
+    GatewaySimulator sim({"--refuse-every", "2"});
+    QVERIFY(sim.port() > 0);
+    Runs runs(sim.port(), reports);
+    runs.stopList.failure = QStringLiteral("Стоп-лист \"stop.txt\" не прочитан: отказано в доступе.");
+    const QList<MailingRecipient> group = groupOf(4);
+
+    QVERIFY(!runs.runs.runs(kGroup, group));
+    QCOMPARE(runs.told.size(), 1);
+    QVERIFY2(runs.told[0].endsWith(QStringLiteral("\nСтоп-лист \"stop.txt\" не прочитан: отказано в доступе.")),
+             qPrintable(runs.told[0]));
+    QVERIFY(runs.summaries.isEmpty());
+    QVERIFY(!QDir(reports).exists() || QDir(reports).isEmpty());
+
+    // Read, it lets the run go; its repeat offer then waits while the list can't be read.
+    runs.stopList.failure.clear();
+    runs.answers.enqueue(RecordedRuns::Answer::Later);
+    QVERIFY(runs.runs.runs(kGroup, group));
+    runs.stopList.failure = QStringLiteral("нет доступа");
+    QCOMPARE(runs.offer(group).kind, RecordedRuns::Offer::Kind::Later);
+    QCOMPARE(runs.told.size(), 2);
+    runs.stopList.failure.clear();
+    const RecordedRuns::Offer offer = runs.offer(group);
+    QCOMPARE(offer.kind, RecordedRuns::Offer::Kind::Continue);
+    QCOMPARE(offer.recipients.size(), 2);
+    QTRY_COMPARE(sim.messages().size(), 2);
 }
 
 QTEST_GUILESS_MAIN(RunRecordTest)

@@ -6,6 +6,7 @@
 #include "base/codepage.h"
 #include "contacts/gui/contactlistmodel.h"
 #include "mailing/gui/mailingdialog.h"
+#include "mailing/gui/smssizelabel.h"
 #include "settings/gui/settingsdialog.h"
 #include "settings/programsettings.h"
 #include "settings/settingsfile.h"
@@ -93,6 +94,7 @@ private Q_SLOTS:
     void summaryCancel_keepsRepeatOffer();
     void testSend_oneMessageGroupUntouchedReportWritten();
     void reportsFolder_openedThroughShell();
+    void repeatedNumber_leftOutOfSizeLineSummaryAndRun();
 };
 
 void SendSummaryTest::invalidGateway_blocksMailing_data()
@@ -315,6 +317,40 @@ void SendSummaryTest::reportsFolder_openedThroughShell()
     p.whileMailing([&] { p.form->reportsFolder->click(); });
     QCOMPARE(p.fake.urls, QList<QUrl>{QUrl::fromLocalFile(p.folder.path() + QStringLiteral("Reports/"))});
     QVERIFY(QFileInfo(p.folder.path() + QStringLiteral("Reports")).isDir());
+}
+
+// A number written twice is counted and sent once: the size line, the summary and the
+// row of the repeat say so.
+void SendSummaryTest::repeatedNumber_leftOutOfSizeLineSummaryAndRun()
+{
+    GatewaySimulator sim({QStringLiteral("--key"), QStringLiteral("demo")});
+    Program p({}, plainSettings(urlOf(sim)));
+    QByteArray ini;
+    const QList<QByteArray> phones{"79001000000", "8 900 100-00-00", "79001000002", "79001000003"};
+    for (int i = 0; i < phones.size(); ++i)
+        ini += "[" + QByteArray::number(i + 1) + "]\r\nTelefon=" + phones[i]
+            + "\r\nFio=\r\nChecked=" + (i < 3 ? "1" : "0") + "\r\n";
+    p.folder.writeGroup(QStringLiteral("Друзья"), ini);
+    p.open();
+    p.fake.answerFor = [&](const FakeUi::Message& m) -> std::optional<QMessageBox::StandardButton> {
+        return isSummary(m) ? std::optional(QMessageBox::Ok) : std::nullopt;
+    };
+    QString sizeLine;
+    p.whileMailing([&] {
+        sizeLine = p.form->smsSizeLabel->text();
+        p.form->startClick();
+    });
+
+    QVERIFY2(sizeLine.endsWith(QStringLiteral("всего SMS: 2")), qPrintable(sizeLine));
+    QCOMPARE(p.summaries().size(), 1);
+    QVERIFY2(
+        p.summaries()[0].text.startsWith(QStringLiteral("Получателей: 2 (отмечено 3, не войдут повторы номеров: 1)\n")),
+        qPrintable(p.summaries()[0].text));
+    QTRY_COMPARE(sim.messages().size(), 2);
+    const QModelIndex repeat = p.main->BaseModel->index(1, ContactListModel::StatusColumn);
+    QCOMPARE(repeat.data().toString(), QStringLiteral("Повтор номера"));
+    QCOMPARE(repeat.data(Qt::ToolTipRole).toString(), QStringLiteral("повтор строки 1"));
+    QCOMPARE(p.main->BaseModel->statusIcon(1), ContactListModel::kIconDuplicate);
 }
 
 QTEST_MAIN(SendSummaryTest)

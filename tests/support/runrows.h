@@ -32,6 +32,8 @@ inline char letterOf(ContactOutcome status)
     case ContactOutcome::Refused: return 'R';
     case ContactOutcome::NoAnswer: return 'D';  // in doubt
     case ContactOutcome::NotSent: return 'N';
+    case ContactOutcome::Duplicate: return 'C';  // a copy of another row's number
+    case ContactOutcome::StopListed: return 'X';
     case ContactOutcome::NotProcessed: break;
     }
     return '?';
