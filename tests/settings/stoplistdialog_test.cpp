@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSortFilterProxyModel>
 #include <QTest>
 #include <QTreeView>
 
@@ -82,7 +81,7 @@ private Q_SLOTS:
     }
 
     // «Добавить в стоп-лист» takes every highlighted contact, as the file numbers them
-    // even when the list shows its rows through a filter or a sort.
+    // even when the list shows its rows sorted.
     void addHighlightedContacts()
     {
         ProgramFolder folder;
@@ -112,14 +111,11 @@ private Q_SLOTS:
         QVERIFY(!folder.exists(kFile));
         QVERIFY(fake.lastText().startsWith(QStringLiteral("Выделите")));
 
-        // Through a view in the other order: its first row is the file's last.
-        QSortFilterProxyModel sorted;
-        sorted.setSourceModel(w->BaseModel);
-        sorted.sort(0, Qt::DescendingOrder);  // "89..." before "+7" and "+44"
-        w->Base->setModel(&sorted);
+        // Sorted by phone: the list's first row is the file's last ("+44..." by its key).
+        w->sortClick(0);
         selectRows(w->Base, {0});
         add->trigger();
-        QCOMPARE(folder.read(kFile), QByteArray("89001234567\n"));
+        QCOMPARE(folder.read(kFile), QByteArray("+44 20 7946 0000\n"));
     }
 
     void countAndSearch()
