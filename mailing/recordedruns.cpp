@@ -124,7 +124,7 @@ RecordedRuns::Offer RecordedRuns::offer(const QString& group, const std::functio
         return {};
     }
     const Answer answer = m_hooks.ask(offerQuestion(state, check, note, groupNow));
-    const Offer later{Offer::Kind::Later, {}, {}, {}, {}};
+    Offer later{Offer::Kind::Later, {}, {}, {}, {}};
     if (answer == Answer::Later)
         return later;  // the journal is let go as it is
     Offer offer{Offer::Kind::Continue, state.message, {}, {}, {}};
@@ -227,45 +227,56 @@ bool RecordedRuns::runs(const QString& group, QList<MailingRecipient> recipients
         record.finish();
         taken += sentOrInDoubt(record.state());
 
-        const QString text = endText(verdict, record);
-        const RepeatPlan plan = repeatPlan(record.state());
-        // A record that can't be written offers no repeat (nothing would be sent), and
-        // keeps its journal as far as it goes for the next opening.
-        if (record.failed()) {
-            m_hooks.tell(text, true);
+        std::optional<QList<MailingRecipient>> next = repeatAfter(record, verdict, recipients, taken, skips);
+        if (!next)
             return true;
-        }
-        if (plan.contacts.isEmpty()) {
-            record.settle();
-            m_hooks.tell(text, !verdict.success() || !record.failureText().isEmpty());
-            return true;
-        }
-        const Answer answer = m_hooks.ask(text + QStringLiteral("\n\n") + repeatQuestion(plan));
-        // «Позже», or a «Да» that the fields can't be sent with: the journal stays open,
-        // and the next opening asks again.
-        if (answer == Answer::Later || (answer == Answer::Yes && m_hooks.ready && !m_hooks.ready()))
-            return true;
-        // A new run, with a report of its own, to those contacts alone.
-        const QList<MailingRecipient> next = recipientsOf(plan, recipients);
-        // A stop list that can't be read, or «Отмена» at the summary: the journal stays
-        // open, and the next opening asks again.
-        if (answer == Answer::Yes) {
-            skips = skipsOrTell(next, taken);
-            if (!skips || (m_hooks.confirm && !m_hooks.confirm(m_hooks.message(), next, *skips)))
-                return true;
-        }
-        if (!record.settle()) {
-            if (answer == Answer::Yes)
-                m_hooks.tell(QStringLiteral("Повторить рассылку нельзя: не удаётся записать журнал рассылки "
-                                            "\"%1.journal\".")
-                                 .arg(QDir::toNativeSeparators(record.reportPath().chopped(4))),
-                             true);
-            return true;
-        }
-        if (answer == Answer::No)
-            return true;
-        recipients = next;
+        recipients = std::move(*next);
     }
+}
+
+std::optional<QList<MailingRecipient>> RecordedRuns::repeatAfter(RunRecord& record, const MailingVerdict& verdict,
+                                                                 const QList<MailingRecipient>& recipients,
+                                                                 const QList<JournalContact>& taken,
+                                                                 std::optional<RunSkips>& skips)
+{
+    const QString text = endText(verdict, record);
+    const RepeatPlan plan = repeatPlan(record.state());
+    // A record that can't be written offers no repeat (nothing would be sent), and
+    // keeps its journal as far as it goes for the next opening.
+    if (record.failed()) {
+        m_hooks.tell(text, true);
+        return std::nullopt;
+    }
+    if (plan.contacts.isEmpty()) {
+        record.settle();
+        m_hooks.tell(text, !verdict.success() || !record.failureText().isEmpty());
+        return std::nullopt;
+    }
+    const Answer answer = m_hooks.ask(text + QStringLiteral("\n\n") + repeatQuestion(plan));
+    // «Позже», or a «Да» that the fields can't be sent with: the journal stays open,
+    // and the next opening asks again.
+    if (answer == Answer::Later || (answer == Answer::Yes && m_hooks.ready && !m_hooks.ready()))
+        return std::nullopt;
+    // A new run, with a report of its own, to those contacts alone.
+    QList<MailingRecipient> next = recipientsOf(plan, recipients);
+    // A stop list that can't be read, or «Отмена» at the summary: the journal stays
+    // open, and the next opening asks again.
+    if (answer == Answer::Yes) {
+        skips = skipsOrTell(next, taken);
+        if (!skips || (m_hooks.confirm && !m_hooks.confirm(m_hooks.message(), next, *skips)))
+            return std::nullopt;
+    }
+    if (!record.settle()) {
+        if (answer == Answer::Yes)
+            m_hooks.tell(QStringLiteral("Повторить рассылку нельзя: не удаётся записать журнал рассылки "
+                                        "\"%1.journal\".")
+                             .arg(QDir::toNativeSeparators(record.reportPath().chopped(4))),
+                         true);
+        return std::nullopt;
+    }
+    if (answer == Answer::No)
+        return std::nullopt;
+    return next;
 }
 
 QString repeatQuestion(const RepeatPlan& plan)

@@ -95,6 +95,13 @@ private:
     // skipsOf(), or nullopt after the warning that no run starts.
     std::optional<RunSkips> skipsOrTell(const QList<MailingRecipient>& recipients,
                                         const QList<JournalContact>& taken) const;
+    // After a run: its final message, and the question of a repeat when it left contacts
+    // unsent. The repeat's recipients, with `skips` set for it; nullopt when the sequence
+    // ends here.
+    std::optional<QList<MailingRecipient>> repeatAfter(RunRecord& record, const MailingVerdict& verdict,
+                                                       const QList<MailingRecipient>& recipients,
+                                                       const QList<JournalContact>& taken,
+                                                       std::optional<RunSkips>& skips);
 
     MailingRun& m_run;
     Hooks m_hooks;
