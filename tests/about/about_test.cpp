@@ -35,7 +35,7 @@ void AboutTest::clicks()
     QFETCH(QString, url);
 
     ProgramFolder folder;
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::About});
     MainWindow* main = windows.main();
     FakeUi fake;
     fake.onDialog = [&](QDialog* dialog) {
@@ -61,7 +61,7 @@ void AboutTest::clicks()
 void AboutTest::opensAgainWithSameContent()
 {
     ProgramFolder folder;
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::About});
     MainWindow* main = windows.main();
     FakeUi fake;
     QList<QStringList> seen;

@@ -128,7 +128,7 @@ private Q_SLOTS:
 void ContactDialogsTest::layout()
 {
     ProgramFolder folder;
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::AddContact, ProgramWindows::Dialog::EditContact});
     MainWindow* w = windows.main();
     for (ContactDialog* d : {static_cast<ContactDialog*>(dialogOf<AddContactDialog>(w, "TForm2")),
                              static_cast<ContactDialog*>(dialogOf<EditContactDialog>(w, "TForm6"))}) {
@@ -274,7 +274,7 @@ void ContactDialogsTest::paste()
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), kThree);
     FakeUi fake;
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::AddContact, ProgramWindows::Dialog::EditContact});
     MainWindow* w = windows.main();
     AddContactDialog* d = dialogOf<AddContactDialog>(w, "TForm2");
     whileShown(
@@ -318,7 +318,7 @@ void ContactDialogsTest::enterRunsTheButton()
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), kThree);
     FakeUi fake;
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::AddContact, ProgramWindows::Dialog::EditContact});
     MainWindow* w = windows.main();
     ContactDialog* d = edit ? static_cast<ContactDialog*>(dialogOf<EditContactDialog>(w, "TForm6"))
                             : static_cast<ContactDialog*>(dialogOf<AddContactDialog>(w, "TForm2"));
@@ -378,7 +378,7 @@ void ContactDialogsTest::checks()
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), kThree);
     FakeUi fake;
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::AddContact, ProgramWindows::Dialog::EditContact});
     MainWindow* w = windows.main();
     focusRow(w, 0);
     for (ContactDialog* d : {static_cast<ContactDialog*>(dialogOf<AddContactDialog>(w, "TForm2")),
@@ -409,7 +409,7 @@ void ContactDialogsTest::duplicatesAgainstRowsNotTheFile()
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), ini(QStringLiteral("[1]\nTelefon=111\nFio=А\n\n")));
     FakeUi fake;
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::AddContact, ProgramWindows::Dialog::EditContact});
     MainWindow* w = windows.main();
     // The file changes behind the list: 111 gone, 999 there.
     folder.writeGroup(QStringLiteral("g"), ini(QStringLiteral("[1]\nTelefon=999\nFio=Б\n\n")));
@@ -457,7 +457,7 @@ void ContactDialogsTest::sameNumberWrittenOtherwise_refused()
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), file);
     FakeUi fake;
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::AddContact, ProgramWindows::Dialog::EditContact});
     MainWindow* w = windows.main();
     const bool edit = editRow >= 0;
     if (edit)
@@ -505,7 +505,7 @@ void ContactDialogsTest::addAppends()
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), before);
     FakeUi fake;
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::AddContact, ProgramWindows::Dialog::EditContact});
     MainWindow* w = windows.main();
     const int rowsBefore = int(w->book().count());
     if (!hasFile)
@@ -539,7 +539,8 @@ void ContactDialogsTest::addPreconditions()
         // An empty group list: the command does nothing.
         ProgramFolder folder;
         FakeUi fake;
-        ProgramWindows windows(folder.path());
+        ProgramWindows windows(folder.path(),
+                               {ProgramWindows::Dialog::AddContact, ProgramWindows::Dialog::EditContact});
         dialogOf<AddContactDialog>(windows.main(), "TForm2")->telefon->setText(QStringLiteral("1"));
         windows.main()->N12Click();
         QVERIFY(fake.dialogs.isEmpty());
@@ -550,7 +551,8 @@ void ContactDialogsTest::addPreconditions()
         ProgramFolder folder;
         folder.writeGroup(QStringLiteral("g"), kThree);
         FakeUi fake;
-        ProgramWindows windows(folder.path());
+        ProgramWindows windows(folder.path(),
+                               {ProgramWindows::Dialog::AddContact, ProgramWindows::Dialog::EditContact});
         MainWindow* w = windows.main();
         w->Groups->setCurrentItem(nullptr);
         QVERIFY(!w->book().hasSelectedGroup());
@@ -589,7 +591,7 @@ void ContactDialogsTest::addFailedWrite()
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), kThree);
     FakeUi fake;
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::AddContact, ProgramWindows::Dialog::EditContact});
     MainWindow* w = windows.main();
     QVERIFY(QDir(folder.base()).removeRecursively());
     if (baseIsAFile)
@@ -648,7 +650,7 @@ void ContactDialogsTest::edit()
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), kThree);
     FakeUi fake;
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::AddContact, ProgramWindows::Dialog::EditContact});
     MainWindow* w = windows.main();
     focusRow(w, 1);
     windows.book().setStatus(0, ContactOutcome::Sent);
@@ -688,7 +690,7 @@ void ContactDialogsTest::longPhoneShownAndSavedWhole()
     const QString longPhone = QStringLiteral("+7 900 123-45-67");  // 16 characters, from an import
     folder.writeGroup(QStringLiteral("g"), ini(QStringLiteral("[1]\nTelefon=%1\nFio=Иванов\n\n").arg(longPhone)));
     FakeUi fake;
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::AddContact, ProgramWindows::Dialog::EditContact});
     MainWindow* w = windows.main();
     focusRow(w, 0);
     EditContactDialog* d = dialogOf<EditContactDialog>(w, "TForm6");
@@ -722,7 +724,8 @@ void ContactDialogsTest::editPreconditions()
         ProgramFolder folder;
         folder.writeGroup(QStringLiteral("empty"), {});
         FakeUi fake;
-        ProgramWindows windows(folder.path());
+        ProgramWindows windows(folder.path(),
+                               {ProgramWindows::Dialog::AddContact, ProgramWindows::Dialog::EditContact});
         windows.main()->N13Click();
         QVERIFY(fake.dialogs.isEmpty());
     }
@@ -731,7 +734,8 @@ void ContactDialogsTest::editPreconditions()
         ProgramFolder folder;
         folder.writeGroup(QStringLiteral("g"), kThree);
         FakeUi fake;
-        ProgramWindows windows(folder.path());
+        ProgramWindows windows(folder.path(),
+                               {ProgramWindows::Dialog::AddContact, ProgramWindows::Dialog::EditContact});
         MainWindow* w = windows.main();
         QVERIFY(!w->Base->currentIndex().isValid());
         w->N13Click();
@@ -754,7 +758,7 @@ void ContactDialogsTest::editSectionGone()
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), kThree);
     FakeUi fake;
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::AddContact, ProgramWindows::Dialog::EditContact});
     MainWindow* w = windows.main();
     focusRow(w, 2);
     const QByteArray shorter = ini(QStringLiteral("[1]\nTelefon=111\nFio=Иванов\n\n"));
@@ -786,7 +790,7 @@ void ContactDialogsTest::editOfRepeatedSection_changesTheSectionShown()
                                          "[2]\nTelefon=222\nFio=Б\n\n"
                                          "[1]\nTelefon=333\nFio=В\n\n")));
     FakeUi fake;
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::AddContact, ProgramWindows::Dialog::EditContact});
     MainWindow* w = windows.main();
     QCOMPARE(w->book().contact(0).phone, QStringLiteral("333"));
     focusRow(w, 0);
@@ -810,7 +814,7 @@ void ContactDialogsTest::editFailedWrite()
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), kThree);
     FakeUi fake;
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::AddContact, ProgramWindows::Dialog::EditContact});
     MainWindow* w = windows.main();
     focusRow(w, 0);
     const QString path = folder.groupPath(QStringLiteral("g"));
@@ -846,7 +850,7 @@ void ContactDialogsTest::pastedLineBreak_keepsFirstLine()
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), kThree);
     FakeUi fake;
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::AddContact, ProgramWindows::Dialog::EditContact});
     MainWindow* w = windows.main();
     focusRow(w, 1);
     ContactDialog* d = edit ? static_cast<ContactDialog*>(dialogOf<EditContactDialog>(w, "TForm6"))
@@ -908,7 +912,7 @@ void ContactDialogsTest::outsideCodePage_refusedAndNamed()
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), kThree);
     FakeUi fake;
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::AddContact, ProgramWindows::Dialog::EditContact});
     MainWindow* w = windows.main();
     focusRow(w, 0);
     for (ContactDialog* d : {static_cast<ContactDialog*>(dialogOf<AddContactDialog>(w, "TForm2")),

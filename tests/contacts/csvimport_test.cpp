@@ -132,7 +132,7 @@ void CsvImportTest::fileContents()
     ProgramFolder folder;
     folder.writeGroup(kGroup, {});
     folder.write(QStringLiteral("in.csv"), bytes);
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::Import});
     MainWindow* main = windows.main();
     FakeUi fake;
     QCOMPARE(main->book().shownGroup(), kGroup);
@@ -162,7 +162,7 @@ void CsvImportTest::importTwice_asksAboutRepeats()
     ProgramFolder folder;
     folder.writeGroup(kGroup, cp(QStringLiteral("[1]\r\nTelefon=555\r\nFio=Старый\r\nChecked=1\r\n")));
     folder.write(QStringLiteral("in.csv"), cp(QStringLiteral("79000000001;Первый\r\n79000000002;Второй\r\n")));
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::Import});
     MainWindow* main = windows.main();
     FakeUi fake;
     CsvImportDialog* dialog = dialogOf<CsvImportDialog>(main, "TForm8");
@@ -197,7 +197,7 @@ void CsvImportTest::openingEmptiesPathKeepsChoices()
 {
     ProgramFolder folder;
     folder.writeGroup(kGroup, {});
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::Import});
     MainWindow* main = windows.main();
     CsvImportDialog* dialog = dialogOf<CsvImportDialog>(main, "TForm8");
     FakeUi fake;
@@ -252,7 +252,7 @@ void CsvImportTest::columnListsStayDifferent()
     QFETCH(int, otherExpected);
 
     ProgramFolder folder;
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::Import});
     CsvImportDialog* dialog = dialogOf<CsvImportDialog>(windows.main(), "TForm8");
     QCOMPARE(dialog->telefon->currentText(), QStringLiteral("1"));
     QCOMPARE(dialog->fio->currentText(), QStringLiteral("2"));
@@ -291,7 +291,7 @@ void CsvImportTest::unreadableFileShowsErrorBox()
     ProgramFolder folder;
     const QByteArray before = cp(QStringLiteral("[1]\r\nTelefon=1\r\nFio=А\r\nChecked=0\r\n"));
     folder.writeGroup(kGroup, before);
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::Import});
     MainWindow* main = windows.main();
     CsvImportDialog* dialog = dialogOf<CsvImportDialog>(main, "TForm8");
     FakeUi fake;
@@ -356,7 +356,7 @@ void CsvImportTest::refusedWithoutFileOrGroup()
     if (withGroup)
         folder.writeGroup(kGroup, before);
     folder.write(QStringLiteral("in.csv"), "79001234567;Новый\n");
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::Import});
     MainWindow* main = windows.main();
     if (withGroup && !listStandsForFile) {
         // The file can't be read for a moment: the list stands for no file.
@@ -388,7 +388,7 @@ void CsvImportTest::failedRewriteWarnsInsteadOfSuccess()
     ProgramFolder folder;
     folder.writeGroup(kGroup, {});
     folder.write(QStringLiteral("in.csv"), "79001234567;Новый\n");
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::Import});
     MainWindow* main = windows.main();
     FakeUi fake;
     dialogOf<CsvImportDialog>(main, "TForm8")->Path->setText(folder.path() + QStringLiteral("in.csv"));
@@ -428,7 +428,7 @@ void CsvImportTest::secondPressAndCloseDuringImport()
     ProgramFolder folder;
     folder.writeGroup(kGroup, {});
     folder.write(QStringLiteral("big.csv"), cp(QString::fromUtf8(csv)));
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::Import});
     MainWindow* main = windows.main();
     CsvImportDialog* dialog = dialogOf<CsvImportDialog>(main, "TForm8");
     FakeUi fake;
@@ -497,7 +497,7 @@ void CsvImportTest::chosenFile_preselectsSeparator()
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     else
         folder.write(QStringLiteral("in.csv"), bytes);
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::Import});
     CsvImportDialog* dialog = dialogOf<CsvImportDialog>(windows.main(), "TForm8");
     FakeUi fake;
     dialog->sep->setCurrentText(before);
@@ -541,7 +541,7 @@ void CsvImportTest::charactersOutsideCodePage_askedFirst()
     const QByteArray before = cp(QStringLiteral("[1]\r\nTelefon=555\r\nFio=Старый\r\nChecked=1\r\n"));
     folder.writeGroup(kGroup, before);
     folder.write(QStringLiteral("in.csv"), bytes);
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::Import});
     MainWindow* main = windows.main();
     const QByteArray loaded = folder.readGroup(kGroup);  // the load writes the ticks back
     FakeUi fake;
@@ -585,7 +585,7 @@ void CsvImportTest::badUtf8Lines_askedWithCancelByDefault()
     folder.write(
         QStringLiteral("in.csv"),
         QByteArray("\xEF\xBB\xBF") + QStringLiteral("79000000001;Ёж\n").toUtf8() + "79000000002;\xC8\xE2\xE0\xED\n");
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::Import});
     MainWindow* main = windows.main();
     FakeUi fake;
     fake.answers.enqueue(QMessageBox::StandardButton(answer));

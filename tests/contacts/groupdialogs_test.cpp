@@ -60,7 +60,10 @@ struct Fixture {
     {
         folder.writeGroup(QStringLiteral("friends"), kFriends);
         folder.writeGroup(QStringLiteral("друзья"), kDruzya);
-        windows = std::make_unique<ProgramWindows>(folder.path());
+        windows = std::make_unique<ProgramWindows>(
+            folder.path(),
+            ProgramWindows::Dialogs{ProgramWindows::Dialog::AddGroup, ProgramWindows::Dialog::RenameGroup,
+                                    ProgramWindows::Dialog::AddContact});
         w = windows->main();
     }
     ProgramFolder folder;
@@ -123,7 +126,7 @@ private Q_SLOTS:
 void GroupDialogsTest::layout()
 {
     ProgramFolder folder;
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::AddGroup, ProgramWindows::Dialog::RenameGroup});
     MainWindow* w = windows.main();
     QCOMPARE(dialogOf<AddGroupDialog>(w, "TForm4")->windowTitle(), QStringLiteral("Добавить группу"));
     QCOMPARE(dialogOf<RenameGroupDialog>(w, "TForm7")->windowTitle(), QStringLiteral("Изменить группу"));
@@ -225,7 +228,7 @@ void GroupDialogsTest::folderCreatedForARefusedName()
     QFETCH(QString, message);
     ProgramFolder folder;
     FakeUi fake;
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::AddGroup, ProgramWindows::Dialog::RenameGroup});
     MainWindow* w = windows.main();
     QVERIFY(!QFileInfo::exists(folder.base()));
     const bool open = whileShown(
@@ -245,7 +248,7 @@ void GroupDialogsTest::folderCannotBeCreated()
     ProgramFolder folder;
     folder.write(QStringLiteral("Base"), "a file where the folder belongs");
     FakeUi fake;
-    ProgramWindows windows(folder.path());
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::AddGroup, ProgramWindows::Dialog::RenameGroup});
     MainWindow* w = windows.main();
     const bool open = whileShown(
         fake, [&] { w->N5Click(); },
@@ -480,7 +483,7 @@ void GroupDialogsTest::openPreconditions()
     {
         ProgramFolder folder;
         FakeUi fake;
-        ProgramWindows windows(folder.path());
+        ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::AddGroup, ProgramWindows::Dialog::RenameGroup});
         MainWindow* w = windows.main();
         w->N10Click();
         QVERIFY(fake.dialogs.isEmpty());

@@ -70,7 +70,7 @@ private Q_SLOTS:
     void layout()
     {
         ProgramFolder folder;
-        ProgramWindows windows(folder.path());
+        ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::Settings});
         SettingsDialog* f = dialogOf<SettingsDialog>(windows.main(), "TForm5");
         QCOMPARE(f->windowTitle(), QStringLiteral("Настройки программы"));
         QCOMPARE(f->size(), QSize(343, 314));
@@ -121,7 +121,7 @@ private Q_SLOTS:
         ProgramFolder folder;
         folder.write(QStringLiteral("Settings.ini"), "[Settings]\r\nKey=demo\r\nGateway=http://gw.example.com\r\n");
         FakeUi fake;
-        ProgramWindows windows(folder.path());
+        ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::Settings});
         SettingsDialog* f = dialogOf<SettingsDialog>(windows.main(), "TForm5");
         QCOMPARE(f->gateway->placeholderText(), QStringLiteral(LUNOPOCHTA_GATEWAY_URL));
         QCOMPARE(f->gateway->accessibleName(), QStringLiteral("Адрес шлюза"));
@@ -160,7 +160,7 @@ private Q_SLOTS:
         ProgramFolder folder;
         folder.write(QStringLiteral("Settings.ini"), kStored);
         FakeUi fake;
-        ProgramWindows windows(folder.path());
+        ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::Settings});
         QCOMPARE(windows.settings().gatewayKey(), QStringLiteral("plainkey"));
         QCOMPARE(
             windows.settings().proxy(),
@@ -173,7 +173,7 @@ private Q_SLOTS:
     {
         ProgramFolder folder;
         FakeUi fake;
-        ProgramWindows windows(folder.path());
+        ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::Settings});
         MainWindow* w = windows.main();
         QCOMPARE(windows.settings().gatewayKey(), QString());
         QCOMPARE(windows.settings().proxy(), ProxySettings{});
@@ -219,7 +219,7 @@ private Q_SLOTS:
         const QByteArray partial = QByteArrayLiteral("[settings]\r\nserver=from.file\r\nkey=\r\n");
         folder.write(QStringLiteral("Settings.ini"), partial);
         FakeUi fake;
-        ProgramWindows windows(folder.path());
+        ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::Settings});
         MainWindow* w = windows.main();
         windows.settings().setGatewayKey(QStringLiteral("in memory"));
 
@@ -253,7 +253,7 @@ private Q_SLOTS:
     {
         ProgramFolder folder;
         FakeUi fake;
-        ProgramWindows windows(folder.path());
+        ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::Settings});
         MainWindow* w = windows.main();
         runShown(fake, w, [](SettingsDialog* f) {
             type(f, QStringLiteral("h"), QStringLiteral("1"), QStringLiteral("l"), QStringLiteral("old-password"),
@@ -330,7 +330,7 @@ private Q_SLOTS:
         ProgramFolder folder;
         QVERIFY(QDir().mkpath(folder.path() + QStringLiteral("Settings.ini")));
         FakeUi fake;
-        ProgramWindows windows(folder.path());
+        ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::Settings});
         MainWindow* w = windows.main();
         QVERIFY(fake.messages.isEmpty());  // the start-up loading says nothing
 
@@ -350,7 +350,7 @@ private Q_SLOTS:
         ProgramFolder folder;
         folder.write(QStringLiteral("Settings.ini"), kStored);
         FakeUi fake;
-        ProgramWindows windows(folder.path());
+        ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::Settings});
         MainWindow* w = windows.main();
 
         const bool open = runShown(fake, w, [&](SettingsDialog* f) {
@@ -383,7 +383,7 @@ private Q_SLOTS:
         folder.write(QStringLiteral("Settings.ini"), kStored);
         QVERIFY(!secrets::protect(QStringLiteral("x")).isEmpty());  // the key file exists already
         FakeUi fake;
-        ProgramWindows windows(folder.path());
+        ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::Settings});
         MainWindow* w = windows.main();
 
         const bool open = runShown(fake, w, [&](SettingsDialog* f) {
