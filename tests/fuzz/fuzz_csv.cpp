@@ -1,6 +1,7 @@
 // CSV import files: splitting into lines, lines into records and each record into a
 // contact.
 
+#include "base/csvfield.h"
 #include "contacts/csvimport.h"
 #include "tests/fuzz/fuzzcheck.h"
 
@@ -46,12 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(first.phone.size() + first.fio.size() <= record.size());
             if (record.contains(QLatin1Char('"')))
                 continue;
-            // Without quotes: the two fields put together again give the record.
-            if (record.contains(sep)) {
+            // Without quotes: the fields of the record, each without the formula guard
+            // an export put before it, give the phone and the name.
+            QStringList fields = record.split(sep);
+            for (QString& field : fields)
+                field = csvfield::unguarded(field).toString();
+            if (fields.size() > 1) {
                 FUZZ_CHECK(!first.phone.contains(sep));
-                FUZZ_CHECK(first.phone + sep + first.fio == record);
+                FUZZ_CHECK(first.phone == fields.takeFirst() && first.fio == fields.join(sep));
             } else {
-                FUZZ_CHECK(first.phone.isEmpty() && first.fio == record);
+                FUZZ_CHECK(first.phone.isEmpty() && first.fio == fields.first());
             }
         }
     }
