@@ -64,19 +64,14 @@ quint64 ContactBook::keepRemoved(QList<int> rows)
     if (!m_deleted || rows.isEmpty() || shownGroup().isEmpty())
         return 0;
     std::sort(rows.begin(), rows.end());
+    // Views into the held text: the runs are written out before anything changes it.
     const auto values = [this](qsizetype row) {
-        // Copies: the held text changes with the write that follows.
-        const QByteArray phone = m_file.phoneBytes(row);
-        const QByteArray fio = m_file.fioBytes(row);
-        return grouptext::Values{QByteArray(phone.constData(), phone.size()), QByteArray(fio.constData(), fio.size()),
-                                 m_file.ticked(row), false};
+        return grouptext::Values{m_file.phoneBytes(row), m_file.fioBytes(row), m_file.ticked(row), false};
     };
     const auto neighbour = [&](qsizetype row) {
-        DeletedStore::Neighbour n;
         if (row < 0 || row >= m_file.count())
-            return n;
-        const grouptext::Values v = values(row);
-        return DeletedStore::Neighbour{true, v.phone, v.fio};
+            return DeletedStore::Neighbour{};
+        return DeletedStore::Neighbour{true, m_file.phoneBytes(row), m_file.fioBytes(row)};
     };
     QList<DeletedStore::Run> runs;
     qsizetype i = 0;

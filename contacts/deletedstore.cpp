@@ -6,6 +6,7 @@
 #include "base/regularfile.h"
 
 #include <QDataStream>
+#include <QtEndian>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -52,25 +53,79 @@ std::optional<DeletedStore::Entry> parseLine(const QByteArray& line)
     return e;
 }
 
-void writeNeighbour(QDataStream& out, const DeletedStore::Neighbour& n) { out << n.present << n.phone << n.fio; }
-
 void readNeighbour(QDataStream& in, DeletedStore::Neighbour& n) { in >> n.present >> n.phone >> n.fio; }
 
-QByteArray contactsBytes(const QList<DeletedStore::Run>& runs)
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_0);
-    out.writeRawData(kContactsMagic.constData(), int(kContactsMagic.size()));
-    out << qint64(runs.size());
-    for (const DeletedStore::Run& run : runs) {
-        writeNeighbour(out, run.before);
-        writeNeighbour(out, run.after);
-        out << qint64(run.contacts.size());
-        for (const grouptext::Values& v : run.contacts)
-            out << v.phone << v.fio << v.checked;
+// The contacts file in QDataStream's Qt 6.0 form, which contactsOf() reads, handed to
+// the sink a piece at a time: half a million deleted rows make tens of megabytes, which
+// are never held whole, and the stream's per-value calls would cost more than the disk.
+class ContactsWriter {
+public:
+    explicit ContactsWriter(const inifile::Sink& sink)
+        : m_sink(sink)
+    {
+        m_piece.reserve(kPiece + 64);
     }
-    return bytes;
+
+    void raw(QByteArrayView b) { append(b); }
+    void boolean(bool b) { append(QByteArrayView(b ? "\1" : "\0", 1)); }
+    void int64(qint64 v) { number(quint64(v)); }
+    void bytes(const QByteArray& b)
+    {
+        // The stream's mark of a null array, kept so that both read back alike.
+        number(b.isNull() ? quint32(0xffffffff) : quint32(b.size()));
+        append(b);
+    }
+    // False once the sink refused a piece; nothing more is handed to it.
+    bool flush()
+    {
+        if (m_ok && !m_piece.isEmpty())
+            m_ok = m_sink(m_piece);
+        m_piece.clear();
+        return m_ok;
+    }
+
+private:
+    static constexpr qsizetype kPiece = 1 << 20;
+
+    template <typename T>
+    void number(T v)
+    {
+        const T big = qToBigEndian(v);
+        append(QByteArrayView(reinterpret_cast<const char*>(&big), sizeof big));
+    }
+    void append(QByteArrayView b)
+    {
+        m_piece.append(b);
+        if (m_piece.size() >= kPiece)
+            flush();
+    }
+
+    const inifile::Sink& m_sink;
+    QByteArray m_piece;
+    bool m_ok = true;
+};
+
+void writeContacts(const inifile::Sink& sink, const QList<DeletedStore::Run>& runs)
+{
+    ContactsWriter out(sink);
+    out.raw(kContactsMagic);
+    out.int64(runs.size());
+    const auto neighbour = [&out](const DeletedStore::Neighbour& n) {
+        out.boolean(n.present);
+        out.bytes(n.phone);
+        out.bytes(n.fio);
+    };
+    for (const DeletedStore::Run& run : runs) {
+        neighbour(run.before);
+        neighbour(run.after);
+        out.int64(run.contacts.size());
+        for (const grouptext::Values& v : run.contacts) {
+            out.bytes(v.phone);
+            out.bytes(v.fio);
+            out.boolean(v.checked);
+        }
+    }
+    out.flush();
 }
 
 }  // namespace
@@ -256,7 +311,7 @@ quint64 DeletedStore::keepContacts(const QString& group, const QList<Run>& runs)
     ensureFolder();
     const QList<Entry> before = entries();
     const Entry entry{nextId(before), Kind::Contacts, m_clock().toMSecsSinceEpoch(), group};
-    inifile::writeBytes(contactsFile(entry.id), contactsBytes(runs));
+    inifile::writeStreamed(contactsFile(entry.id), [&runs](const inifile::Sink& sink) { writeContacts(sink, runs); });
     QList<Entry> dropped;
     const QList<Entry> after = withinLimits(before + QList<Entry>{entry}, &dropped);
     try {
