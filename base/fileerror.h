@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
 
 // A file that could not be read, created or written: its full path and the system's
 // reason, in Russian where the program knows it.
@@ -23,3 +24,14 @@ private:
     QString m_path;
     QString m_reason;
 };
+
+// A result with an `outcome` and an `error` that failed: the two set, all else at its
+// defaults.
+template <typename Result>
+Result failedResult(typename Result::Outcome outcome, std::optional<FileError> error = std::nullopt)
+{
+    Result r;
+    r.outcome = outcome;
+    r.error = std::move(error);
+    return r;
+}

@@ -22,14 +22,6 @@ bool inContactsFolder(const ContactBook& book, const QString& path)
     return !folder.isEmpty() && folder == target;
 }
 
-Result failed(Result::Outcome outcome, std::optional<FileError> error = std::nullopt)
-{
-    Result r;
-    r.outcome = outcome;
-    r.error = std::move(error);
-    return r;
-}
-
 }  // namespace
 
 QByteArray head()
@@ -50,19 +42,19 @@ Result exportShownGroup(ContactBook& book, const QString& path)
 {
     const QString group = book.shownGroup();
     if (group.isEmpty() || group != book.selectedGroup())
-        return failed(Result::Outcome::NoGroup);
+        return failedResult<Result>(Result::Outcome::NoGroup);
     if (inContactsFolder(book, path))
-        return failed(Result::Outcome::InContactsFolder);
+        return failedResult<Result>(Result::Outcome::InContactsFolder);
     if (regularfile::exists(path) && !regularfile::isRegular(path))
-        return failed(Result::Outcome::NotWritten,
+        return failedResult<Result>(Result::Outcome::NotWritten,
                       FileError(QDir::toNativeSeparators(path), QStringLiteral("Это не обычный файл.")));
     try {
         book.catchUpShown();
     } catch (const GroupChanged& e) {
-        return failed(Result::Outcome::GroupGone, e);
+        return failedResult<Result>(Result::Outcome::GroupGone, e);
     }
     if (book.shownGroup() != group)
-        return failed(Result::Outcome::NoGroup);
+        return failedResult<Result>(Result::Outcome::NoGroup);
 
     Result result;
     try {
@@ -80,7 +72,7 @@ Result exportShownGroup(ContactBook& book, const QString& path)
             sink(piece);
         });
     } catch (const FileError& e) {
-        return failed(Result::Outcome::NotWritten, e);
+        return failedResult<Result>(Result::Outcome::NotWritten, e);
     }
     result.exported = book.count();
     return result;

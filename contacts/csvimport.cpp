@@ -518,14 +518,6 @@ void dropEntries(ImportedContacts& contacts, const QList<qsizetype>& places)
     contacts.entries = std::move(kept);
 }
 
-Result failed(Result::Outcome outcome, std::optional<FileError> error = std::nullopt)
-{
-    Result r;
-    r.outcome = outcome;
-    r.error = std::move(error);
-    return r;
-}
-
 }  // namespace
 
 Reading readingOf(const QByteArray& bytes)
@@ -786,10 +778,10 @@ std::optional<Result> readWhole(const QString& path, std::optional<QByteArray>& 
     try {
         bytes = regularfile::read(path, kMaxFileBytes, nullptr, regularfile::Nul::Kept);
     } catch (const FileError& e) {
-        return failed(Result::Outcome::CannotRead, e);
+        return failedResult<Result>(Result::Outcome::CannotRead, e);
     }
     if (!bytes)
-        return failed(Result::Outcome::CannotRead,
+        return failedResult<Result>(Result::Outcome::CannotRead,
                       FileError(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(ENOENT))));
     return std::nullopt;
 }
@@ -907,13 +899,13 @@ std::optional<Result> writeImported(ContactBook& book, const QString& group, con
 {
     try {
         if (!book.importContacts(group, imported))
-            return failed(Result::Outcome::GroupChanged);
+            return failedResult<Result>(Result::Outcome::GroupChanged);
     } catch (const GroupChanged& e) {
         // Another program changed or moved the group's file: nothing written, the list
         // read again.
-        return failed(Result::Outcome::GroupChanged, e);
+        return failedResult<Result>(Result::Outcome::GroupChanged, e);
     } catch (const FileError& e) {
-        return failed(Result::Outcome::NotSaved, e);
+        return failedResult<Result>(Result::Outcome::NotSaved, e);
     }
     return std::nullopt;
 }
@@ -927,7 +919,7 @@ Result importFile(ContactBook& book, const QString& path, const Choices& choices
     // be shown and never saved.
     const QString group = book.shownGroup();
     if (!book.hasSelectedGroup() || group.isEmpty() || group != book.selectedGroup())
-        return failed(Result::Outcome::NoGroup);
+        return failedResult<Result>(Result::Outcome::NoGroup);
 
     std::optional<QByteArray> bytes;
     if (std::optional<Result> failure = readWhole(path, bytes))
@@ -938,7 +930,7 @@ Result importFile(ContactBook& book, const QString& path, const Choices& choices
     if (reading.badLines > 0) {
         const std::optional<BadLines> answer = questions.badLines ? questions.badLines(reading) : std::nullopt;
         if (!answer)
-            return failed(Result::Outcome::Cancelled);
+            return failedResult<Result>(Result::Outcome::Cancelled);
         badLines = *answer;
     }
 
@@ -954,11 +946,11 @@ Result importFile(ContactBook& book, const QString& path, const Choices& choices
 
     const Unkept* unkept = settleDoubtful(questions, doubtful.lines, collected, result.skipped);
     if (!unkept)
-        return failed(Result::Outcome::Cancelled);
+        return failedResult<Result>(Result::Outcome::Cancelled);
     if (unkept->holding > 0) {
         if (!questions.unkept
             || !questions.unkept(unkept->holding, collected.imported.size(), unkept->characters.named()))
-            return failed(Result::Outcome::Cancelled);
+            return failedResult<Result>(Result::Outcome::Cancelled);
     }
     if (std::optional<Result> failure = writeImported(book, group, collected.imported))
         return *failure;
