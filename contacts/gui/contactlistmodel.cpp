@@ -62,12 +62,8 @@ void ContactListModel::bookReset()
     const bool otherGroup = m_book.shownGroup() != m_group;
     m_group = m_book.shownGroup();
     const bool hadView = searching() || sorted() || !m_searchText.isEmpty();
-    if (otherGroup) {
-        m_searchText.clear();
-        m_query = {};
-        m_sortColumn = -1;
-        m_sortOrder = Qt::AscendingOrder;
-    }
+    if (otherGroup)
+        forgetView();
     applyView();
     endResetModel();
     if (otherGroup && hadView)
@@ -216,12 +212,17 @@ void ContactListModel::clearView()
     if (!m_viewed && m_searchText.isEmpty())
         return;
     beginResetModel();
+    forgetView();
+    applyView();
+    endResetModel();
+}
+
+void ContactListModel::forgetView()
+{
     m_searchText.clear();
     m_query = {};
     m_sortColumn = -1;
     m_sortOrder = Qt::AscendingOrder;
-    applyView();
-    endResetModel();
 }
 
 qsizetype ContactListModel::viewBytes() const

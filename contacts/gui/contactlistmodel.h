@@ -94,6 +94,8 @@ private:
     std::vector<int> sortedRows() const;
     // The view applied afresh to the book's rows.
     void applyView();
+    // Drops the search and the sort; the caller applies the view within a reset.
+    void forgetView();
     // Shows these file rows (all of them in file order: no view at all).
     void showRows(std::vector<int> rows);
     bool showsFileOrder(const std::vector<int>& rows) const;
