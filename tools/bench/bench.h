@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -30,6 +31,14 @@ double medianMs(int runs, const std::function<void()>& prepare, const std::funct
 
 // Prints "bench <name> n=<n> median_ms=<ms>".
 void report(const char* name, long long n, double medianMs);
+
+// Writes a group of n contacts as the program writes it, without holding a contact list
+// in memory (the memory figures are the program's, not the bench's). Every tenth
+// contact is ticked, and the last one, when `ticked`. `br` is the line break.
+bool writeGroup(const QString& path, int n, bool ticked, const QByteArray& br = "\r\n");
+
+// A figure of /proc/self/status in bytes ("VmRSS:", "VmHWM:"); 0 when it can't be read.
+long long statusBytes(const char* field);
 
 // Peak resident memory of this process in MB.
 double peakRssMb();

@@ -6,45 +6,15 @@
 #include "contacts/csvexport.h"
 #include "tools/bench/bench.h"
 
-#include "base/codepage.h"
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
 const QString kGroup = QStringLiteral("Экспорт");
-
-// A group of n contacts as the program writes it, every tenth ticked.
-bool writeGroup(const QString& path, int n)
-{
-    const QByteArray fio = codepage::fromUnicode(QStringLiteral("Иванов Иван Иванович "));
-    QByteArray text;
-    text.reserve(qsizetype(n) * 80);
-    for (int i = 0; i < n; ++i) {
-        text += "[" + QByteArray::number(i + 1) + "]\r\nTelefon=+7900" + QByteArray::number(1000000 + i)
-            + "\r\nFio=" + fio + QByteArray::number(i) + "\r\nChecked=" + (i % 10 == 0 ? "1" : "0") + "\r\n\r\n";
-    }
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
-}
-
-// A figure of /proc/self/status in bytes ("VmRSS:", "VmHWM:").
-long long statusBytes(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return 0;
-}
 
 // The growth of the process at its peak during one export; -1 when the peak can't be reset.
 double peakGrowthMb(ContactBook& book, const QString& csv)
@@ -53,9 +23,9 @@ double peakGrowthMb(ContactBook& book, const QString& csv)
     if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
         return -1;
     clear.close();
-    const long long before = statusBytes("VmRSS:");
+    const long long before = bench::statusBytes("VmRSS:");
     csvexport::exportShownGroup(book, csv);
-    return double(statusBytes("VmHWM:") - before) / (1024.0 * 1024.0);
+    return double(bench::statusBytes("VmHWM:") - before) / (1024.0 * 1024.0);
 }
 
 void runExport(int n, int runs)
@@ -63,7 +33,7 @@ void runExport(int n, int runs)
     QTemporaryDir dir;
     const QString base = dir.path() + QStringLiteral("/Base/");
     QDir().mkpath(base);
-    if (!writeGroup(base + kGroup + QStringLiteral(".dat"), n)) {
+    if (!bench::writeGroup(base + kGroup + QStringLiteral(".dat"), n, true)) {
         std::fprintf(stderr, "bench export: cannot write the group\n");
         return;
     }

@@ -9,7 +9,6 @@
 
 #include "app/gui/mainwindow.h"
 #include "app/gui/programwindows.h"
-#include "base/codepage.h"
 #include "contacts/gui/contactlistmodel.h"
 #include "widgets/uiseam.h"
 
@@ -28,25 +27,6 @@
 #include <cstring>
 
 namespace {
-
-// Writes a group of n contacts as the program writes it, without holding a contact
-// list in memory (the memory figure is the program's, not the bench's). Every tenth
-// contact is ticked, and the last one, when `ticked`. `br` is the line break.
-void writeGroup(const QString& path, int n, bool ticked, const QByteArray& br = "\r\n")
-{
-    const QByteArray fio = codepage::fromUnicode(QStringLiteral("Иванов Иван Иванович "));
-    QByteArray text;
-    text.reserve(qsizetype(n) * 80);
-    for (int i = 0; i < n; ++i) {
-        const QByteArray number = QByteArray::number(i);
-        const bool tick = ticked && (i % 10 == 0 || i == n - 1);
-        text += "[" + QByteArray::number(i + 1) + "]" + br + "Telefon=+7900" + QByteArray::number(1000000 + i) + br
-            + "Fio=" + fio + number + br + "Checked=" + (tick ? "1" : "0") + br + br;
-    }
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(text);
-}
 
 QByteArray readAll(const QString& path)
 {
@@ -80,7 +60,7 @@ void runSize(int n)
     const QString group = QStringLiteral("Группа");
     const GroupFiles files(folder + QStringLiteral("Base/"));
     const QString path = files.pathOf(group);
-    writeGroup(path, n, false);
+    bench::writeGroup(path, n, false);
 
     FakeUi yes;
     ProgramWindows windows(folder);
@@ -110,17 +90,17 @@ void runSize(int n)
     // Ticks in the file: the load writes them back (or finds the file holds them).
     bench::report("load-ticked", n,
                   bench::medianMs(
-                      kRuns, [&] { writeGroup(path, n, true); }, [&] { w->buttonClick(); }));
+                      kRuns, [&] { bench::writeGroup(path, n, true); }, [&] { w->buttonClick(); }));
 
     // The same ticks in a file from elsewhere, with lone LF line breaks: the load writes
     // the whole group back in the program's own form.
     bench::report("load-ticked-lf", n,
                   bench::medianMs(
-                      kRuns, [&] { writeGroup(path, n, true, "\n"); }, [&] { w->buttonClick(); }));
+                      kRuns, [&] { bench::writeGroup(path, n, true, "\n"); }, [&] { w->buttonClick(); }));
     if (!readAll(path).startsWith("[1]\r\n"))
         std::fprintf(stderr, "bench load-ticked-lf: the load did not write the group back\n");
 
-    writeGroup(path, n, false);
+    bench::writeGroup(path, n, false);
     w->buttonClick();
     // One tick of a row in the middle, through the window's handler; ticked and unticked
     // in turn, so that every run writes.
@@ -140,7 +120,7 @@ void runSize(int n)
                   bench::medianMs(
                       kRuns,
                       [&] {
-                          writeGroup(path, n, false);
+                          bench::writeGroup(path, n, false);
                           w->buttonClick();
                       },
                       [&] { w->checkallClick(); }));
@@ -149,7 +129,7 @@ void runSize(int n)
                   bench::medianMs(
                       kRuns,
                       [&] {
-                          writeGroup(path, n, true);
+                          bench::writeGroup(path, n, true);
                           w->buttonClick();
                       },
                       [&] { w->uncheckallClick(); }));
@@ -165,7 +145,7 @@ void runSize(int n)
                   bench::medianMs(
                       kRuns,
                       [&] {
-                          writeGroup(path, n, false);
+                          bench::writeGroup(path, n, false);
                           w->buttonClick();
                           QItemSelection every2nd;
                           for (int row = 0; row < n; row += 2)
@@ -195,7 +175,7 @@ void rssCase(int n)
     QDir().mkpath(folder + QStringLiteral("Base"));
     const GroupFiles files(folder + QStringLiteral("Base/"));
     QFile(files.pathOf(QStringLiteral("А"))).open(QIODevice::WriteOnly);
-    writeGroup(files.pathOf(QStringLiteral("Б")), n, true);
+    bench::writeGroup(files.pathOf(QStringLiteral("Б")), n, true);
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kRssArgument), folder});

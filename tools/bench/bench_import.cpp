@@ -89,19 +89,6 @@ void runImport(int n, int runs)
     bench::report("import", n, ms);
 }
 
-// Bytes of this process: resident now, and the most it has been resident.
-long long statusBytes(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return 0;
-}
-
 const char* const kRssArgument = "--resident-of-import";
 
 void rssCase(int n)
@@ -142,11 +129,11 @@ int importResidentChild(int argc, char* argv[])
     MainWindow* w = windows.main();
     w->show();
     QCoreApplication::processEvents();
-    const long long before = statusBytes("VmRSS:");
+    const long long before = bench::statusBytes("VmRSS:");
     const csvimport::Result result = importInto(windows.book(), folder + QStringLiteral("contacts.csv"));
     QCoreApplication::processEvents();
-    const long long peak = statusBytes("VmHWM:");
-    const long long after = statusBytes("VmRSS:");
+    const long long peak = bench::statusBytes("VmHWM:");
+    const long long after = bench::statusBytes("VmRSS:");
     if (result.outcome != csvimport::Result::Outcome::Imported)
         std::fprintf(stderr, "bench rss-import: the import did not complete\n");
     std::printf("%lld %lld\n", peak - before, after - before);
