@@ -83,6 +83,17 @@ QString tooltipOf(const MainWindow* w, const char* button)
     return w->findChild<QToolButton*>(QLatin1String(button))->toolTip();
 }
 
+// The program on a folder whose one group "g" holds the sample rows.
+struct SampleProgram {
+    ProgramFolder folder;
+    ProgramWindows windows;
+    MainWindow* const w;
+    SampleProgram()
+        : windows((folder.writeGroup(QStringLiteral("g"), sampleGroup()), folder.path()))
+        , w(windows.main())
+    {}
+};
+
 }  // namespace
 
 class ContactListSearchTest : public QObject {
@@ -100,10 +111,8 @@ private Q_SLOTS:
 
 void ContactListSearchTest::search_showsFoundRows_statusLine_escapeClears()
 {
-    ProgramFolder folder;
-    folder.writeGroup(QStringLiteral("g"), sampleGroup());
-    ProgramWindows windows(folder.path());
-    MainWindow* w = windows.main();
+    SampleProgram program;
+    MainWindow* w = program.w;
     FakeUi fake;
     w->show();
     w->activateWindow();
@@ -141,10 +150,8 @@ void ContactListSearchTest::search_showsFoundRows_statusLine_escapeClears()
 
 void ContactListSearchTest::searchButton_opensTheBar()
 {
-    ProgramFolder folder;
-    folder.writeGroup(QStringLiteral("g"), sampleGroup());
-    ProgramWindows windows(folder.path());
-    MainWindow* w = windows.main();
+    SampleProgram program;
+    MainWindow* w = program.w;
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     auto* button = w->findChild<QToolButton*>(QStringLiteral("search"));
@@ -163,10 +170,9 @@ void ContactListSearchTest::searchButton_opensTheBar()
 
 void ContactListSearchTest::filteredSortedView_tickEditDelete_reachTheirContacts()
 {
-    ProgramFolder folder;
-    folder.writeGroup(QStringLiteral("g"), sampleGroup());
-    ProgramWindows windows(folder.path());
-    MainWindow* w = windows.main();
+    SampleProgram program;
+    const ProgramFolder& folder = program.folder;
+    MainWindow* w = program.w;
     FakeUi fake;
     w->searchClick();
     w->searchField->setText(QStringLiteral("иван"));
@@ -214,10 +220,9 @@ void ContactListSearchTest::filteredSortedView_tickEditDelete_reachTheirContacts
 
 void ContactListSearchTest::tickAll_whileSearching_actsOnShownRows()
 {
-    ProgramFolder folder;
-    folder.writeGroup(QStringLiteral("g"), sampleGroup());
-    ProgramWindows windows(folder.path());
-    MainWindow* w = windows.main();
+    SampleProgram program;
+    const ProgramFolder& folder = program.folder;
+    MainWindow* w = program.w;
     FakeUi fake;
     w->searchClick();
     w->searchField->setText(QStringLiteral("иван"));
@@ -236,11 +241,9 @@ void ContactListSearchTest::tickAll_whileSearching_actsOnShownRows()
 
 void ContactListSearchTest::statusUpdates_landOnTheirRows()
 {
-    ProgramFolder folder;
-    folder.writeGroup(QStringLiteral("g"), sampleGroup());
-    ProgramWindows windows(folder.path());
-    MainWindow* w = windows.main();
-    ContactBook& book = windows.book();
+    SampleProgram program;
+    MainWindow* w = program.w;
+    ContactBook& book = program.windows.book();
     w->sortClick(ContactListModel::PhoneColumn);
     w->sortClick(ContactListModel::PhoneColumn);  // descending keys: file rows 2, 0, 4, 3, 1
     w->searchClick();
@@ -265,12 +268,11 @@ void ContactListSearchTest::statusUpdates_landOnTheirRows()
 
 void ContactListSearchTest::sortClicks_orderAndReverse_fileKeepsItsOrder()
 {
-    ProgramFolder folder;
-    folder.writeGroup(QStringLiteral("g"), sampleGroup());
+    SampleProgram program;
+    const ProgramFolder& folder = program.folder;
     const QByteArray before = folder.readGroup(QStringLiteral("g"));
-    ProgramWindows windows(folder.path());
-    MainWindow* w = windows.main();
-    ContactBook& book = windows.book();
+    MainWindow* w = program.w;
+    ContactBook& book = program.windows.book();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QHeaderView* header = w->Base->header();

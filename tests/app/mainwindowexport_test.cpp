@@ -33,15 +33,28 @@ Contact contact(const QString& phone, const QString& fio, bool ticked)
     return c;
 }
 
-// A program folder with the group of two contacts, the first ticked.
-void writeGroup(const ProgramFolder& folder)
-{
-    folder.makeBase();
-    folder.writeGroup(kGroup, {});
-    groupondisk::rewrite(folder.base(), kGroup,
-                         {contact(QStringLiteral("79000000001"), QStringLiteral("Первый"), true),
-                          contact(QStringLiteral("79000000002"), QStringLiteral("Второй; младший"), false)});
-}
+// The program on a folder with the group of two contacts, the first ticked, and the
+// recording UI.
+struct ExportProgram {
+    ExportProgram()
+        : windows((writeGroup(), folder.path()))
+        , main(windows.main())
+    {}
+
+    void writeGroup() const
+    {
+        folder.makeBase();
+        folder.writeGroup(kGroup, {});
+        groupondisk::rewrite(folder.base(), kGroup,
+                             {contact(QStringLiteral("79000000001"), QStringLiteral("Первый"), true),
+                              contact(QStringLiteral("79000000002"), QStringLiteral("Второй; младший"), false)});
+    }
+
+    ProgramFolder folder;
+    ProgramWindows windows;
+    MainWindow* const main;
+    FakeUi fake;
+};
 
 QByteArray readFile(const QString& path)
 {
@@ -82,11 +95,10 @@ private Q_SLOTS:
 
 void MainWindowExportTest::exportCommand_writesTheChosenFile()
 {
-    ProgramFolder folder;
-    writeGroup(folder);
-    ProgramWindows windows(folder.path());
-    MainWindow* main = windows.main();
-    FakeUi fake;
+    ExportProgram program;
+    const ProgramFolder& folder = program.folder;
+    MainWindow* main = program.main;
+    FakeUi& fake = program.fake;
     auto* action = main->findChild<QAction*>(QStringLiteral("exportCsv"));
     QVERIFY(action);
     QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -117,11 +129,10 @@ void MainWindowExportTest::exportCommand_writesTheChosenFile()
 
 void MainWindowExportTest::exportCommand_asksBeforeReplacing()
 {
-    ProgramFolder folder;
-    writeGroup(folder);
-    ProgramWindows windows(folder.path());
-    MainWindow* main = windows.main();
-    FakeUi fake;
+    ExportProgram program;
+    const ProgramFolder& folder = program.folder;
+    MainWindow* main = program.main;
+    FakeUi& fake = program.fake;
     const QString path = folder.path() + QStringLiteral("old.csv");
     folder.write(QStringLiteral("old.csv"), "old");
 
@@ -141,11 +152,10 @@ void MainWindowExportTest::exportCommand_asksBeforeReplacing()
 
 void MainWindowExportTest::exportCommand_saysWhyNothingWasWritten()
 {
-    ProgramFolder folder;
-    writeGroup(folder);
-    ProgramWindows windows(folder.path());
-    MainWindow* main = windows.main();
-    FakeUi fake;
+    ExportProgram program;
+    const ProgramFolder& folder = program.folder;
+    MainWindow* main = program.main;
+    FakeUi& fake = program.fake;
     const QByteArray group = folder.readGroup(kGroup);
 
     fake.fileAnswers.enqueue(folder.groupPath(kGroup));  // over the group's own file

@@ -140,6 +140,14 @@ struct Runs {
     QList<RunSkips> summaries;  // what each summary was told to leave out
 };
 
+// The runs on a fresh folder, through a simulator that refuses every second message.
+struct RefusingEverySecond {
+    ProgramFolder folder;
+    const QString reports = folder.path() + QStringLiteral("Reports/");
+    GatewaySimulator sim{{QStringLiteral("--refuse-every"), QStringLiteral("2")}};
+    Runs runs{sim.port(), reports};
+};
+
 // The keys of the numbers the simulator took a message for, with how often each came.
 QHash<QString, int> deliveredKeys(GatewaySimulator& sim)
 {
@@ -182,14 +190,6 @@ QList<MailingRecipient> groupOf(const QStringList& phones)
         group.append({row, ticked ? phones[row] : phones[row].mid(1), ticked, QStringLiteral("Контакт %1").arg(row)});
     }
     return group;
-}
-
-phonekey::KeySet keysOf(const QStringList& phones)
-{
-    phonekey::KeySet keys;
-    for (const QString& phone : phones)
-        keys.insert(phonekey::key(phone));
-    return keys;
 }
 
 QList<MailingRecipient> recipientsOf(const RepeatPlan& plan)
@@ -471,11 +471,9 @@ void RunRecordTest::killedAtAnyMoment_nobodyTwiceEveryBilledInAReport()
 // «Нет» ends it.
 void RunRecordTest::laterKeepsTheRepeatOffer()
 {
-    ProgramFolder folder;
-    const QString reports = folder.path() + QStringLiteral("Reports/");
-    GatewaySimulator sim({"--refuse-every", "2"});
+    RefusingEverySecond on;
+    auto& [folder, reports, sim, runs] = on;
     QVERIFY(sim.port() > 0);
-    Runs runs(sim.port(), reports);
     for (const auto answer : {RecordedRuns::Answer::Later, RecordedRuns::Answer::Later, RecordedRuns::Answer::No})
         runs.answers.enqueue(answer);
     const QList<MailingRecipient> group = groupOf(4);
@@ -505,11 +503,9 @@ void RunRecordTest::laterKeepsTheRepeatOffer()
 // rows are in the report with the row they repeat, and no repeat offers them.
 void RunRecordTest::duplicatesAndStopped_eachNumberOnceAcrossRepeats()
 {
-    ProgramFolder folder;
-    const QString reports = folder.path() + QStringLiteral("Reports/");
-    GatewaySimulator sim({"--refuse-every", "2"});
+    RefusingEverySecond on;
+    auto& [folder, reports, sim, runs] = on;
     QVERIFY(sim.port() > 0);
-    Runs runs(sim.port(), reports);
     runs.stopList.keys = keysOf({QStringLiteral("8 900 100 00 03")});
     const QList<MailingRecipient> group =
         groupOf({"+7 (916) 111-22-33", "8 916 111 22 33", "79001000002", "79001000003", "-89161112233",
@@ -551,11 +547,9 @@ void RunRecordTest::duplicatesAndStopped_eachNumberOnceAcrossRepeats()
 // stopped since: the contact refused then added to the stop list gets nothing.
 void RunRecordTest::continuedRun_passesOverWhatTheRunGotTo()
 {
-    ProgramFolder folder;
-    const QString reports = folder.path() + QStringLiteral("Reports/");
-    GatewaySimulator sim({"--refuse-every", "2"});
+    RefusingEverySecond on;
+    auto& [folder, reports, sim, runs] = on;
     QVERIFY(sim.port() > 0);
-    Runs runs(sim.port(), reports);
     runs.stopList.keys = keysOf({QStringLiteral("79001000003")});
     const QList<MailingRecipient> group =
         groupOf({"79001000000", "79001000001", "8 900 100 00 00", "79001000003", "79001000004", "79001000005"});
@@ -632,11 +626,9 @@ void RunRecordTest::oldJournal_continuedWithoutItsRepeats()
 // A stop list that can't be read starts no run and says why; an offer waits for it.
 void RunRecordTest::unreadableStopList_nothingStarts()
 {
-    ProgramFolder folder;
-    const QString reports = folder.path() + QStringLiteral("Reports/");
-    GatewaySimulator sim({"--refuse-every", "2"});
+    RefusingEverySecond on;
+    auto& [folder, reports, sim, runs] = on;
     QVERIFY(sim.port() > 0);
-    Runs runs(sim.port(), reports);
     runs.stopList.failure = QStringLiteral("Стоп-лист \"stop.txt\" не прочитан: отказано в доступе.");
     const QList<MailingRecipient> group = groupOf(4);
 

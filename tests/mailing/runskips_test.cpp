@@ -6,6 +6,7 @@
 #include "mailing/runjournal.h"
 #include "mailing/runsummary.h"
 #include "tests/support/programfolder.h"
+#include "tests/support/runrows.h"
 
 #include <QTest>
 
@@ -18,14 +19,6 @@ QList<JournalContact> contactsOf(const QStringList& pairs)
     for (const QString& pair : pairs)
         contacts.append({pair.section(QLatin1Char(':'), 0, 0).toInt(), pair.section(QLatin1Char(':'), 1)});
     return contacts;
-}
-
-phonekey::KeySet keysOf(const QStringList& phones)
-{
-    phonekey::KeySet keys;
-    for (const QString& phone : phones)
-        keys.insert(phonekey::key(phone));
-    return keys;
 }
 
 }  // namespace

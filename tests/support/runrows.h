@@ -1,14 +1,25 @@
 #pragma once
 
 #include "base/codepage.h"
+#include "base/phonekey.h"
 #include "mailing/mailingrun.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The phone of a test group's contact at `row`: 79001000000 + row, eleven digits.
 inline QString phoneOf(int row) { return QString::number(79001000000LL + row); }
+
+// The keys of these phones, as a stop-list holds them.
+inline phonekey::KeySet keysOf(const QStringList& phones)
+{
+    phonekey::KeySet keys;
+    for (const QString& phone : phones)
+        keys.insert(phonekey::key(phone));
+    return keys;
+}
 
 // A group file of a run's contacts: «Контакт 1», «Контакт 2»... with phones phoneOf(row),
 // ticked as given.
