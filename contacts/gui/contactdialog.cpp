@@ -112,6 +112,9 @@ ContactDialog::ContactDialog(QWidget* parent, ContactBook& book, const QString& 
     fio->setGeometry(64, 35, 245, 21);
     fio->installEventFilter(this);
 
+    // The labels name their fields to screen readers.
+    Label1->setBuddy(telefon);
+    Label2->setBuddy(fio);
     setTabOrder(telefon, fio);
 }
 

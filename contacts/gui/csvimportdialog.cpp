@@ -44,8 +44,9 @@ CsvImportDialog::CsvImportDialog(QWidget* parent, ContactBook& book)
 {
     setObjectName(QStringLiteral("TForm8"));
 
-    makeLabel(this, QStringLiteral("Путь к файлу"), 8, 8);
+    QLabel* pathLabel = makeLabel(this, QStringLiteral("Путь к файлу"), 8, 8);
     Path = new QLineEdit(this);
+    pathLabel->setBuddy(Path);
     Path->setObjectName(QStringLiteral("Path"));
     Path->setReadOnly(true);
     Path->setGeometry(8, 27, 169, 21);

@@ -24,6 +24,7 @@ GroupNameDialog::GroupNameDialog(QWidget* parent, ContactBook& book, const QStri
     group = new QLineEdit(this);
     group->setObjectName(QStringLiteral("group"));
     group->setGeometry(8, 26, 229, 21);
+    Label1->setBuddy(group);  // names the field to screen readers
     group->installEventFilter(this);
 }
 

@@ -115,6 +115,9 @@ void MailingDialog::buildFields(QWidget* panel)
 
     Label2 = addLabel(panel, "Label2", QStringLiteral("Текст сообщения:"), QRect(5, 80, 92, 13));
     TEXT = add<QPlainTextEdit>(panel, "TEXT", QRect(5, 104, 350, 97));
+    // The labels name their fields to screen readers.
+    Label1->setBuddy(from);
+    Label2->setBuddy(TEXT);
     TEXT->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     TEXT->setTabChangesFocus(true);
 

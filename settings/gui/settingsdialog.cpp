@@ -84,16 +84,20 @@ void SettingsDialog::buildLayout()
     panel->setGeometry(0, 49, 343, 314 - 49);
 
     addLabel(panel, "Label1", QStringLiteral("Настройка прокси сервера"), QRect(8, 8, 327, 16));
-    addLabel(panel, "Label2", QStringLiteral("Сервер"), QRect(8, 32, 46, 21));
+    QLabel* serverLabel = addLabel(panel, "Label2", QStringLiteral("Сервер"), QRect(8, 32, 46, 21));
     server = addField(panel, "server", 56, 32);
-    addLabel(panel, "Label3", QStringLiteral("Порт"), QRect(16, 56, 38, 21));
+    serverLabel->setBuddy(server);
+    QLabel* portLabel = addLabel(panel, "Label3", QStringLiteral("Порт"), QRect(16, 56, 38, 21));
     port = addField(panel, "port", 56, 56);
+    portLabel->setBuddy(port);
 
     addLabel(panel, "Label4", QStringLiteral("Авторизация на прокси"), QRect(8, 88, 327, 16));
-    addLabel(panel, "Label5", QStringLiteral("Логин"), QRect(16, 112, 38, 21));
+    QLabel* loginLabel = addLabel(panel, "Label5", QStringLiteral("Логин"), QRect(16, 112, 38, 21));
     login = addField(panel, "login", 56, 112);
-    addLabel(panel, "Label6", QStringLiteral("Пароль"), QRect(8, 136, 46, 21));
+    loginLabel->setBuddy(login);
+    QLabel* passwordLabel = addLabel(panel, "Label6", QStringLiteral("Пароль"), QRect(8, 136, 46, 21));
     password = addField(panel, "password", 56, 136, true);
+    passwordLabel->setBuddy(password);
 
     addPicture(panel, "Image2", QStringLiteral(":/images/key.svg"), QRect(8, 167, 45, 45));
     addLabel(panel, "Label7", QStringLiteral("Ваш индивидуальный ключ для рассылки SMS"), QRect(56, 168, 281, 16));
