@@ -197,6 +197,8 @@ int removeIn(int folder, const QByteArray& name) { return ::unlinkat(folder, nam
 
 int makeFolder(const QByteArray& name) { return ::mkdir(name.constData(), 0777); }
 
+int makePrivateFolder(const QByteArray& name) { return ::mkdir(name.constData(), 0700); }
+
 QList<QByteArray> folderEntries(const QByteArray& name)
 {
     QList<QByteArray> names;

@@ -118,6 +118,9 @@ int remove(const QByteArray& name);
 int removeIn(int folder, const QByteArray& name);
 // mkdir() for anyone (0777 less the umask). Windows: CreateDirectoryW.
 int makeFolder(const QByteArray& name);
+// mkdir() that only its owner may enter (0700). Windows: CreateDirectoryW with a
+// security descriptor that grants the user alone.
+int makePrivateFolder(const QByteArray& name);
 // The names in a folder (with "." and ".."); empty when it can't be read. Windows:
 // FindFirstFileW and FindNextFileW.
 QList<QByteArray> folderEntries(const QByteArray& name);

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 
-#include <sys/stat.h>
 #include <cerrno>
 
 namespace {
@@ -175,7 +174,7 @@ void DeletedStore::ensureFolder() const
 {
     const QByteArray path = regularfile::nativeName(m_folder);
     // Private: it holds what the user meant to be gone.
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+    if (platform::makePrivateFolder(path) != 0 && errno != EEXIST)
         throw errorFor(m_folder, errno);
 }
 
