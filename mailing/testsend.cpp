@@ -1,19 +1,22 @@
 #include "mailing/testsend.h"
 
 #include "mailing/gatewayclient.h"
+#include "mailing/placeholders.h"
 #include "mailing/runrecord.h"
 
 #include <QDir>
 
-TestSendResult sendTestMessage(MailingRun& run, const QString& folder, const QString& phone, const RunMessage& message,
-                               std::function<MailingMessage()> source)
+TestSendResult sendTestMessage(MailingRun& run, const QString& folder, const QString& phone, const QString& name,
+                               const RunMessage& message, std::function<MailingMessage(const QString& text)> source)
 {
     TestSendResult result;
-    const QList<MailingRecipient> recipients{{0, phone, true, kTestSendGroup}};
+    const QList<MailingRecipient> recipients{{0, phone, true, name}};
+    // The record and the report make the contact's own text from the message as written,
+    // as in a run: a name that itself holds braces is never read a second time.
     RunRecord record(run, folder, kTestSendGroup, message, recipients);
-    run.setMessageSource([&record, &message, &source] {
+    run.setMessageSource([&record, &message, &source](const MailingRecipient& r) {
         record.messageAsked(message);
-        return source();
+        return source(placeholders::personalText(message.text, r.name, r.phone));
     });
     const QMetaObject::Connection judged =
         QObject::connect(&run, &MailingRun::contactJudged, &run,
@@ -24,7 +27,7 @@ TestSendResult sendTestMessage(MailingRun& run, const QString& folder, const QSt
                          });
     run.run(recipients);
     QObject::disconnect(judged);
-    run.setMessageSource(std::function<MailingMessage()>());
+    run.setMessageSource(std::function<MailingMessage(const MailingRecipient&)>());
     record.finish();
     // A test send is never offered again: its journal gets its last line at once.
     record.settle();

@@ -22,10 +22,11 @@ struct TestSendResult {
 };
 
 // Runs `run` (a run of its own: the group's rows never see it) to `phone` alone.
-// `source` gives the message as the mailing's message source does. Returns once the
-// send is judged.
-TestSendResult sendTestMessage(MailingRun& run, const QString& folder, const QString& phone, const RunMessage& message,
-                               std::function<MailingMessage()> source);
+// `name` is what a greeting puts for {ФИО} and what the report names the contact; the
+// text is made personal once, here, and `source` turns that text into the message the
+// gateway gets. Returns once the send is judged.
+TestSendResult sendTestMessage(MailingRun& run, const QString& folder, const QString& phone, const QString& name,
+                               const RunMessage& message, std::function<MailingMessage(const QString& text)> source);
 
 // What the window says afterwards: the outcome, the gateway's answer and the report.
 QString testSendText(const QString& phone, const TestSendResult& result);

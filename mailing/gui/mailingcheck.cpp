@@ -72,11 +72,10 @@ void MailingDialog::testSendClick()
     }
     // A greeting by name goes with the longest name among the ticked contacts, and the
     // number typed as the phone.
-    RunMessage message = memoFields();
+    const RunMessage message = memoFields();
     const placeholders::Use use = placeholders::scan(message.text);
     const QString sampleName = smsSizeLabel->sample().name;
-    message.text = placeholders::personalText(message.text, sampleName, *phone);
-    const SmsSize size = smsSize(message.text, message.translit);
+    const SmsSize size = smsSize(placeholders::personalText(message.text, sampleName, *phone), message.translit);
     QString question = QStringLiteral("Отправить пробное сообщение на номер %1? SMS: %2. Группа не меняется.")
                            .arg(*phone)
                            .arg(size.parts);
@@ -94,9 +93,12 @@ void MailingDialog::testSendClick()
     m_inRun = true;
     start->setEnabled(false);
     testSend->setEnabled(false);
-    const TestSendResult result = sendTestMessage(*m_testRun, m_runs->folder(), *phone, message, [&message] {
-        return MailingMessage{message.sender, PrepareMessage(message.text, message.flash, message.translit)};
-    });
+    // The report names the contact by the name the greeting took, or as a test send.
+    const QString name = use.name ? sampleName : kTestSendGroup;
+    const TestSendResult result =
+        sendTestMessage(*m_testRun, m_runs->folder(), *phone, name, message, [&message](const QString& text) {
+            return MailingMessage{message.sender, PrepareMessage(text, message.flash, message.translit)};
+        });
     m_inRun = false;
     start->setEnabled(true);
     testSend->setEnabled(true);

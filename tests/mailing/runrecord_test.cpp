@@ -5,6 +5,8 @@
 #include "mailing/runrecord.h"
 #include "mailing/mailingrun.h"
 #include "mailing/recordedruns.h"
+#include "mailing/smssize.h"
+#include "mailing/testsend.h"
 #include "tests/support/gatewaysimulator.h"
 #include "tests/support/programfolder.h"
 #include "tests/support/runrows.h"
@@ -216,6 +218,7 @@ private Q_SLOTS:
     void continuedRun_passesOverWhatTheRunGotTo();
     void oldJournal_continuedWithoutItsRepeats();
     void unreadableStopList_nothingStarts();
+    void testSend_nameWithBraces_takenOnce();
 };
 
 void RunRecordTest::faults_repeatSendsNobodyTwice_data()
@@ -651,6 +654,36 @@ void RunRecordTest::unreadableStopList_nothingStarts()
     QCOMPARE(offer.kind, RecordedRuns::Offer::Kind::Continue);
     QCOMPARE(offer.recipients.size(), 2);
     QTRY_COMPARE(sim.messages().size(), 2);
+}
+
+// A test send's greeting takes the name once: a name that itself holds braces goes on the
+// wire and into the report as written, and the report counts the parts of that text.
+void RunRecordTest::testSend_nameWithBraces_takenOnce()
+{
+    RefusingEverySecond on;
+    auto& [folder, reports, sim, runs] = on;
+    QVERIFY(sim.port() > 0);
+    const QString name = QStringLiteral("Ян {ФИО}{ФИО}{ФИО}{Телефон}");
+    RunMessage message = kMessage;
+    message.text = QStringLiteral("Привет, {ФИО}!");
+    const QString sent = QStringLiteral("Привет, Ян {ФИО}{ФИО}{ФИО}{Телефон}!");
+    // Its braces read a second time, the text would need two parts.
+    QCOMPARE(smsSize(sent, false).parts, 1);
+
+    const TestSendResult result =
+        sendTestMessage(runs.run, reports, QStringLiteral("79990000001"), name, message, [&](const QString& text) {
+            return MailingMessage{message.sender, PrepareMessage(text, false, false)};
+        });
+    QCOMPARE(result.outcome, std::optional(ContactOutcome::Sent));
+    QCOMPARE(sim.messages().size(), 1);
+    QVERIFY2(sim.messages()[0].endsWith(QStringLiteral(" text=") + sent), qPrintable(sim.messages()[0]));
+    QFile report(result.reportPath);
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    const QString line =
+        QString::fromUtf8(report.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).constLast();
+    const QStringList fields = line.split(QLatin1Char(';'));
+    QCOMPARE(fields.mid(1, 4), (QStringList{"1", "79990000001", name, "Отправлено"}));
+    QCOMPARE(fields.constLast(), QStringLiteral("1"));
 }
 
 QTEST_GUILESS_MAIN(RunRecordTest)
