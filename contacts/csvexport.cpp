@@ -47,7 +47,7 @@ Result exportShownGroup(ContactBook& book, const QString& path)
         return failedResult<Result>(Result::Outcome::InContactsFolder);
     if (regularfile::exists(path) && !regularfile::isRegular(path))
         return failedResult<Result>(Result::Outcome::NotWritten,
-                      FileError(QDir::toNativeSeparators(path), QStringLiteral("Это не обычный файл.")));
+                                    FileError(QDir::toNativeSeparators(path), QStringLiteral("Это не обычный файл.")));
     try {
         book.catchUpShown();
     } catch (const GroupChanged& e) {

@@ -781,8 +781,9 @@ std::optional<Result> readWhole(const QString& path, std::optional<QByteArray>& 
         return failedResult<Result>(Result::Outcome::CannotRead, e);
     }
     if (!bytes)
-        return failedResult<Result>(Result::Outcome::CannotRead,
-                      FileError(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(ENOENT))));
+        return failedResult<Result>(
+            Result::Outcome::CannotRead,
+            FileError(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(ENOENT))));
     return std::nullopt;
 }
 

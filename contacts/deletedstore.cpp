@@ -6,12 +6,12 @@
 #include "base/regularfile.h"
 
 #include <QDataStream>
-#include <QtEndian>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
+#include <QtEndian>
 
 #include <algorithm>
 

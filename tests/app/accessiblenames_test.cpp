@@ -5,9 +5,9 @@
 #include "tests/support/programfolder.h"
 
 #include <QAbstractButton>
-#include <QAccessible>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -61,8 +61,9 @@ void AccessibleNamesTest::everyControl_hasAnAccessibleName()
                            + QLatin1String(w->metaObject()->className()));
     }
     // Every window with controls was looked at (the about box has none).
-    QCOMPARE(windowsSeen, (QSet<QString>{"TForm1", "TForm2", "TForm3", "TForm4", "TForm5", "TForm6", "TForm7",
-                                         "TForm8", "StopListDialog"}));
+    QCOMPARE(windowsSeen,
+             (QSet<QString>{"TForm1", "TForm2", "TForm3", "TForm4", "TForm5", "TForm6", "TForm7", "TForm8",
+                            "StopListDialog"}));
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1String(", "))));
 }
 
