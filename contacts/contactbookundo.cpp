@@ -73,21 +73,25 @@ quint64 ContactBook::keepRemoved(QList<int> rows)
             return DeletedStore::Neighbour{};
         return DeletedStore::Neighbour{true, m_file.phoneBytes(row), m_file.fioBytes(row)};
     };
-    QList<DeletedStore::Run> runs;
-    qsizetype i = 0;
-    while (i < rows.size()) {
-        qsizetype j = i;
-        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
-            ++j;
-        DeletedStore::Run run;
-        run.before = neighbour(rows[i] - 1);
-        run.after = neighbour(rows[j] + 1);
-        for (qsizetype k = i; k <= j; ++k)
-            run.contacts.append(values(rows[k]));
-        runs.append(std::move(run));
-        i = j + 1;
+    // Where each run of rows side by side begins in `rows`; each run is made only as it
+    // is written.
+    QList<qsizetype> starts;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i == 0 || rows[i] != rows[i - 1] + 1)
+            starts.append(i);
     }
-    return m_deleted->keepContacts(shownGroup(), runs);
+    const auto runAt = [&](qsizetype r) {
+        const qsizetype first = starts[r];
+        const qsizetype last = (r + 1 < starts.size() ? starts[r + 1] : rows.size()) - 1;
+        DeletedStore::Run run;
+        run.before = neighbour(rows[first] - 1);
+        run.after = neighbour(rows[last] + 1);
+        run.contacts.reserve(last - first + 1);
+        for (qsizetype k = first; k <= last; ++k)
+            run.contacts.append(values(rows[k]));
+        return run;
+    };
+    return m_deleted->keepContacts(shownGroup(), starts.size(), runAt);
 }
 
 void ContactBook::forgetKept(quint64 id)

@@ -75,12 +75,13 @@ public:
         append(b);
     }
     // False once the sink refused a piece; nothing more is handed to it.
-    bool flush()
+    bool ok() const { return m_ok; }
+    // Hands what is held to the sink.
+    void flush()
     {
         if (m_ok && !m_piece.isEmpty())
             m_ok = m_sink(m_piece);
         m_piece.clear();
-        return m_ok;
     }
 
 private:
@@ -104,17 +105,18 @@ private:
     bool m_ok = true;
 };
 
-void writeContacts(const inifile::Sink& sink, const QList<DeletedStore::Run>& runs)
+void writeContacts(const inifile::Sink& sink, qsizetype runCount, const DeletedStore::RunAt& runAt)
 {
     ContactsWriter out(sink);
     out.raw(kContactsMagic);
-    out.int64(runs.size());
+    out.int64(runCount);
     const auto neighbour = [&out](const DeletedStore::Neighbour& n) {
         out.boolean(n.present);
         out.bytes(n.phone);
         out.bytes(n.fio);
     };
-    for (const DeletedStore::Run& run : runs) {
+    for (qsizetype r = 0; r < runCount && out.ok(); ++r) {
+        const DeletedStore::Run run = runAt(r);
         neighbour(run.before);
         neighbour(run.after);
         out.int64(run.contacts.size());
@@ -305,12 +307,13 @@ void DeletedStore::keepGroup(const QString& group, const QString& path) const
         removeFiles(e);
 }
 
-quint64 DeletedStore::keepContacts(const QString& group, const QList<Run>& runs) const
+quint64 DeletedStore::keepContacts(const QString& group, qsizetype runCount, const RunAt& runAt) const
 {
     ensureFolder();
     const QList<Entry> before = entries();
     const Entry entry{nextId(before), Kind::Contacts, m_clock().toMSecsSinceEpoch(), group};
-    inifile::writeStreamed(contactsFile(entry.id), [&runs](const inifile::Sink& sink) { writeContacts(sink, runs); });
+    inifile::writeStreamed(contactsFile(entry.id),
+                           [&](const inifile::Sink& sink) { writeContacts(sink, runCount, runAt); });
     QList<Entry> dropped;
     const QList<Entry> after = withinLimits(before + QList<Entry>{entry}, &dropped);
     try {

@@ -66,7 +66,10 @@ public:
     // Records deleted contacts of the group and returns the deletion's id; the caller
     // writes the group without them next, and takes the deletion back (forget) when that
     // write fails.
-    quint64 keepContacts(const QString& group, const QList<Run>& runs) const;
+    // `runAt` gives run 0, 1, ... runCount - 1 in turn, each once, while they are
+    // written: a deletion of half a million rows is never held as runs all at once.
+    using RunAt = std::function<Run(qsizetype)>;
+    quint64 keepContacts(const QString& group, qsizetype runCount, const RunAt& runAt) const;
 
     // Where a kept group's file lies.
     QString groupFile(const Entry& entry) const;

@@ -119,6 +119,8 @@ void DeletedStoreTest::contacts_data()
     QTest::newRow("a run in the middle") << QList<int>{2, 3} << QString() << all << 0;
     QTest::newRow("first, middle and last") << QList<int>{5, 0, 2} << QString() << all << 0;
     QTest::newRow("every contact") << QList<int>{0, 1, 2, 3, 4, 5} << QString() << all << 0;
+    // Runs one row apart: the row between is the neighbour of both.
+    QTest::newRow("every second contact") << QList<int>{4, 0, 2} << QString() << all << 0;
     QTest::newRow("the neighbour before changed")
         << QList<int>{2, 3} << QStringLiteral("2") << QStringList{"1", "22", "5", "6", "3", "4"} << 2;
     QTest::newRow("the first contact changed, the run began the group")
