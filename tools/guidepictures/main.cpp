@@ -111,6 +111,37 @@ QByteArray sampleSheet()
         .toUtf8();
 }
 
+// The mailing window, the summary before the run, the final message: the mailing is sent.
+void pictureTheMailing(FakeUi& fake, MainWindow* w, const QString& folder)
+{
+    bool over = false;
+    fake.onMessage = [&](const FakeUi::Message& m) {
+        if (m.buttonTexts.value(QMessageBox::Ok) == QStringLiteral("Начать"))
+            saveBox(m, "summary.png", folder);
+        else if (m.text.startsWith(QStringLiteral("Рассылка"))) {
+            saveBox(m, "done.png", folder);
+            over = true;
+        }
+    };
+    fake.onDialog = [&](QDialog* d) {
+        auto* form = qobject_cast<MailingDialog*>(d);
+        if (!form)
+            return 0;
+        form->from->setText(QStringLiteral("Магазин"));
+        form->TEXT->setPlainText(QStringLiteral("Скидка 20% на всё с 1 по 10 июня. Ждём вас!"));
+        save(form, "mailing.png");
+        form->startClick();
+        const QDeadlineTimer deadline(60000);
+        while (!over && !deadline.hasExpired())
+            settle();
+        if (!over)
+            fail(QStringLiteral("the mailing did not end"));
+        return 0;
+    };
+    w->bulkClick();
+    fake.onMessage = {};
+}
+
 void takePictures(const QString& gatewayUrl)
 {
     ProgramFolder folder;
@@ -164,33 +195,7 @@ void takePictures(const QString& gatewayUrl)
     w->BaseCheck(2, false);
     save(w, "main.png");
 
-    // The mailing, its summary and its end.
-    bool over = false;
-    fake.onMessage = [&](const FakeUi::Message& m) {
-        if (m.buttonTexts.value(QMessageBox::Ok) == QStringLiteral("Начать"))
-            saveBox(m, "summary.png", folder.path());
-        else if (m.text.startsWith(QStringLiteral("Рассылка"))) {
-            saveBox(m, "done.png", folder.path());
-            over = true;
-        }
-    };
-    fake.onDialog = [&](QDialog* d) {
-        auto* form = qobject_cast<MailingDialog*>(d);
-        if (!form)
-            return 0;
-        form->from->setText(QStringLiteral("Магазин"));
-        form->TEXT->setPlainText(QStringLiteral("Скидка 20% на всё с 1 по 10 июня. Ждём вас!"));
-        save(form, "mailing.png");
-        form->startClick();
-        const QDeadlineTimer deadline(60000);
-        while (!over && !deadline.hasExpired())
-            settle();
-        if (!over)
-            fail(QStringLiteral("the mailing did not end"));
-        return 0;
-    };
-    w->bulkClick();
-    fake.onMessage = {};
+    pictureTheMailing(fake, w, folder.path());
     save(w, "result.png");
 
     // The stop-list.
