@@ -21,6 +21,15 @@ const QByteArray kGateway = QByteArrayLiteral("Gateway");
 const QByteArray kKeyGateway = QByteArrayLiteral("KeyGateway");
 const QByteArray kTestPhone = QByteArrayLiteral("TestPhone");
 
+}  // namespace
+
+QList<QByteArray> knownKeys()
+{
+    return {kServer, kPort, kLogin, kPassword, kKey, kGateway, kKeyGateway, kTestPhone, kConnections};
+}
+
+namespace {
+
 // The whole file, up to kMaxBytes; a missing file is an empty document.
 IniDocument readFile(const QString& path)
 {

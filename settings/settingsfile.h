@@ -3,6 +3,8 @@
 #include "base/inidocument.h"
 #include "settings/proxysettings.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -12,6 +14,10 @@
 // saved with, protected), and Connections, which only a hand edits. Password and Key are
 // kept in protected form (settings/secrets.h).
 namespace settingsfile {
+
+// Every key of [Settings] the program reads or writes, as the file spells them. README
+// and the manual pages list the same keys (readme_test and manpage_test compare them).
+QList<QByteArray> knownKeys();
 
 // A settings file larger than this is not read at all: it counts as a file that can't be
 // read (the program writes a few hundred bytes).
