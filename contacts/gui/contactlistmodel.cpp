@@ -2,6 +2,9 @@
 
 #include "widgets/imagelist.h"
 
+#include <QGuiApplication>
+#include <QPalette>
+
 #include <algorithm>
 #include <numeric>
 
@@ -51,7 +54,12 @@ ContactListModel::ContactListModel(const ContactBook& book, QObject* parent)
         const int row = viewRow(fileRow);
         if (row >= 0)
             Q_EMIT dataChanged(index(row, PhoneColumn), index(row, StatusColumn),
-                               {Qt::DisplayRole, Qt::DecorationRole, Qt::ToolTipRole});
+                               {Qt::DisplayRole, Qt::DecorationRole, Qt::ToolTipRole, Qt::ForegroundRole});
+    });
+    connect(&book, &ContactBook::statusesChanged, this, [this] {
+        if (rowCount() > 0)
+            Q_EMIT dataChanged(index(0, PhoneColumn), index(rowCount() - 1, StatusColumn),
+                               {Qt::DisplayRole, Qt::DecorationRole, Qt::ToolTipRole, Qt::ForegroundRole});
     });
 }
 
@@ -262,13 +270,24 @@ QVariant ContactListModel::data(const QModelIndex& index, int role) const
         if (index.column() == PhoneColumn)
             return imagelist::icon(statusIcon(row));
         return {};
-    case Qt::ToolTipRole: {
-        // Why a send failed without an answer, over the whole row.
-        const QString reason = m_book.statusReason(row);
-        return reason.isEmpty() ? QVariant() : QVariant(reason);
-    }
+    case Qt::ToolTipRole: return rowToolTip(row);
+    case Qt::ForegroundRole:
+        // An earlier run's mark is greyed, as text that no longer holds.
+        if (m_book.earlierResult(row))
+            return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+        return {};
     default: return {};
     }
+}
+
+QVariant ContactListModel::rowToolTip(int row) const
+{
+    // Why a send failed without an answer, over the whole row; a mark left from a run
+    // before the last one says so first.
+    const QString reason = m_book.statusReason(row);
+    if (m_book.earlierResult(row))
+        return reason.isEmpty() ? kEarlierTip : kEarlierTip + QLatin1Char('\n') + reason;
+    return reason.isEmpty() ? QVariant() : QVariant(reason);
 }
 
 QVariant ContactListModel::headerData(int section, Qt::Orientation orientation, int role) const
