@@ -8,6 +8,13 @@
 #include <algorithm>
 #include <numeric>
 
+namespace {
+
+// What a tick changes in a row.
+const QList<int> kTickRoles{Qt::CheckStateRole, Qt::AccessibleDescriptionRole};
+
+}  // namespace
+
 ContactListModel::StatusLook ContactListModel::statusLook(ContactOutcome status)
 {
     // What a row shows for each outcome: its status text and its image.
@@ -42,12 +49,12 @@ ContactListModel::ContactListModel(const ContactBook& book, QObject* parent)
     connect(&book, &ContactBook::ticksChanged, this, [this](int first, int last) {
         if (first == last) {
             if (const int row = viewRow(first); row >= 0)
-                Q_EMIT dataChanged(index(row, PhoneColumn), index(row, PhoneColumn), {Qt::CheckStateRole});
+                Q_EMIT dataChanged(index(row, PhoneColumn), index(row, PhoneColumn), kTickRoles);
         } else if (m_viewed) {
             if (rowCount() > 0)
-                Q_EMIT dataChanged(index(0, PhoneColumn), index(rowCount() - 1, PhoneColumn), {Qt::CheckStateRole});
+                Q_EMIT dataChanged(index(0, PhoneColumn), index(rowCount() - 1, PhoneColumn), kTickRoles);
         } else {
-            Q_EMIT dataChanged(index(first, PhoneColumn), index(last, PhoneColumn), {Qt::CheckStateRole});
+            Q_EMIT dataChanged(index(first, PhoneColumn), index(last, PhoneColumn), kTickRoles);
         }
     });
     connect(&book, &ContactBook::statusChanged, this, [this](int fileRow) {
@@ -265,6 +272,12 @@ QVariant ContactListModel::data(const QModelIndex& index, int role) const
     case Qt::CheckStateRole:
         if (index.column() == PhoneColumn)
             return m_book.ticked(row) ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::AccessibleDescriptionRole:
+        // The tick in words as well as in the cell's checkable state: a screen reader
+        // says it for every row, the unticked ones too.
+        if (index.column() == PhoneColumn)
+            return m_book.ticked(row) ? QStringLiteral("отмечен") : QStringLiteral("не отмечен");
         return {};
     case Qt::DecorationRole:
         if (index.column() == PhoneColumn)

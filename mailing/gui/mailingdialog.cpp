@@ -202,7 +202,8 @@ void MailingDialog::buildGatewayNote(QWidget* panel)
 {
     gatewayNote = addLabel(panel, "gatewayNote", QString(), QRect(5, kHeight, 352, kNoteHeight - 2));
     gatewayNote->setWordWrap(true);
-    gatewayNote->setAccessibleName(QStringLiteral("Шлюз"));
+    // Its text is what a screen reader says (and hears change); the purpose is described.
+    gatewayNote->setAccessibleDescription(QStringLiteral("Шлюз"));
     gatewayNote->setStyleSheet(QStringLiteral("color: #a00000;"));
     gatewayNote->hide();
 }
