@@ -65,7 +65,7 @@ void ContactBook::load(bool fallbackAllowed, bool quiet)
     } else {
         try {
             m_file.load(group);
-            m_status.fill(ContactOutcome::NotProcessed, m_file.count());
+            m_status.fill(rowStatus(ContactOutcome::NotProcessed), m_file.count());
             for (qsizetype row = 0; row < m_file.count(); ++row)
                 m_ticked += m_file.ticked(row) ? 1 : 0;
         } catch (const FileError& e) {
@@ -142,7 +142,7 @@ void ContactBook::showAddedRows()
     if (last < first)
         return;
     Q_EMIT contactsAboutToBeAppended(first, last);
-    m_status.resize(m_file.count(), ContactOutcome::NotProcessed);
+    m_status.resize(m_file.count(), rowStatus(ContactOutcome::NotProcessed));
     for (qsizetype row = first; row <= last; ++row)
         m_ticked += m_file.ticked(row) ? 1 : 0;
     Q_EMIT contactsAppended();
@@ -490,10 +490,25 @@ bool ContactBook::importContacts(const QString& group, const csvimport::Imported
 
 void ContactBook::setStatus(qsizetype row, ContactOutcome status, const QString& reason)
 {
-    m_status[row] = status;
+    m_status[row] = rowStatus(status);
     if (reason.isEmpty())
         m_statusReasons.remove(row);
     else
         m_statusReasons.insert(row, reason);
     Q_EMIT statusChanged(int(row));
+}
+
+void ContactBook::beginRun(const QList<int>& rows)
+{
+    for (RowStatus& s : m_status) {
+        if (outcomeOf(s) != ContactOutcome::NotProcessed)
+            s = RowStatus(quint8(s) | kEarlier);
+    }
+    for (const int row : rows) {
+        if (row < 0 || row >= m_status.size())
+            continue;
+        m_status[row] = rowStatus(ContactOutcome::NotProcessed);
+        m_statusReasons.remove(row);
+    }
+    Q_EMIT statusesChanged();
 }

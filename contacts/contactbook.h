@@ -72,8 +72,10 @@ public:
     bool ticked(qsizetype row) const { return m_file.ticked(row); }
     // The mailing run's mark on a row, and the reason a send of it failed without an
     // answer (empty for the others).
-    ContactOutcome status(qsizetype row) const { return m_status.at(row); }
+    ContactOutcome status(qsizetype row) const { return outcomeOf(m_status.at(row)); }
     QString statusReason(qsizetype row) const { return m_statusReasons.value(row); }
+    // Whether the row's mark is an earlier run's: the row was outside the last run begun.
+    bool earlierResult(qsizetype row) const { return isEarlier(m_status.at(row)); }
     // The first row other than exceptRow (-1: none left out) whose phone is the same
     // number (phonekey::sameNumber), or -1.
     qsizetype rowOfNumber(const QString& phone, qsizetype exceptRow = -1) const;
@@ -137,6 +139,9 @@ public:
 
     // The mailing run's mark on a row.
     void setStatus(qsizetype row, ContactOutcome status, const QString& reason = {});
+    // A run begins on these rows: each shows «Не обработано» until this run judges it,
+    // and every other row that shows an outcome keeps it as an earlier run's.
+    void beginRun(const QList<int>& rows);
 
     // Deleted groups and contacts are kept there from now on, for restoreLastDeletion()
     // (contactbookundo.cpp); without a store they are gone for good.
@@ -180,6 +185,8 @@ Q_SIGNALS:
     void contactsAppended();
     void ticksChanged(int first, int last);
     void statusChanged(int row);
+    // Many rows' marks changed at once (a run began).
+    void statusesChanged();
 
 private:
     // quiet: a failure is not reported (loadRefused); the caller says what went wrong.
@@ -226,7 +233,14 @@ private:
     int m_selected = -1;
     // The shown group's file and its rows; its group is the shown group.
     GroupFile m_file{m_files};
-    QList<ContactOutcome> m_status;
+    // A row's outcome in the low bits and, in the top one, whether it is an earlier run's:
+    // one byte a row, moved along with the row by every change of the list.
+    enum class RowStatus : quint8 {};
+    static constexpr quint8 kEarlier = 0x80;
+    static RowStatus rowStatus(ContactOutcome outcome) { return RowStatus(quint8(outcome)); }
+    static ContactOutcome outcomeOf(RowStatus s) { return ContactOutcome(quint8(s) & ~kEarlier); }
+    static bool isEarlier(RowStatus s) { return (quint8(s) & kEarlier) != 0; }
+    QList<RowStatus> m_status;
     QHash<qsizetype, QString> m_statusReasons;  // by row, for the few rows that have one
     qsizetype m_ticked = 0;
     const DeletedStore* m_deleted = nullptr;

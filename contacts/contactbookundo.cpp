@@ -232,13 +232,13 @@ void ContactBook::writeRestored(const DeletedStore::Entry& entry, const QList<qs
     forgetKept(entry.id);
 
     Q_EMIT contactsAboutToBeReset();
-    QList<ContactOutcome> status;
+    QList<RowStatus> status;
     status.reserve(order.size());
     QHash<qsizetype, QString> reasons;
     for (const qsizetype from : std::as_const(order)) {
         if (from >= 0 && m_statusReasons.contains(from))
             reasons.insert(status.size(), m_statusReasons.value(from));
-        status.append(from >= 0 ? m_status.at(from) : ContactOutcome::NotProcessed);
+        status.append(from >= 0 ? m_status.at(from) : rowStatus(ContactOutcome::NotProcessed));
     }
     m_status = std::move(status);
     m_statusReasons = std::move(reasons);

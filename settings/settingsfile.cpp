@@ -144,6 +144,19 @@ std::optional<QByteArray> StoredSecret::keptFor(const QString& now) const
     return std::nullopt;
 }
 
+QString portProblem(const QString& server, const QString& port)
+{
+    if (port.isEmpty() && server.trimmed().isEmpty())
+        return {};
+    // Non-Latin characters turn into '?', which no number holds.
+    const std::optional<qint32> number = iniToInt(port.toLatin1());
+    if (number && *number >= 1 && *number <= 65535)
+        return {};
+    if (port.trimmed().isEmpty())
+        return QStringLiteral("Укажите порт прокси-сервера: число от 1 до 65535.");
+    return QStringLiteral("Порт прокси-сервера «%1» не подходит: нужно число от 1 до 65535.").arg(port);
+}
+
 IniDocument open(const QString& path) { return readFile(path); }
 
 void save(const QString& path, IniDocument doc, const Texts& texts)

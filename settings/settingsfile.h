@@ -85,6 +85,11 @@ struct Texts {
     std::optional<QByteArray> keptKey{};
 };
 
+// What a save refuses in the proxy's Port: empty when the text will do. A port is 1 to
+// 65535, written as Port is read (decimal, $hex or 0x hex); it may be left empty only
+// while Server is empty too (no proxy).
+QString portProblem(const QString& server, const QString& port);
+
 // Saving, first step: the file as it is now (a missing file is an empty document).
 // Throws FileError when it can't be read.
 IniDocument open(const QString& path);

@@ -5,31 +5,61 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QGridLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTreeView>
+
+#include <cmath>
 
 namespace {
 
-// A run of characters without a blank wider than a box may be (a long group name in a
-// file's path) gets a place to break after every kRun characters, a zero-width space:
-// the box then wraps it within the screen instead of growing past it.
-QString breakableRuns(const QString& text)
+// Whether the text holds a run of characters without a blank longer than a box may be
+// wide (a long group name in a file's path).
+bool hasLongRun(const QString& text)
 {
     constexpr int kRun = 32;
-    QString out;
-    out.reserve(text.size() + text.size() / kRun);
     int run = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        run = c.isSpace() || c == QChar(0x200B) ? 0 : run + 1;
-        // Never between the two halves of a surrogate pair.
-        if (run > kRun && !c.isLowSurrogate()) {
-            out += QChar(0x200B);
-            run = 1;
-        }
-        out += c;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > kRun)
+            return true;
     }
-    return out;
+    return false;
+}
+
+// A box's text that holds such a run is shown in a read-only text field that wraps
+// anywhere, in place of the box's label (which keeps the text, hidden): the text is
+// exactly what was given, when read aloud or copied, and the box stays within the
+// screen instead of growing past it.
+void wrapAnywhere(QMessageBox* box, const QString& text)
+{
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* grid = qobject_cast<QGridLayout*>(box->layout());
+    if (!label || !grid)
+        return;
+    auto* shown = new QTextEdit(box);
+    shown->setObjectName(QStringLiteral("messageText"));
+    shown->setReadOnly(true);
+    shown->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    shown->setFrameShape(QFrame::NoFrame);
+    shown->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; border: none; }"));
+    shown->viewport()->setAutoFillBackground(false);
+    shown->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    shown->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    shown->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    shown->setPlainText(text);
+    shown->setAccessibleName(text);
+    // As wide as a box's text may grow before Qt's own box wraps it, and as high as the
+    // wrapped text.
+    constexpr int kWidth = 400;
+    shown->document()->setDocumentMargin(0);
+    shown->document()->setTextWidth(kWidth);
+    shown->setFixedSize(kWidth, int(std::ceil(shown->document()->size().height())));
+    grid->replaceWidget(label, shown);
+    label->hide();
 }
 
 class RealBackend final : public UiBackend {
@@ -90,7 +120,9 @@ std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, QMessageBox::Icon i
 {
     auto box = std::make_unique<QMessageBox>(icon, caption, QString(), buttons.buttons, parent);
     box->setTextFormat(Qt::PlainText);
-    box->setText(breakableRuns(text));
+    box->setText(text);
+    if (hasLongRun(text))
+        wrapAnywhere(box.get(), text);
     for (auto it = buttons.texts.cbegin(); it != buttons.texts.cend(); ++it) {
         if (QAbstractButton* b = box->button(it.key()))
             b->setText(it.value());
@@ -120,6 +152,12 @@ void error(QWidget* parent, const QString& text)
 bool askYesNo(QWidget* parent, const QString& text)
 {
     return ask(parent, text, {QMessageBox::Yes | QMessageBox::No, QMessageBox::No, {}}) == QMessageBox::Yes;
+}
+
+QMessageBox::StandardButton tell(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                                 const UiBackend::Buttons& buttons)
+{
+    return g_backend->message(parent, icon, kTitle, text, buttons);
 }
 
 QMessageBox::StandardButton ask(QWidget* parent, const QString& text, const UiBackend::Buttons& buttons)

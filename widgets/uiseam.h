@@ -62,6 +62,9 @@ void error(QWidget* parent, const QString& text);  // the stop icon
 // Yes and No, with No pressed by Enter: a question's Yes may delete or send, and a
 // keystroke meant for another window must never do that.
 bool askYesNo(QWidget* parent, const QString& text);
+// A message with this icon and the buttons given; returns the one pressed.
+QMessageBox::StandardButton tell(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                                 const UiBackend::Buttons& buttons);
 // A question with the buttons given; returns the one pressed.
 QMessageBox::StandardButton ask(QWidget* parent, const QString& text, const UiBackend::Buttons& buttons);
 

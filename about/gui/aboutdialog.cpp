@@ -1,6 +1,7 @@
 #include "about/gui/aboutdialog.h"
 
 #include "about/homepage.h"
+#include "about/programversion.h"
 #include "widgets/uiseam.h"
 
 #include <QEvent>
@@ -42,20 +43,22 @@ QString AboutDialog::supportAddress() { return QStringLiteral("help@lunasms.ru")
 QString AboutDialog::supportIcq() { return QStringLiteral("123456789"); }
 
 AboutDialog::AboutDialog(QWidget* parent)
-    : FixedDialog(parent, QStringLiteral("О программе"), QSize(238, 141))
+    : FixedDialog(parent, QStringLiteral("О программе"), QSize(238, 173))
 {
     setObjectName(QStringLiteral("TForm9"));
 
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("Panel1"));
-    panel->setGeometry(0, 0, 238, 141);
+    panel->setGeometry(0, 0, 238, 173);
 
     auto* logo = new QLabel(panel);
     logo->setObjectName(QStringLiteral("Image1"));
     logo->setGeometry(3, 3, 36, 33);
     logo->setPixmap(QIcon(QStringLiteral(":/images/program.svg")).pixmap(QSize(36, 33)));
 
-    makeLabel(panel, "Label1", QStringLiteral("Лунопочта"), 48, 5, true, false);
+    QLabel* title = makeLabel(panel, "Label1", QStringLiteral("Лунопочта"), 48, 5, true, false);
+    version = makeLabel(panel, "version", QStringLiteral("версия ") + programVersion(), title->geometry().right() + 6,
+                        5, false, false);
     makeLabel(panel, "Label2", QStringLiteral("Разработчики Лунопочты"), 37, 21, true, false);
     makeLabel(panel, "Label3", QStringLiteral("© 2026 Лунопочта"), 32, 37, true, false);
 
@@ -70,6 +73,16 @@ AboutDialog::AboutDialog(QWidget* parent)
     Label9 = makeLabel(box, "Label9", supportAddress(), 101, 32, false, true);
     Label10 = makeLabel(box, "Label10", QStringLiteral("ICQ Support - "), 13, 48, false, true);
     Label11 = makeLabel(box, "Label11", supportIcq(), 101, 48, false, true);
+
+    // The licence, under the contacts: GPL-3.0-or-later, whose text comes with the program.
+    licence =
+        makeLabel(panel, "licence", QStringLiteral("Свободная программа: GNU GPL 3 или новее"), 5, 137, false, false);
+    licence->setToolTip(
+        QStringLiteral("GPL-3.0-or-later; текст лицензии — в файле LICENSE и в "
+                       "/usr/share/common-licenses/GPL-3"));
+    licence->setWordWrap(true);
+    licence->setFixedWidth(228);
+    licence->adjustSize();
 
     for (QLabel* link : {Label6, Label9}) {
         link->setCursor(Qt::PointingHandCursor);

@@ -16,7 +16,9 @@ public:
     static QString supportIcq();
 
     // Components.
-    QLabel* Label6 = nullptr;  // home page link
+    QLabel* version = nullptr;  // the program's version, beside its name
+    QLabel* licence = nullptr;  // the licence, under the contacts
+    QLabel* Label6 = nullptr;   // home page link
     QLabel* Label7 = nullptr;
     QLabel* Label8 = nullptr;
     QLabel* Label9 = nullptr;  // e-mail link

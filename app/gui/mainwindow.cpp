@@ -486,6 +486,12 @@ void MainWindow::sortClick(int column)
     }
 }
 
+void MainWindow::sortPhoneClick() { sortClick(ContactListModel::PhoneColumn); }
+
+void MainWindow::sortFioClick() { sortClick(ContactListModel::FioColumn); }
+
+void MainWindow::sortStatusClick() { sortClick(ContactListModel::StatusColumn); }
+
 void MainWindow::viewCleared()
 {
     searchField->clear();

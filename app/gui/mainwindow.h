@@ -96,6 +96,11 @@ public Q_SLOTS:
     void closeSearch();
     // A click on a column's title: the list sorted by it, again reverses the order.
     void sortClick(int column);
+    // The contact list's menu items (Ctrl+1, Ctrl+2, Ctrl+3): the same as a click on the
+    // column's title.
+    void sortPhoneClick();
+    void sortFioClick();
+    void sortStatusClick();
     // «Экспорт в CSV…» (Ctrl+E): the shown group to a file the user chooses.
     void exportClick();
 

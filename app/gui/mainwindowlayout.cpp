@@ -4,6 +4,7 @@
 #include "contacts/contactbook.h"
 #include "contacts/gui/contactlistmodel.h"
 #include "widgets/emptyhint.h"
+#include "widgets/focusrow.h"
 #include "widgets/fonts.h"
 #include "widgets/imagelist.h"
 
@@ -114,6 +115,7 @@ QSplitter* MainWindow::buildLists(QWidget* parent)
     Groups->setContextMenuPolicy(Qt::CustomContextMenu);
     Groups->viewport()->installEventFilter(this);
     Groups->installEventFilter(this);
+    new FocusRowDelegate(Groups);
     new EmptyListHint(Groups, [] {
         return QStringLiteral("Групп пока нет.\n\nДобавьте группу: клавиша Insert или правая кнопка мыши, «Добавить».");
     });
@@ -130,6 +132,7 @@ QSplitter* MainWindow::buildLists(QWidget* parent)
     Base->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Base->setContextMenuPolicy(Qt::CustomContextMenu);
     Base->setAllColumnsShowFocus(true);
+    new FocusRowDelegate(Base);
     Base->header()->setStretchLastSection(false);
     Base->setColumnWidth(0, 190);
     Base->setColumnWidth(1, 305);
@@ -214,7 +217,8 @@ QFrame* MainWindow::buildBottomBar(QWidget* parent)
 
     status = new QLabel(strip);
     status->setObjectName(QStringLiteral("status"));
-    status->setAccessibleName(QStringLiteral("Состояние"));
+    // Its text is what a screen reader says (and hears change); the purpose is described.
+    status->setAccessibleDescription(QStringLiteral("Состояние"));
     status->setTextFormat(Qt::PlainText);
     QFont bold = font();
     bold.setBold(true);
@@ -338,14 +342,20 @@ void MainWindow::buildMenus()
               {"N11", "Удалить", QKeySequence(Qt::Key_Delete), 7, &MainWindow::N11Click},
               {"restoreDeletedG", "Восстановить удалённое", restoreKey, -1, &MainWindow::restoreDeletedClick},
               {"clearDeletedG", "Очистить удалённое…", clearKey, -1, &MainWindow::clearDeletedClick}});
-    makeMenu("C", Base,
-             {{"N12", "Добавить", QKeySequence(Qt::Key_Insert), 0, &MainWindow::N12Click},
-              {"N13", "Изменить", QKeySequence(Qt::Key_F2), 12, &MainWindow::N13Click},
-              {"N14", "Удалить", QKeySequence(Qt::Key_Delete), 7, &MainWindow::N14Click},
-              {"restoreDeletedC", "Восстановить удалённое", restoreKey, -1, &MainWindow::restoreDeletedClick},
-              {"clearDeletedC", "Очистить удалённое…", clearKey, -1, &MainWindow::clearDeletedClick},
-              {"addToStopList", "Добавить в стоп-лист", QKeySequence(), -1, &MainWindow::addToStopListClick},
-              {"stopList", "Стоп-лист…", QKeySequence(), -1, &MainWindow::stopListClick}});
+    makeMenu(
+        "C", Base,
+        {{"N12", "Добавить", QKeySequence(Qt::Key_Insert), 0, &MainWindow::N12Click},
+         {"N13", "Изменить", QKeySequence(Qt::Key_F2), 12, &MainWindow::N13Click},
+         {"N14", "Удалить", QKeySequence(Qt::Key_Delete), 7, &MainWindow::N14Click},
+         {"restoreDeletedC", "Восстановить удалённое", restoreKey, -1, &MainWindow::restoreDeletedClick},
+         {"clearDeletedC", "Очистить удалённое…", clearKey, -1, &MainWindow::clearDeletedClick},
+         {"addToStopList", "Добавить в стоп-лист", QKeySequence(), -1, &MainWindow::addToStopListClick},
+         {"stopList", "Стоп-лист…", QKeySequence(), -1, &MainWindow::stopListClick},
+         // Sorting without a mouse: again reverses the order, as a click on the title.
+         {"sortPhone", "Сортировать по телефону", QKeySequence(Qt::CTRL | Qt::Key_1), -1, &MainWindow::sortPhoneClick},
+         {"sortFio", "Сортировать по ФИО", QKeySequence(Qt::CTRL | Qt::Key_2), -1, &MainWindow::sortFioClick},
+         {"sortStatus", "Сортировать по статусу", QKeySequence(Qt::CTRL | Qt::Key_3), -1,
+          &MainWindow::sortStatusClick}});
 }
 
 void MainWindow::openContextMenu(QAbstractItemView* list)

@@ -2,8 +2,18 @@
 
 #include "widgets/imagelist.h"
 
+#include <QGuiApplication>
+#include <QPalette>
+
 #include <algorithm>
 #include <numeric>
+
+namespace {
+
+// What a tick changes in a row.
+const QList<int> kTickRoles{Qt::CheckStateRole, Qt::AccessibleDescriptionRole};
+
+}  // namespace
 
 ContactListModel::StatusLook ContactListModel::statusLook(ContactOutcome status)
 {
@@ -39,19 +49,24 @@ ContactListModel::ContactListModel(const ContactBook& book, QObject* parent)
     connect(&book, &ContactBook::ticksChanged, this, [this](int first, int last) {
         if (first == last) {
             if (const int row = viewRow(first); row >= 0)
-                Q_EMIT dataChanged(index(row, PhoneColumn), index(row, PhoneColumn), {Qt::CheckStateRole});
+                Q_EMIT dataChanged(index(row, PhoneColumn), index(row, PhoneColumn), kTickRoles);
         } else if (m_viewed) {
             if (rowCount() > 0)
-                Q_EMIT dataChanged(index(0, PhoneColumn), index(rowCount() - 1, PhoneColumn), {Qt::CheckStateRole});
+                Q_EMIT dataChanged(index(0, PhoneColumn), index(rowCount() - 1, PhoneColumn), kTickRoles);
         } else {
-            Q_EMIT dataChanged(index(first, PhoneColumn), index(last, PhoneColumn), {Qt::CheckStateRole});
+            Q_EMIT dataChanged(index(first, PhoneColumn), index(last, PhoneColumn), kTickRoles);
         }
     });
     connect(&book, &ContactBook::statusChanged, this, [this](int fileRow) {
         const int row = viewRow(fileRow);
         if (row >= 0)
             Q_EMIT dataChanged(index(row, PhoneColumn), index(row, StatusColumn),
-                               {Qt::DisplayRole, Qt::DecorationRole, Qt::ToolTipRole});
+                               {Qt::DisplayRole, Qt::DecorationRole, Qt::ToolTipRole, Qt::ForegroundRole});
+    });
+    connect(&book, &ContactBook::statusesChanged, this, [this] {
+        if (rowCount() > 0)
+            Q_EMIT dataChanged(index(0, PhoneColumn), index(rowCount() - 1, StatusColumn),
+                               {Qt::DisplayRole, Qt::DecorationRole, Qt::ToolTipRole, Qt::ForegroundRole});
     });
 }
 
@@ -258,17 +273,34 @@ QVariant ContactListModel::data(const QModelIndex& index, int role) const
         if (index.column() == PhoneColumn)
             return m_book.ticked(row) ? Qt::Checked : Qt::Unchecked;
         return {};
+    case Qt::AccessibleDescriptionRole:
+        // The tick in words as well as in the cell's checkable state: a screen reader
+        // says it for every row, the unticked ones too.
+        if (index.column() == PhoneColumn)
+            return m_book.ticked(row) ? QStringLiteral("отмечен") : QStringLiteral("не отмечен");
+        return {};
     case Qt::DecorationRole:
         if (index.column() == PhoneColumn)
             return imagelist::icon(statusIcon(row));
         return {};
-    case Qt::ToolTipRole: {
-        // Why a send failed without an answer, over the whole row.
-        const QString reason = m_book.statusReason(row);
-        return reason.isEmpty() ? QVariant() : QVariant(reason);
-    }
+    case Qt::ToolTipRole: return rowToolTip(row);
+    case Qt::ForegroundRole:
+        // An earlier run's mark is greyed, as text that no longer holds.
+        if (m_book.earlierResult(row))
+            return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+        return {};
     default: return {};
     }
+}
+
+QVariant ContactListModel::rowToolTip(int row) const
+{
+    // Why a send failed without an answer, over the whole row; a mark left from a run
+    // before the last one says so first.
+    const QString reason = m_book.statusReason(row);
+    if (m_book.earlierResult(row))
+        return reason.isEmpty() ? kEarlierTip : kEarlierTip + QLatin1Char('\n') + reason;
+    return reason.isEmpty() ? QVariant() : QVariant(reason);
 }
 
 QVariant ContactListModel::headerData(int section, Qt::Orientation orientation, int role) const

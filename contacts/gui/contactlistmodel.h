@@ -10,7 +10,8 @@
 // The contact list of the main window: the shown contacts of the contact book, with
 // phone, full name and status columns, a tick box and a status icon per row; a row whose
 // send failed without an answer gives the reason as its tooltip, and so does a row passed
-// over as the repeat of another (the row it repeats).
+// over as the repeat of another (the row it repeats). A row outside the last run begun
+// that still shows an outcome of an earlier one is greyed, with that said in its tooltip.
 //
 // The list is a view of the group's file: a search shows only the rows it finds
 // (contactsearch.h) and a sort shows them in another order, while the file keeps its
@@ -30,6 +31,8 @@ public:
     static constexpr int kIconSent = 10;
     static constexpr int kIconDuplicate = 13;   // grey, two of one
     static constexpr int kIconStopListed = 14;  // grey, barred
+    // The tooltip of a row whose mark is from a run before the last one begun.
+    static inline const QString kEarlierTip = QStringLiteral("результат прошлой рассылки");
 
     // A row's status text and image for an outcome.
     struct StatusLook {
@@ -87,6 +90,8 @@ Q_SIGNALS:
     void viewCleared();
 
 private:
+    // A file row's tooltip: why its send failed, and whether its mark is an earlier run's.
+    QVariant rowToolTip(int row) const;
     void bookReset();
     void bookAppended();
     void ensureIndex();

@@ -55,6 +55,8 @@ CsvImportDialog::CsvImportDialog(QWidget* parent, ContactBook& book)
     ch->setObjectName(QStringLiteral("ch"));
     ch->setGeometry(184, 27, 21, 21);
     ch->setAutoDefault(false);
+    ch->setAccessibleName(QStringLiteral("Выбрать файл"));
+    ch->setToolTip(QStringLiteral("Выбрать файл для импорта"));
 
     auto* order = new QGroupBox(QStringLiteral("Выберите порядок колонок"), this);
     order->setObjectName(QStringLiteral("order"));

@@ -2,6 +2,7 @@
 
 #include "base/blanks.h"
 #include "base/codepage.h"
+#include "base/fileerror.h"
 #include "contacts/contactbook.h"
 #include "mailing/gui/smssizelabel.h"
 #include "mailing/placeholders.h"
@@ -62,7 +63,7 @@ QPushButton* addButton(QWidget* parent, const char* name, const QString& text)
 
 }  // namespace
 
-MailingDialog::MailingDialog(QWidget* parent, ContactBook& book, const ProgramSettings& settings, QWidget* contactList)
+MailingDialog::MailingDialog(QWidget* parent, ContactBook& book, ProgramSettings& settings, QWidget* contactList)
     : FixedDialog(parent, QStringLiteral("Рассылка SMS сообщений"), QSize(kWidth, kHeight))
     , m_book(book)
     , m_settings(settings)
@@ -201,7 +202,8 @@ void MailingDialog::buildGatewayNote(QWidget* panel)
 {
     gatewayNote = addLabel(panel, "gatewayNote", QString(), QRect(5, kHeight, 352, kNoteHeight - 2));
     gatewayNote->setWordWrap(true);
-    gatewayNote->setAccessibleName(QStringLiteral("Шлюз"));
+    // Its text is what a screen reader says (and hears change); the purpose is described.
+    gatewayNote->setAccessibleDescription(QStringLiteral("Шлюз"));
     gatewayNote->setStyleSheet(QStringLiteral("color: #a00000;"));
     gatewayNote->hide();
 }
@@ -259,6 +261,7 @@ void MailingDialog::openMailing()
         ui::warning(parentWidget(), QStringLiteral("В базе отсутствуют номера!"));
         return;
     }
+    readSettings();
     if (m_settings.gatewayKey().isEmpty()) {
         ui::warning(parentWidget(), QStringLiteral("Вы не указали свой индивидуальный ключ для рассылки SMS!"));
         return;
@@ -322,8 +325,18 @@ GatewayChoice MailingDialog::gatewayChoice() const
     return chooseGateway(m_settings.gateway(), m_settings.keyGateway(), !m_settings.gatewayKey().isEmpty());
 }
 
+void MailingDialog::readSettings()
+{
+    try {
+        m_settings.load();
+    } catch (const FileError&) {
+        // The settings stay as they were last read or saved.
+    }
+}
+
 bool MailingDialog::takeSettings(MailingRun& run)
 {
+    readSettings();
     const GatewayChoice gateway = gatewayChoice();
     if (!gateway.address)
         return false;
@@ -359,6 +372,7 @@ void MailingDialog::startClick()
     // left; a press then would begin a run inside the run.
     if (m_inRun || !fieldsReady())
         return;
+    readSettings();
     if (const GatewayChoice gateway = gatewayChoice(); !gateway.address) {
         ui::warning(this, gateway.problem);
         return;
@@ -369,10 +383,18 @@ void MailingDialog::startClick()
 
 MailingVerdict MailingDialog::runOnce(const QList<MailingRecipient>& recipients)
 {
-    // Checked before the summary; settings read again since then only by a window that
-    // can't open while this one is shown.
+    // Each run, a repeat and a continued run too, takes the settings saved last; a save
+    // during a run counts from the next one.
     if (!takeSettings(*m_run))
         return {};
+    // The list shows this run: its contacts start unjudged, and the other rows' marks are
+    // an earlier run's.
+    QList<int> rows;
+    for (const MailingRecipient& r : recipients) {
+        if (r.ticked)
+            rows.append(r.row);
+    }
+    m_book.beginRun(rows);
     start->hide();
     stop->setText(QStringLiteral("Остановить"));
     stop->setEnabled(true);

@@ -37,7 +37,7 @@ class MailingDialog : public FixedDialog {
     Q_OBJECT
 public:
     // The list view is painted at the run's pace alongside the dialog.
-    MailingDialog(QWidget* parent, ContactBook& book, const ProgramSettings& settings, QWidget* contactList);
+    MailingDialog(QWidget* parent, ContactBook& book, ProgramSettings& settings, QWidget* contactList);
     ~MailingDialog() override;
 
     // Run by the main window's mailing button: the three checks, then the dialog.
@@ -120,8 +120,11 @@ private:
 
     // The start checks on the fields, with their warnings; whether a run may start.
     bool fieldsReady();
-    // The run's requests use the gateway, key and proxy settings as they are now; false
-    // (nothing set) when the gateway can't be used.
+    // Settings.ini read again: what was saved last counts from here on. A file that can't
+    // be read leaves the settings as they are.
+    void readSettings();
+    // The run's requests use the gateway, key, proxy and connections as Settings.ini
+    // holds them now; false (nothing set) when the gateway can't be used.
     bool takeSettings(MailingRun& run);
     void showStatus(int row, ContactOutcome status, const QString& reason);
     void setPanel(int panel, const QString& text);
@@ -146,7 +149,7 @@ private:
     QWidget* boxParent();
 
     ContactBook& m_book;
-    const ProgramSettings& m_settings;
+    ProgramSettings& m_settings;
     QWidget* m_contactList;
     QLabel* m_panels[2] = {nullptr, nullptr};
     QString m_panelTexts[2];  // what the panels say
@@ -162,4 +165,5 @@ private:
     // instead of the ticked ones.
     std::optional<qsizetype> m_runContacts;
     qsizetype m_passedOver = 0;  // of the ticked contacts, those a run passes over
+    QString m_endedReport;       // the report of the run just ended, for its final message
 };

@@ -3,11 +3,14 @@
 #include "contacts/contactbook.h"
 #include "mailing/gui/mailingdialog.h"
 #include "mailing/gui/smssizelabel.h"
+#include "mailing/runrecord.h"
 #include "mailing/runstoplist.h"
 #include "settings/programsettings.h"
 #include "widgets/uiseam.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -16,20 +19,40 @@
 
 namespace {
 
-// «Да», «Нет» and «Позже»: Enter, Escape and the close box press «Позже», which keeps
-// the offer; only a press on «Да» or «Нет» decides it.
-RecordedRuns::Answer askWithLater(QWidget* parent, const QString& text)
+const QString kOpenReport = QStringLiteral("Открыть отчёт");
+
+// Opens the run's report in the desktop's program for CSV files.
+void openReport(QWidget* parent, const QString& report)
 {
-    const QMessageBox::StandardButton pressed = ui::ask(parent, text,
-                                                        {QMessageBox::Yes | QMessageBox::No | QMessageBox::Ignore,
-                                                         QMessageBox::Ignore,
-                                                         {{QMessageBox::Ignore, QStringLiteral("Позже")}},
-                                                         QMessageBox::Ignore});
-    if (pressed == QMessageBox::Yes)
-        return RecordedRuns::Answer::Yes;
-    if (pressed == QMessageBox::No)
-        return RecordedRuns::Answer::No;
-    return RecordedRuns::Answer::Later;
+    if (!ui::openUrl(QUrl::fromLocalFile(report)))
+        ui::warning(parent, QStringLiteral("Не удалось открыть отчёт \"%1\".").arg(QDir::toNativeSeparators(report)));
+}
+
+// «Да», «Нет» and «Позже»: Enter, Escape and the close box press «Позже», which keeps
+// the offer; only a press on «Да» or «Нет» decides it. With a report, «Открыть отчёт»
+// opens it and asks again.
+RecordedRuns::Answer askWithLater(QWidget* parent, const QString& text, const QString& report)
+{
+    UiBackend::Buttons buttons{QMessageBox::Yes | QMessageBox::No | QMessageBox::Ignore,
+                               QMessageBox::Ignore,
+                               {{QMessageBox::Ignore, QStringLiteral("Позже")}},
+                               QMessageBox::Ignore};
+    if (!report.isEmpty()) {
+        buttons.buttons |= QMessageBox::Open;
+        buttons.texts.insert(QMessageBox::Open, kOpenReport);
+    }
+    for (;;) {
+        const QMessageBox::StandardButton pressed = ui::ask(parent, text, buttons);
+        if (pressed == QMessageBox::Open) {
+            openReport(parent, report);
+            continue;
+        }
+        if (pressed == QMessageBox::Yes)
+            return RecordedRuns::Answer::Yes;
+        if (pressed == QMessageBox::No)
+            return RecordedRuns::Answer::No;
+        return RecordedRuns::Answer::Later;
+    }
 }
 
 }  // namespace
@@ -46,12 +69,25 @@ void MailingDialog::setReportsFolder(const QString& folder) { m_runs->setFolder(
 std::unique_ptr<RecordedRuns> MailingDialog::makeRuns()
 {
     RecordedRuns::Hooks hooks;
-    hooks.ask = [this](const QString& text) { return askWithLater(boxParent(), text); };
+    // The first word after a run is its final message, which offers its report.
+    hooks.ask = [this](const QString& text) {
+        return askWithLater(boxParent(), text, std::exchange(m_endedReport, {}));
+    };
     hooks.tell = [this](const QString& text, bool warning) {
-        if (warning)
-            ui::warning(boxParent(), text);
-        else
-            ui::information(boxParent(), text);
+        const QString report = std::exchange(m_endedReport, {});
+        const QMessageBox::Icon icon = warning ? QMessageBox::Warning : QMessageBox::Information;
+        if (report.isEmpty()) {
+            ui::tell(boxParent(), icon, text, {});
+            return;
+        }
+        // «Закрыть» is Enter's: the box only tells.
+        if (ui::tell(boxParent(), icon, text,
+                     {QMessageBox::Close | QMessageBox::Open,
+                      QMessageBox::Close,
+                      {{QMessageBox::Open, kOpenReport}},
+                      QMessageBox::Close})
+            == QMessageBox::Open)
+            openReport(boxParent(), report);
     };
     hooks.message = [this] { return memoFields(); };
     // The fields may hold what made contacts unsent: checked again, with their warning.
@@ -67,7 +103,10 @@ std::unique_ptr<RecordedRuns> MailingDialog::makeRuns()
             std::count_if(recipients.cbegin(), recipients.cend(), [](const MailingRecipient& r) { return r.ticked; })
             - m_run->skips().skipped.size();
         smsSizeLabel->refresh();
-        return runOnce(recipients);
+        MailingVerdict verdict = runOnce(recipients);
+        const RunRecord* record = m_runs->record();
+        m_endedReport = record && QFileInfo(record->reportPath()).isFile() ? record->reportPath() : QString();
+        return verdict;
     };
     return std::make_unique<RecordedRuns>(*m_run, std::move(hooks));
 }

@@ -188,6 +188,11 @@ void SettingsDialog::SaveClick()
             return;
         }
     }
+    if (const QString problem = settingsfile::portProblem(server->text(), port->text()); !problem.isEmpty()) {
+        ui::warning(this, problem);
+        port->setFocus();
+        return;
+    }
     IniDocument doc;
     try {
         doc = settingsfile::open(path);
@@ -210,6 +215,12 @@ void SettingsDialog::SaveClick()
     } catch (const FileError& e) {
         ui::error(this, cannotCreateText(e));
         return;
+    }
+    // Saved: the settings are what the file gives from now on, as a run will read them.
+    try {
+        m_settings.load();
+    } catch (const FileError&) {
+        // Written a moment ago; the key and gateway set above stand, the rest at the next run.
     }
     accept();
 }

@@ -38,9 +38,10 @@ public:
     QLabel* unreadSecrets = nullptr;
 
 public Q_SLOTS:
-    // Writes the fields into Settings.ini; the gateway key and the gateway take the new
-    // values at once, the proxy settings at the next loading. An address the mailing
-    // can't use is refused with a message naming it, and nothing is written.
+    // Writes the fields into Settings.ini; the key, the gateway and the proxy take the new
+    // values at once (a mailing reads the file again at each start). An address the
+    // mailing can't use, or a proxy port that is no port, is refused with a message
+    // naming it, and nothing is written.
     void SaveClick();
 
 private:

@@ -2,6 +2,7 @@
 
 #include "base/fileerrortext.h"
 #include "settings/programsettings.h"
+#include "widgets/focusrow.h"
 #include "widgets/uiseam.h"
 
 #include <QLabel>
@@ -52,7 +53,8 @@ void StopListDialog::buildLayout()
 
     count = new QLabel(this);
     count->setObjectName(QStringLiteral("StopCount"));
-    count->setAccessibleName(QStringLiteral("Число номеров"));
+    // Its text is what a screen reader says (and hears change); the purpose is described.
+    count->setAccessibleDescription(QStringLiteral("Число номеров"));
     count->setTextFormat(Qt::PlainText);
     count->setGeometry(276, 44, kWidth - 284, 23);
 
@@ -61,6 +63,7 @@ void StopListDialog::buildLayout()
     numbers->setAccessibleName(QStringLiteral("Номера стоп-листа"));
     numbers->setSelectionMode(QAbstractItemView::ExtendedSelection);
     numbers->setUniformItemSizes(true);
+    new FocusRowDelegate(numbers);
     numbers->setGeometry(8, 72, kWidth - 104, 280);
 
     remove = addButton(this, "StopRemove", QStringLiteral("Удалить"), QRect(kWidth - 88, 72, 80, 25));
@@ -71,7 +74,7 @@ void StopListDialog::buildLayout()
 
     failure = new QLabel(this);
     failure->setObjectName(QStringLiteral("StopFailure"));
-    failure->setAccessibleName(QStringLiteral("Ошибка стоп-листа"));
+    failure->setAccessibleDescription(QStringLiteral("Ошибка стоп-листа"));
     failure->setTextFormat(Qt::PlainText);
     failure->setWordWrap(true);
     failure->setStyleSheet(QStringLiteral("color: #b00000;"));

@@ -8,6 +8,7 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QProcess>
 #include <QtTest>
 
 class AboutTest : public QObject {
@@ -17,6 +18,8 @@ private Q_SLOTS:
     void clicks_data();
     void clicks();
     void opensAgainWithSameContent();
+    void versionAndLicence_shownFromTheBuild();
+    void versionOption_printsTheSameVersion();
 };
 
 void AboutTest::clicks_data()
@@ -81,7 +84,7 @@ void AboutTest::opensAgainWithSameContent()
     QCOMPARE(seen.size(), 3);
     const QStringList expected{QStringLiteral("О программе"),
                                QStringLiteral("238"),
-                               QStringLiteral("141"),
+                               QStringLiteral("173"),
                                QStringLiteral("Лунопочта"),
                                QStringLiteral("Разработчики Лунопочты"),
                                QStringLiteral("© 2026 Лунопочта"),
@@ -98,6 +101,44 @@ void AboutTest::opensAgainWithSameContent()
     QCOMPARE(dialogOf<AboutDialog>(main, "TForm9")->Label6->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(dialogOf<AboutDialog>(main, "TForm9")->Label9->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(dialogOf<AboutDialog>(main, "TForm9")->Label11->cursor().shape(), Qt::ArrowCursor);
+}
+
+// The version is the project's, as CMakeLists.txt gives it to the build, beside the name;
+// the licence is named under the contacts; both lie within the window.
+void AboutTest::versionAndLicence_shownFromTheBuild()
+{
+    ProgramFolder folder;
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::About});
+    auto* about = dialogOf<AboutDialog>(windows.main(), "TForm9");
+    QCOMPARE(about->version->text(), QStringLiteral("версия " EXPECTED_VERSION));
+    QVERIFY(about->version->geometry().left()
+            > about->findChild<QLabel*>(QStringLiteral("Label1"))->geometry().right());
+    QCOMPARE(about->licence->text(), QStringLiteral("Свободная программа: GNU GPL 3 или новее"));
+    QVERIFY(about->licence->toolTip().contains(QStringLiteral("GPL-3.0-or-later")));
+    for (QLabel* label : {about->version, about->licence}) {
+        const QRect needed(label->mapTo(about, QPoint(0, 0)),
+                           QSize(label->width(),
+                                 label->heightForWidth(label->width()) > 0 ? label->heightForWidth(label->width())
+                                                                           : label->sizeHint().height()));
+        QVERIFY2(about->rect().contains(needed) && label->sizeHint().width() <= label->width() + 1,
+                 qPrintable(label->objectName()));
+    }
+}
+
+// `lunopochta --version`, the program's one option: the same version, without a display.
+void AboutTest::versionOption_printsTheSameVersion()
+{
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(PROGRAM_BINARY), {QStringLiteral("--version")});
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray("lunopochta " EXPECTED_VERSION "\n"));
 }
 
 QTEST_MAIN(AboutTest)

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextEdit>
 
 class PlainTextTest : public QObject {
     Q_OBJECT
@@ -84,10 +85,19 @@ void PlainTextTest::messageBox_longUnbrokenText_wrapsWithinTheScreen()
     const QRect screen = box->screen()->availableGeometry();
     QVERIFY2(screen.contains(box->frameGeometry()) && box->frameGeometry().width() <= screen.width() * 2 / 3,
              qPrintable(QStringLiteral("%1 of %2").arg(box->frameGeometry().width()).arg(screen.width())));
-    // Only places to break were added: the text reads the same.
-    const auto* shown = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-    QVERIFY(shown);
-    QCOMPARE(QString(shown->text()).remove(QChar(0x200B)), text);
+    // Nothing was added to break it: what is shown, read aloud and copied is the text
+    // itself, the path with it.
+    const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    QVERIFY(label);
+    QCOMPARE(label->text(), text);
+    auto* shown = box->findChild<QTextEdit*>(QStringLiteral("messageText"));
+    QVERIFY(shown && shown->isVisible());
+    QCOMPARE(shown->toPlainText(), text);
+    QCOMPARE(shown->accessibleName(), text);
+    QVERIFY(shown->width() < screen.width() * 2 / 3);
+    QVERIFY(shown->geometry().bottom() < box->height());
+    shown->selectAll();
+    QCOMPARE(shown->textCursor().selectedText(), text);
 }
 
 QTEST_MAIN(PlainTextTest)

@@ -39,16 +39,6 @@ QList<QByteArray> linesStarting(const QByteArray& printed, const QByteArray& pre
     return lines;
 }
 
-// Skips (or fails, under CI) when tinyproxy is missing.
-#define REQUIRE_TINYPROXY()                                                                 \
-    do {                                                                                    \
-        if (Tinyproxy::program().isEmpty()) {                                               \
-            if (qgetenv("CI") == "true")                                                    \
-                QFAIL("tinyproxy is not installed (scripts/install-packages installs it)"); \
-            QSKIP("tinyproxy is not installed");                                            \
-        }                                                                                   \
-    } while (false)
-
 }  // namespace
 
 class GatewayHttpsTest : public QObject {

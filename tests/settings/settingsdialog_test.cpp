@@ -155,6 +155,63 @@ private Q_SLOTS:
         QCOMPARE(windows.settings().keyGateway(), std::optional<QString>(QStringLiteral("https://sms.example.ru")));
     }
 
+    void invalidPort_refusedNothingWritten_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("letters") << "proxy.example"
+                                 << "80a" << true;
+        QTest::newRow("zero") << "proxy.example"
+                              << "0" << true;
+        QTest::newRow("above 65535") << "proxy.example"
+                                     << "65536" << true;
+        QTest::newRow("negative") << "proxy.example"
+                                  << "-1" << true;
+        QTest::newRow("empty with a server") << "proxy.example"
+                                             << "" << true;
+        QTest::newRow("Cyrillic digits look-alike") << "proxy.example"
+                                                    << "З128" << true;
+        QTest::newRow("letters without a server") << ""
+                                                  << "x" << true;
+        QTest::newRow("decimal") << "proxy.example"
+                                 << "3128" << false;
+        QTest::newRow("highest") << "proxy.example"
+                                 << "65535" << false;
+        QTest::newRow("hex as Port is read") << "proxy.example"
+                                             << "$C38" << false;
+        QTest::newRow("no proxy at all") << ""
+                                         << "" << false;
+    }
+    void invalidPort_refusedNothingWritten()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, port);
+        QFETCH(bool, refused);
+        ProgramFolder folder;
+        folder.write(QStringLiteral("Settings.ini"), kStored);
+        FakeUi fake;
+        ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::Settings});
+        const ProxySettings before = windows.settings().proxy();
+        const bool open = runShown(fake, windows.main(), [&](SettingsDialog* f) {
+            f->server->setText(server);
+            f->port->setText(port);
+            f->SaveClick();
+            if (refused)
+                QCOMPARE(f->focusWidget(), f->port);
+        });
+        QCOMPARE(open, refused);
+        if (!refused) {
+            QVERIFY(fake.messages.isEmpty());
+            return;
+        }
+        QCOMPARE(fake.messages.size(), 1);
+        QCOMPARE(fake.messages[0].icon, QMessageBox::Warning);
+        QVERIFY2(fake.messages[0].text.contains(QStringLiteral("от 1 до 65535")), qPrintable(fake.messages[0].text));
+        QCOMPARE(folder.read(QStringLiteral("Settings.ini")), kStored);
+        QCOMPARE(windows.settings().proxy(), before);
+    }
+
     void startupLoadsTheFile()
     {
         ProgramFolder folder;
@@ -195,14 +252,15 @@ private Q_SLOTS:
         QVERIFY(file.contains("\r\nKey=enc1:"));
         QVERIFY(!file.contains("KEY-123") && !file.contains(QStringLiteral("секрет").toUtf8()));
 
-        // The key at once, exactly as typed; the proxy only at the next loading.
-        QCOMPARE(windows.settings().gatewayKey(), QStringLiteral("KEY-123 "));
-        QCOMPARE(windows.settings().proxy(), ProxySettings{});
+        // Settings take effect when saved: the key and the proxy at once, as a loading of
+        // the file gives them.
+        const auto saved = [&] { return std::pair(windows.settings().gatewayKey(), windows.settings().proxy()); };
+        const auto expected = std::pair(
+            QStringLiteral("KEY-123"),
+            ProxySettings{QStringLiteral("proxy.example"), 8080, QStringLiteral("ivan"), QStringLiteral("секрет")});
+        QCOMPARE(saved(), expected);
         windows.settings().load();
-        QCOMPARE(windows.settings().gatewayKey(), QStringLiteral("KEY-123"));
-        QCOMPARE(
-            windows.settings().proxy(),
-            (ProxySettings{QStringLiteral("proxy.example"), 8080, QStringLiteral("ivan"), QStringLiteral("секрет")}));
+        QCOMPARE(saved(), expected);
 
         // Saving an empty key empties the gateway key at once.
         runShown(fake, w, [](SettingsDialog* f) {

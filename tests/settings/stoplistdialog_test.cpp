@@ -73,10 +73,17 @@ private Q_SLOTS:
         auto* d = dialogOf<StopListDialog>(windows.main(), "StopListDialog");
         QVERIFY(d);
         QCOMPARE(d->windowTitle(), QStringLiteral("Стоп-лист"));
-        for (QWidget* part : QList<QWidget*>{d->search, d->count, d->numbers, d->failure, d->number, d->add, d->remove,
-                                             d->import, d->close}) {
+        for (QWidget* part :
+             QList<QWidget*>{d->search, d->numbers, d->number, d->add, d->remove, d->import, d->close}) {
             QVERIFY(!part->objectName().isEmpty());
             QVERIFY2(!part->accessibleName().isEmpty(), qPrintable(part->objectName()));
+        }
+        // The count and the failure say their text, whatever it comes to be; what they are
+        // is their description.
+        for (QLabel* label : {d->count, d->failure}) {
+            QVERIFY(!label->objectName().isEmpty());
+            QVERIFY2(label->accessibleName().isEmpty(), qPrintable(label->objectName()));
+            QVERIFY2(!label->accessibleDescription().isEmpty(), qPrintable(label->objectName()));
         }
     }
 

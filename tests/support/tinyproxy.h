@@ -4,6 +4,16 @@
 #include <QProcess>
 #include <QString>
 
+// Skips (or fails, under CI) when tinyproxy is missing.
+#define REQUIRE_TINYPROXY()                                                                 \
+    do {                                                                                    \
+        if (Tinyproxy::program().isEmpty()) {                                               \
+            if (qgetenv("CI") == "true")                                                    \
+                QFAIL("tinyproxy is not installed (scripts/install-packages installs it)"); \
+            QSKIP("tinyproxy is not installed");                                            \
+        }                                                                                   \
+    } while (false)
+
 // tinyproxy on a loopback port, with Basic authentication (user lunouser, password
 // s3cretpass), for as long as the object lives. It tunnels CONNECT to any port.
 class Tinyproxy {

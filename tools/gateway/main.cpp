@@ -30,7 +30,8 @@
 // gets plain HTTP as before. Reached as a proxy, it answers "CONNECT host:port" with 200
 // and serves the tunnel itself, as the gateway it stands for (TLS inside when it has a
 // certificate). --log-requests prints "request METHOD TARGET" for every request, and
-// " proxy-authorization=VALUE" after it when the request carries that header; and
+// " proxy-authorization=VALUE" after it when the request carries that header, then
+// " via=VALUE" for a request a proxy passed on (its Via header); and
 // "tls server-name=NAME" for every TLS connection, the host name the client asked for
 // (empty when it named none).
 
@@ -225,6 +226,9 @@ void logRequest(Gateway& gw, const http::request<http::empty_body>& request)
     const auto authorization = request.find(http::field::proxy_authorization);
     if (authorization != request.end())
         line += " proxy-authorization=" + std::string(authorization->value());
+    const auto via = request.find(http::field::via);
+    if (via != request.end())
+        line += " via=" + std::string(via->value());
     std::lock_guard<std::mutex> guard(gw.lock);
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
