@@ -147,7 +147,7 @@ void takePictures(const QString& gatewayUrl)
     ProgramFolder folder;
     folder.makeBase();
     folder.write(QStringLiteral("StopList.txt"), "# Просили не писать\n+7 (916) 000-11-22\n89035550011\n");
-    folder.write(QStringLiteral("Таблица.csv"), sampleSheet());
+    folder.write(QStringLiteral("Загрузки/Таблица клиентов.csv"), sampleSheet());
     FakeUi fake;
     ProgramWindows windows(folder.path());
     MainWindow* w = windows.main();
@@ -188,7 +188,7 @@ void takePictures(const QString& gatewayUrl)
         press(d, QStringLiteral("Импортировать"));
         return d->result();
     };
-    Q_EMIT w->importFileRequested(folder.path() + QStringLiteral("Таблица.csv"));
+    Q_EMIT w->importFileRequested(folder.path() + QStringLiteral("Загрузки/Таблица клиентов.csv"));
 
     // The ticks: all but one.
     w->checkallClick();
