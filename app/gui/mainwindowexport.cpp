@@ -24,7 +24,7 @@
 
 namespace {
 
-// The file a drop brings for the import: one local file named *.csv or *.txt (as the
+// The file a drop brings for the import: one local file named *.csv, *.txt, *.xlsx or *.ods (as the
 // import's chooser shows them) that is no folder; empty for anything else.
 QString droppedCsv(const QMimeData* data)
 {
@@ -36,7 +36,9 @@ QString droppedCsv(const QMimeData* data)
     QString path = url.toLocalFile();
     const QFileInfo info(path);
     const QString suffix = info.suffix().toLower();
-    if ((suffix != QLatin1String("csv") && suffix != QLatin1String("txt")) || info.isDir())
+    const QStringList taken{QStringLiteral("csv"), QStringLiteral("txt"), QStringLiteral("xlsx"),
+                            QStringLiteral("ods")};
+    if (!taken.contains(suffix) || info.isDir())
         return {};
     return path;
 }

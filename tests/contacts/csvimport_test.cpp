@@ -180,7 +180,7 @@ void CsvImportTest::importTwice_asksAboutRepeats()
     QCOMPARE(question.defaultButton, QMessageBox::Ignore);
     QCOMPARE(question.buttonTexts.value(QMessageBox::Ignore), CsvImportDialog::skipDoubtfulText());
     QCOMPARE(question.buttonTexts.value(QMessageBox::Yes), CsvImportDialog::importAllText());
-    QCOMPARE(fake.messages[1].text, done(0, 2));
+    QCOMPARE(fake.messages[1].text, csvimport::noContactsText(2));  // nothing added is no success
     QCOMPARE(main->book().count(), 3);
 
     fake.answers.enqueue(QMessageBox::Yes);
