@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -144,6 +145,50 @@ private:
     QString m_segments;
 };
 
+// Cell addresses as A1 and ranges as A1:B2 ("$" and a sheet's name before "!" aside): how an
+// .xlsx names its cells.
+class A1Addresses : public iface::import_reference_resolver {
+public:
+    orcus::spreadsheet::src_address_t resolve_address(std::string_view address) override
+    {
+        const size_t bang = address.rfind('!');
+        if (bang != std::string_view::npos)
+            address.remove_prefix(bang + 1);
+        orcus::spreadsheet::src_address_t at{0, 0, 0};
+        col_t col = 0;
+        row_t row = 0;
+        bool letters = false;
+        bool digits = false;
+        for (const char c : address) {
+            if (c == '$')
+                continue;
+            if (c >= 'A' && c <= 'Z' && !digits && col < 100000) {
+                col = col * 26 + (c - 'A' + 1);
+                letters = true;
+            } else if (c >= '0' && c <= '9' && letters && row < 10000000) {
+                row = row * 10 + (c - '0');
+                digits = true;
+            } else {
+                throw std::invalid_argument("not an A1 address");
+            }
+        }
+        if (!letters || !digits || row == 0)
+            throw std::invalid_argument("not an A1 address");
+        at.row = row - 1;
+        at.column = col - 1;
+        return at;
+    }
+    orcus::spreadsheet::src_range_t resolve_range(std::string_view range) override
+    {
+        const size_t colon = range.find(':');
+        if (colon == std::string_view::npos) {
+            const orcus::spreadsheet::src_address_t one = resolve_address(range);
+            return {one, one};
+        }
+        return {resolve_address(range.substr(0, colon)), resolve_address(range.substr(colon + 1))};
+    }
+};
+
 // What liborcus reads the file into: the names of the sheets, and the cells of the one
 // asked for.
 class Factory : public iface::import_factory {
@@ -153,6 +198,10 @@ public:
     {}
 
     iface::import_shared_strings* get_shared_strings() override { return &m_strings; }
+    iface::import_reference_resolver* get_reference_resolver(orcus::spreadsheet::formula_ref_context_t /*cxt*/) override
+    {
+        return &m_addresses;
+    }
     iface::import_sheet* append_sheet(orcus::spreadsheet::sheet_t index, std::string_view name) override
     {
         names.append(textOf(name));
@@ -176,6 +225,7 @@ public:
 private:
     qsizetype m_wanted;
     Strings m_strings;
+    A1Addresses m_addresses;
     std::vector<std::unique_ptr<Cells>> m_sheets;
 };
 

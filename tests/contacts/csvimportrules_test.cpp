@@ -6,6 +6,7 @@
 #include "tests/support/groupfixture.h"
 #include "tests/support/groupondisk.h"
 #include "tests/support/programfolder.h"
+#include "tests/support/sheetfixture.h"
 
 #include <QtTest>
 
@@ -119,6 +120,9 @@ private Q_SLOTS:
     void encodings();
     void nothingToImport_isNoSuccess_data();
     void nothingToImport_isNoSuccess();
+    void spreadsheets_data();
+    void spreadsheets();
+    void brokenSpreadsheet_cannotRead();
 };
 
 void CsvImportRulesTest::fileContents_data()
@@ -792,6 +796,68 @@ void CsvImportRulesTest::nothingToImport_isNoSuccess()
     QCOMPARE(import.folder.readGroup(kGroup), before);
     QCOMPARE(import.book.count(), 1);
     QVERIFY(!csvimport::noContactsText(skipped).contains(QStringLiteral("Успешно")));
+}
+
+void CsvImportRulesTest::spreadsheets_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("sheet");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList first{QStringLiteral("79161112233|Орлов Олег"), QStringLiteral("79161112234|Белова Анна"),
+                            QStringLiteral("79161112235|Кузнецов"), QStringLiteral("+7 916 555-00-03|Сидоров")};
+    for (const QString& suffix : {QStringLiteral("xlsx"), QStringLiteral("ods")}) {
+        QTest::addRow("%s, first sheet", qPrintable(suffix)) << suffix << 0 << first;
+        QTest::addRow("%s, second sheet", qPrintable(suffix))
+            << suffix << 1 << QStringList{QStringLiteral("79000000009|Второй лист")};
+        QTest::addRow("%s, no such sheet", qPrintable(suffix)) << suffix << 2 << QStringList{};
+    }
+}
+
+// A sheet's numbers come as their digits, a formula as its value; its blank rows at the
+// end are no lines.
+void CsvImportRulesTest::spreadsheets()
+{
+    QFETCH(QString, suffix);
+    QFETCH(int, sheet);
+    QFETCH(QStringList, expected);
+
+    const QList<sheetfixture::Sheet> sheets{
+        {QStringLiteral("Клиенты"),
+         {{QStringLiteral("№"), QStringLiteral("ФИО"), QStringLiteral("Телефон"), QStringLiteral("Город")},
+          {QStringLiteral("#1"), QStringLiteral("Орлов Олег"), QStringLiteral("#79161112233"),
+           QStringLiteral("Москва")},
+          {QStringLiteral("#2"), QStringLiteral(" Белова Анна "), QStringLiteral("=C2+1|79161112234"), QString()},
+          {QStringLiteral("#3"), QStringLiteral("Кузнецов"), QStringLiteral("#7.9161112235E10"), QString()},
+          {QStringLiteral("#4"), QStringLiteral("Сидоров"), QStringLiteral("+7 916 555-00-03"), QString()},
+          {QString(), QStringLiteral(" "), QString(), QString()},
+          {QString(), QString(), QStringLiteral("  "), QString()}}},
+        {QStringLiteral("Второй"), {{QStringLiteral("#79000000009"), QStringLiteral("Второй лист")}}},
+    };
+    Import import;
+    const QString path = import.folder.path() + QStringLiteral("in.") + suffix;
+    import.folder.write(QStringLiteral("in.") + suffix,
+                        suffix == QLatin1String("xlsx") ? sheetfixture::xlsx(sheets) : sheetfixture::ods(sheets));
+    csvimport::Choices choices;
+    choices.sheet = sheet;
+    const csvimport::Result result = csvimport::importFile(import.book, path, choices, {});
+    QCOMPARE(result.outcome,
+             expected.isEmpty() ? csvimport::Result::Outcome::NoContacts : csvimport::Result::Outcome::Imported);
+    QCOMPARE(rendered(import.book.contacts()), expected);
+    QCOMPARE(result.skipped, sheet == 0 ? 1 : 0);
+    QCOMPARE(rendered(groupondisk::read(import.book.folder(), kGroup)), expected);
+}
+
+void CsvImportRulesTest::brokenSpreadsheet_cannotRead()
+{
+    for (const QString& name : {QStringLiteral("bad.xlsx"), QStringLiteral("bad.ods")}) {
+        Import import;
+        import.folder.write(name, QByteArray("79000000001;Иванов\n"));
+        const csvimport::Result result = csvimport::importFile(import.book, import.folder.path() + name, {}, {});
+        QCOMPARE(result.outcome, csvimport::Result::Outcome::CannotRead);
+        QVERIFY(result.error.has_value());
+        QCOMPARE(import.book.count(), 0);
+    }
 }
 
 QTEST_MAIN(CsvImportRulesTest)
