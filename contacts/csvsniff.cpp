@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace csvimport {
 namespace {
@@ -170,9 +171,9 @@ void countBadLines(const QByteArray& bytes, Reading& r, bool* multiByte)
     }
 }
 
-}  // namespace
-
-Reading readingOf(const QByteArray& bytes)
+// A reading of UTF-32 or UTF-16, by a mark or by the pattern of NUL bytes; nothing for
+// a text of single bytes.
+std::optional<Reading> wideReading(const QByteArray& bytes)
 {
     Reading r;
     const auto* d = reinterpret_cast<const unsigned char*>(bytes.constData());
@@ -192,6 +193,18 @@ Reading readingOf(const QByteArray& bytes)
         r.end = utf16End(bytes, r.start);
         return r;
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Reading readingOf(const QByteArray& bytes)
+{
+    if (std::optional<Reading> wide = wideReading(bytes))
+        return *wide;
+    Reading r;
+    const auto* d = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
     const qsizetype nul = bytes.indexOf('\0');
     r.end = nul >= 0 ? nul : n;
     const bool mark = n >= 3 && d[0] == 0xEF && d[1] == 0xBB && d[2] == 0xBF && r.end >= 3;

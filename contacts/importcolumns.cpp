@@ -62,6 +62,37 @@ qsizetype mostly(const QList<QStringList>& rows, qsizetype columns, qsizetype ot
     return -1;
 }
 
+// The name's columns: by the header's names, else the first other column holding letters,
+// else the first column that is neither the phone nor the ticks.
+QList<qsizetype> nameColumns(const QStringList& header, const QList<QStringList>& looked, qsizetype width,
+                             qsizetype phone)
+{
+    const qsizetype fio = firstNamed(header, {u"фио", u"ф.и.о"}, phone);
+    if (fio >= 0)
+        return {fio};
+    QList<qsizetype> parts;
+    for (qsizetype i = 0; i < header.size(); ++i) {
+        if (i != phone && named(header.at(i), {u"фамилия", u"имя", u"отчество"}))
+            parts.append(i);
+    }
+    if (!parts.isEmpty())
+        return parts;
+    const qsizetype name = firstNamed(header, {u"name", u"контакт", u"клиент", u"получател"}, phone);
+    qsizetype tick = -1;
+    for (qsizetype i = 0; i < header.size() && tick < 0; ++i) {
+        if (trimBlanks(header.at(i)).compare(csvexport::tickColumnName(), Qt::CaseInsensitive) == 0)
+            tick = i;
+    }
+    qsizetype chosen = name >= 0 ? name : mostly(looked, width, phone, holdsLetter);
+    if (chosen >= 0 && chosen != tick)
+        return {chosen};
+    for (qsizetype c = 0; c < std::max<qsizetype>(width, 2); ++c) {
+        if (c != phone && c != tick)
+            return {c};
+    }
+    return {phone == 0 ? 1 : 0};
+}
+
 }  // namespace
 
 bool isNumber(QStringView field) { return phonekey::writtenDigits(trimmedView(field)).has_value(); }
@@ -110,33 +141,7 @@ Columns preset(const QList<QStringList>& rows)
         phone = 0;
     columns.phone = phone;
 
-    columns.name.clear();
-    const qsizetype fio = firstNamed(header, {u"фио", u"ф.и.о"}, phone);
-    if (fio >= 0) {
-        columns.name.append(fio);
-        return columns;
-    }
-    for (qsizetype i = 0; i < header.size(); ++i) {
-        if (i != phone && named(header.at(i), {u"фамилия", u"имя", u"отчество"}))
-            columns.name.append(i);
-    }
-    if (!columns.name.isEmpty())
-        return columns;
-    const qsizetype name = firstNamed(header, {u"name", u"контакт", u"клиент", u"получател"}, phone);
-    qsizetype tick = -1;
-    for (qsizetype i = 0; i < header.size() && tick < 0; ++i) {
-        if (trimBlanks(header.at(i)).compare(csvexport::tickColumnName(), Qt::CaseInsensitive) == 0)
-            tick = i;
-    }
-    qsizetype chosen = name >= 0 ? name : mostly(looked, width, phone, holdsLetter);
-    if (chosen < 0 || chosen == tick) {
-        chosen = -1;
-        for (qsizetype c = 0; c < std::max<qsizetype>(width, 2) && chosen < 0; ++c) {
-            if (c != phone && c != tick)
-                chosen = c;
-        }
-    }
-    columns.name.append(chosen);
+    columns.name = nameColumns(header, looked, width, phone);
     return columns;
 }
 

@@ -57,31 +57,43 @@ QStringView trimmedField(QStringView text)
     return text;
 }
 
+namespace {
+
+// Of a file of two fields: the first field and the rest of the line, the tick's field left
+// out.
+void firstAndRest(std::vector<QStringView>& fields, const Mapping& m, QStringView& phone, QStringView& fio,
+                  QString& storage)
+{
+    if (m.tick >= 0 && size_t(m.tick) < fields.size())
+        fields.erase(fields.begin() + m.tick);
+    QStringView first;
+    QStringView rest;
+    if (fields.size() == 1) {
+        rest = fields.front();
+    } else if (fields.size() == 2) {
+        first = fields[0];
+        rest = fields[1];
+    } else if (fields.size() > 2) {
+        first = fields[0];
+        storage.clear();
+        for (size_t i = 1; i < fields.size(); ++i) {
+            if (i > 1)
+                storage += m.separator;
+            storage += fields[i];
+        }
+        rest = storage;
+    }
+    phone = trimmedField(m.phone == 0 ? first : rest);
+    fio = trimmedField(m.phone == 0 ? rest : first);
+}
+
+}  // namespace
+
 void contactOf(std::vector<QStringView>& fields, const Mapping& m, QStringView& phone, QStringView& fio,
                QString& storage)
 {
     if (m.rest) {
-        if (m.tick >= 0 && size_t(m.tick) < fields.size())
-            fields.erase(fields.begin() + m.tick);
-        QStringView first;
-        QStringView rest;
-        if (fields.size() == 1) {
-            rest = fields.front();
-        } else if (fields.size() == 2) {
-            first = fields[0];
-            rest = fields[1];
-        } else if (fields.size() > 2) {
-            first = fields[0];
-            storage.clear();
-            for (size_t i = 1; i < fields.size(); ++i) {
-                if (i > 1)
-                    storage += m.separator;
-                storage += fields[i];
-            }
-            rest = storage;
-        }
-        phone = trimmedField(m.phone == 0 ? first : rest);
-        fio = trimmedField(m.phone == 0 ? rest : first);
+        firstAndRest(fields, m, phone, fio, storage);
         return;
     }
     const auto field = [&fields](qsizetype i) {
