@@ -124,11 +124,16 @@ void MainWindow::exportClick()
         ui::warning(this, QStringLiteral("Сначала выберите группу контактов."));
         return;
     }
-    QString folder = m_exportFolder;
-    if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath();
+    // A folder that is there: the last one used, else Documents, else home (a chooser
+    // started in a missing folder leads to a save that fails).
+    QString folder = QDir::homePath();
+    for (const QString& candidate :
+         {m_exportFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)}) {
+        if (!candidate.isEmpty() && QFileInfo(candidate).isDir()) {
+            folder = candidate;
+            break;
+        }
+    }
     const QString path = ui::saveFileName(this, QStringLiteral("Экспорт группы «%1» в CSV").arg(group),
                                           QDir(folder).filePath(group + QStringLiteral(".csv")));
     if (path.isEmpty())

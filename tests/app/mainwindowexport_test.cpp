@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTreeView>
 #include <QtTest>
@@ -88,6 +89,7 @@ class MainWindowExportTest : public QObject {
 
 private Q_SLOTS:
     void exportCommand_writesTheChosenFile();
+    void exportCommand_proposesAFolderThatIsThere();
     void exportCommand_asksBeforeReplacing();
     void exportCommand_saysWhyNothingWasWritten();
     void droppedCsv_opensTheImportWithIt();
@@ -129,6 +131,43 @@ void MainWindowExportTest::exportCommand_writesTheChosenFile()
     fake.fileAnswers.enqueue(QString());
     action->trigger();
     QCOMPARE(fake.fileStarts.constLast(), path);
+}
+
+// The chooser starts in a folder that is there: the last one used, else Documents, else
+// home.
+void MainWindowExportTest::exportCommand_proposesAFolderThatIsThere()
+{
+    ExportProgram program;  // its program folder is the home
+    FakeUi& fake = program.fake;
+    auto* action = program.main->findChild<QAction*>(QStringLiteral("exportCsv"));
+    const QString home = QDir::homePath();
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());  // Documents is ~/Documents
+    const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", oldConfig); });
+    QVERIFY(!QFileInfo::exists(home + QStringLiteral("/Documents")));
+    const QString documents = home + QStringLiteral("/Documents");
+
+    fake.fileAnswers.enqueue(QString());
+    action->trigger();  // no Documents: home
+    QCOMPARE(fake.fileStarts.constLast(), home + QStringLiteral("/Клиенты.csv"));
+
+    QVERIFY(QDir().mkpath(documents));
+    fake.fileAnswers.enqueue(QString());
+    action->trigger();
+    QCOMPARE(fake.fileStarts.constLast(), documents + QStringLiteral("/Клиенты.csv"));
+
+    const QString elsewhere = home + QStringLiteral("/elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    fake.fileAnswers.enqueue(elsewhere + QStringLiteral("/Клиенты.csv"));
+    action->trigger();
+    fake.fileAnswers.enqueue(QString());
+    action->trigger();  // the last used
+    QCOMPARE(fake.fileStarts.constLast(), elsewhere + QStringLiteral("/Клиенты.csv"));
+
+    QVERIFY(QDir(elsewhere).removeRecursively());
+    fake.fileAnswers.enqueue(QString());
+    action->trigger();  // gone since: Documents
+    QCOMPARE(fake.fileStarts.constLast(), documents + QStringLiteral("/Клиенты.csv"));
 }
 
 void MainWindowExportTest::exportCommand_asksBeforeReplacing()
