@@ -57,6 +57,36 @@ QString column(int c)
     return name;
 }
 
+// A worksheet part of an .xlsx; its texts go to the shared strings.
+QByteArray sheetXml(const Rows& rows, QStringList& strings)
+{
+    QByteArray xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        xml += "<row r=\"" + QByteArray::number(r + 1) + "\">";
+        for (qsizetype c = 0; c < rows[r].size(); ++c) {
+            const QString& cell = rows[r][c];
+            if (cell.isEmpty())
+                continue;
+            const QByteArray ref = (column(int(c)) + QString::number(r + 1)).toLatin1();
+            if (cell.startsWith(QLatin1Char('#'))) {
+                xml += "<c r=\"" + ref + "\"><v>" + cell.mid(1).toUtf8() + "</v></c>";
+            } else if (cell.startsWith(QLatin1Char('='))) {
+                const qsizetype bar = cell.indexOf(QLatin1Char('|'));
+                xml += "<c r=\"" + ref + "\"><f>" + escaped(cell.mid(1, bar - 1)).toUtf8() + "</f><v>"
+                    + cell.mid(bar + 1).toUtf8() + "</v></c>";
+            } else {
+                xml += "<c r=\"" + ref + "\" t=\"s\"><v>" + QByteArray::number(strings.size()) + "</v></c>";
+                strings.append(cell);
+            }
+        }
+        xml += "</row>";
+    }
+    xml += "</sheetData></worksheet>";
+    return xml;
+}
+
 }  // namespace
 
 QByteArray zip(const QList<std::pair<QString, QByteArray>>& entries, const QStringList& stored)
@@ -151,32 +181,7 @@ QByteArray xlsx(const QList<Sheet>& sheets)
                     "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
                     "worksheet\" Target=\"worksheets/sheet%1.xml\"/>")
                     .arg(s + 1);
-        QByteArray xml =
-            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-            "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
-        const Rows& rows = sheets[s].rows;
-        for (qsizetype r = 0; r < rows.size(); ++r) {
-            xml += "<row r=\"" + QByteArray::number(r + 1) + "\">";
-            for (qsizetype c = 0; c < rows[r].size(); ++c) {
-                const QString& cell = rows[r][c];
-                if (cell.isEmpty())
-                    continue;
-                const QByteArray ref = (column(int(c)) + QString::number(r + 1)).toLatin1();
-                if (cell.startsWith(QLatin1Char('#'))) {
-                    xml += "<c r=\"" + ref + "\"><v>" + cell.mid(1).toUtf8() + "</v></c>";
-                } else if (cell.startsWith(QLatin1Char('='))) {
-                    const qsizetype bar = cell.indexOf(QLatin1Char('|'));
-                    xml += "<c r=\"" + ref + "\"><f>" + escaped(cell.mid(1, bar - 1)).toUtf8() + "</f><v>"
-                        + cell.mid(bar + 1).toUtf8() + "</v></c>";
-                } else {
-                    xml += "<c r=\"" + ref + "\" t=\"s\"><v>" + QByteArray::number(strings.size()) + "</v></c>";
-                    strings.append(cell);
-                }
-            }
-            xml += "</row>";
-        }
-        xml += "</sheetData></worksheet>";
-        sheetParts.append({part, xml});
+        sheetParts.append({part, sheetXml(sheets[s].rows, strings)});
     }
     const qsizetype sharedId = sheets.size() + 1;
     rels += QStringLiteral(
