@@ -24,7 +24,7 @@
 
 namespace {
 
-// The file a drop brings for the import: one local file named *.csv or *.txt (as the
+// The file a drop brings for the import: one local file named *.csv, *.txt, *.xlsx or *.ods (as the
 // import's chooser shows them) that is no folder; empty for anything else.
 QString droppedCsv(const QMimeData* data)
 {
@@ -36,7 +36,9 @@ QString droppedCsv(const QMimeData* data)
     QString path = url.toLocalFile();
     const QFileInfo info(path);
     const QString suffix = info.suffix().toLower();
-    if ((suffix != QLatin1String("csv") && suffix != QLatin1String("txt")) || info.isDir())
+    const QStringList taken{QStringLiteral("csv"), QStringLiteral("txt"), QStringLiteral("xlsx"),
+                            QStringLiteral("ods")};
+    if (!taken.contains(suffix) || info.isDir())
         return {};
     return path;
 }
@@ -122,11 +124,16 @@ void MainWindow::exportClick()
         ui::warning(this, QStringLiteral("Сначала выберите группу контактов."));
         return;
     }
-    QString folder = m_exportFolder;
-    if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath();
+    // A folder that is there: the last one used, else Documents, else home (a chooser
+    // started in a missing folder leads to a save that fails).
+    QString folder = QDir::homePath();
+    for (const QString& candidate :
+         {m_exportFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)}) {
+        if (!candidate.isEmpty() && QFileInfo(candidate).isDir()) {
+            folder = candidate;
+            break;
+        }
+    }
     const QString path = ui::saveFileName(this, QStringLiteral("Экспорт группы «%1» в CSV").arg(group),
                                           QDir(folder).filePath(group + QStringLiteral(".csv")));
     if (path.isEmpty())

@@ -7,6 +7,7 @@
 #include "tests/support/groupondisk.h"
 #include "tests/support/programdialogs.h"
 #include "tests/support/programfolder.h"
+#include "tests/support/sheetfixture.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -15,6 +16,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTableWidget>
 #include <QTreeView>
 #include <QtTest>
 
@@ -86,9 +89,12 @@ class MainWindowExportTest : public QObject {
 
 private Q_SLOTS:
     void exportCommand_writesTheChosenFile();
+    void exportCommand_proposesAFolderThatIsThere();
     void exportCommand_asksBeforeReplacing();
     void exportCommand_saysWhyNothingWasWritten();
     void droppedCsv_opensTheImportWithIt();
+    void droppedSpreadsheet_opensTheImportWithIt_data();
+    void droppedSpreadsheet_opensTheImportWithIt();
     void droppedOther_isRefused_data();
     void droppedOther_isRefused();
 };
@@ -125,6 +131,43 @@ void MainWindowExportTest::exportCommand_writesTheChosenFile()
     fake.fileAnswers.enqueue(QString());
     action->trigger();
     QCOMPARE(fake.fileStarts.constLast(), path);
+}
+
+// The chooser starts in a folder that is there: the last one used, else Documents, else
+// home.
+void MainWindowExportTest::exportCommand_proposesAFolderThatIsThere()
+{
+    ExportProgram program;  // its program folder is the home
+    FakeUi& fake = program.fake;
+    auto* action = program.main->findChild<QAction*>(QStringLiteral("exportCsv"));
+    const QString home = QDir::homePath();
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());  // Documents is ~/Documents
+    const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", oldConfig); });
+    QVERIFY(!QFileInfo::exists(home + QStringLiteral("/Documents")));
+    const QString documents = home + QStringLiteral("/Documents");
+
+    fake.fileAnswers.enqueue(QString());
+    action->trigger();  // no Documents: home
+    QCOMPARE(fake.fileStarts.constLast(), home + QStringLiteral("/Клиенты.csv"));
+
+    QVERIFY(QDir().mkpath(documents));
+    fake.fileAnswers.enqueue(QString());
+    action->trigger();
+    QCOMPARE(fake.fileStarts.constLast(), documents + QStringLiteral("/Клиенты.csv"));
+
+    const QString elsewhere = home + QStringLiteral("/elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    fake.fileAnswers.enqueue(elsewhere + QStringLiteral("/Клиенты.csv"));
+    action->trigger();
+    fake.fileAnswers.enqueue(QString());
+    action->trigger();  // the last used
+    QCOMPARE(fake.fileStarts.constLast(), elsewhere + QStringLiteral("/Клиенты.csv"));
+
+    QVERIFY(QDir(elsewhere).removeRecursively());
+    fake.fileAnswers.enqueue(QString());
+    action->trigger();  // gone since: Documents
+    QCOMPARE(fake.fileStarts.constLast(), documents + QStringLiteral("/Клиенты.csv"));
 }
 
 void MainWindowExportTest::exportCommand_asksBeforeReplacing()
@@ -206,6 +249,55 @@ void MainWindowExportTest::droppedCsv_opensTheImportWithIt()
              (ContactList{contact(QStringLiteral("79000000001"), QStringLiteral("Первый"), true),
                           contact(QStringLiteral("79000000002"), QStringLiteral("Второй; младший"), false)}));
     QCOMPARE(main->book().tickedCount(), 1);
+}
+
+void MainWindowExportTest::droppedSpreadsheet_opensTheImportWithIt_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("xlsx") << QStringLiteral("Клиенты.xlsx");
+    QTest::newRow("ods, letters in capitals") << QStringLiteral("Клиенты.ODS");
+}
+
+// A spreadsheet dropped on the list opens the import with it, its sheet shown and the
+// columns preset from its header.
+void MainWindowExportTest::droppedSpreadsheet_opensTheImportWithIt()
+{
+    QFETCH(QString, name);
+    ProgramFolder folder;
+    folder.makeBase();
+    folder.writeGroup(kGroup, {});
+    const QList<sheetfixture::Sheet> sheets{
+        {QStringLiteral("Лист1"),
+         {{QStringLiteral("ФИО"), QStringLiteral("Телефон"), QStringLiteral("Город")},
+          {QStringLiteral("Орлов Олег"), QStringLiteral("#79161112233"), QStringLiteral("Москва")}}}};
+    folder.write(name, name.endsWith(QLatin1String("xlsx")) ? sheetfixture::xlsx(sheets) : sheetfixture::ods(sheets));
+    ProgramWindows windows(folder.path());
+    MainWindow* main = windows.main();
+    FakeUi fake;
+    auto* dialog = dialogOf<CsvImportDialog>(main, "TForm8");
+    QStringList titles;
+    fake.onDialog = [&](QDialog* shown) {
+        if (shown == dialog) {
+            for (int c = 0; c < dialog->preview->columnCount(); ++c)
+                titles.append(dialog->preview->horizontalHeaderItem(c)->text());
+            dialog->StartClick();
+        }
+        return 0;
+    };
+
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(folder.path() + name)});
+    QVERIFY(dragAndDrop(main, data));
+    delete data;
+
+    QCOMPARE(fake.dialogs, QList<QDialog*>{dialog});
+    QCOMPARE(titles, (QStringList{QStringLiteral("1: ФИО"), QStringLiteral("2: Телефон"), QStringLiteral("3: Город")}));
+    QCOMPARE(dialog->telefon->currentIndex(), 1);
+    QCOMPARE(dialog->fio->currentIndex(), 0);
+    QVERIFY(!dialog->sep->isEnabled());
+    QCOMPARE(dialog->sheet->currentText(), QStringLiteral("Лист1"));
+    QCOMPARE(main->book().contacts(),
+             (ContactList{contact(QStringLiteral("79161112233"), QStringLiteral("Орлов Олег"), false)}));
 }
 
 void MainWindowExportTest::droppedOther_isRefused_data()

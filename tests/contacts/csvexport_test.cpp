@@ -230,19 +230,18 @@ void CsvExportTest::importReadsTicksAndDropsGuard_data()
     QTest::newRow("column named in other letters, quoted, first")
         << utf8(QStringLiteral("\" отмечен \";Телефон;ФИО\r\n 1 ;79000000001;Один\r\n"))
         << QStringList{QStringLiteral("79000000001|Один|1")};
-    QTest::newRow("no such column: the third field stays in the name, unticked")
-        << utf8(QStringLiteral("Телефон;ФИО;Метка\r\n79000000001;Один;1\r\n"))
-        << QStringList{QStringLiteral("79000000001|Один;1|0")};
+    // A third column is no part of the name: the import takes the phone's and the name's.
+    QTest::newRow("no such column: unticked") << utf8(QStringLiteral("Телефон;ФИО;Метка\r\n79000000001;Один;1\r\n"))
+                                              << QStringList{QStringLiteral("79000000001|Один|0")};
     QTest::newRow("no header: nothing read as a tick")
-        << utf8(QStringLiteral("79000000001;Один;1\r\n")) << QStringList{QStringLiteral("79000000001|Один;1|0")};
+        << utf8(QStringLiteral("79000000001;Один;1\r\n")) << QStringList{QStringLiteral("79000000001|Один|0")};
     QTest::newRow("a line lacking the column") << utf8(QStringLiteral("Телефон;Отмечен;ФИО\r\n79000000001\r\n"))
-                                               << QStringList{QStringLiteral("|79000000001|0")};
+                                               << QStringList{QStringLiteral("79000000001||0")};
     QTest::newRow("guard dropped before + - = @")
         << utf8(QStringLiteral("'+79000000001;'=Один\r\n'-79000000002;'@Два\r\n"))
         << QStringList{QStringLiteral("+79000000001|=Один|0"), QStringLiteral("-79000000002|@Два|0")};
-    QTest::newRow("guard inside quotes, in every field of the name")
-        << utf8(QStringLiteral("79000000001;\"'=a;b\";'+c\r\n"))
-        << QStringList{QStringLiteral("79000000001|=a;b;+c|0")};
+    QTest::newRow("guard inside quotes") << utf8(QStringLiteral("79000000001;\"'=a;b\";'+c\r\n"))
+                                         << QStringList{QStringLiteral("79000000001|=a;b|0")};
     QTest::newRow("any other apostrophe stays")
         << utf8(QStringLiteral("79000000001;'Один\r\n79000000002;O'Brien\r\n79000000003;'\r\n79000000004;'1=x\r\n"))
         << QStringList{QStringLiteral("79000000001|'Один|0"), QStringLiteral("79000000002|O'Brien|0"),

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
 
@@ -80,6 +81,7 @@ private Q_SLOTS:
     void fileContents_data();
     void fileContents();
     void importTwice_asksAboutRepeats();
+    void manyColumns_previewedAndChosen();
     void openingEmptiesPathKeepsChoices();
     void columnListsStayDifferent_data();
     void columnListsStayDifferent();
@@ -180,7 +182,7 @@ void CsvImportTest::importTwice_asksAboutRepeats()
     QCOMPARE(question.defaultButton, QMessageBox::Ignore);
     QCOMPARE(question.buttonTexts.value(QMessageBox::Ignore), CsvImportDialog::skipDoubtfulText());
     QCOMPARE(question.buttonTexts.value(QMessageBox::Yes), CsvImportDialog::importAllText());
-    QCOMPARE(fake.messages[1].text, done(0, 2));
+    QCOMPARE(fake.messages[1].text, csvimport::noContactsText(2));  // nothing added is no success
     QCOMPARE(main->book().count(), 3);
 
     fake.answers.enqueue(QMessageBox::Yes);
@@ -191,6 +193,46 @@ void CsvImportTest::importTwice_asksAboutRepeats()
                           QStringLiteral("79000000002|Второй")}));
     QCOMPARE(main->status->text(), QStringLiteral("В группе контактов: 5, выбрано: 1"));
     QCOMPARE(groupondisk::read(main->book().folder(), kGroup), main->book().contacts());
+}
+
+// A file of five columns: the window shows every column, the header as their names, and
+// presets the phone and the name from it; the user may add columns to the name.
+void CsvImportTest::manyColumns_previewedAndChosen()
+{
+    ProgramFolder folder;
+    folder.writeGroup(kGroup, {});
+    folder.write(QStringLiteral("in.csv"),
+                 cp(QStringLiteral("№;Фамилия;Телефон;Дата;Имя\r\n1;Орлов;89165550001;12.10.2026;Олег\r\n"
+                                   "2;Белова;89165550002;13.10.2026;Анна\r\n")));
+    ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::Import});
+    MainWindow* main = windows.main();
+    FakeUi fake;
+    CsvImportDialog* dialog = dialogOf<CsvImportDialog>(main, "TForm8");
+    fake.fileAnswers.enqueue(folder.path() + QStringLiteral("in.csv"));
+    dialog->chClick();
+
+    QCOMPARE(dialog->preview->columnCount(), 5);
+    QCOMPARE(dialog->preview->rowCount(), 2);  // the header is the columns' names
+    QCOMPARE(dialog->preview->horizontalHeaderItem(2)->text(), QStringLiteral("3: Телефон"));
+    QCOMPARE(dialog->preview->item(1, 4)->text(), QStringLiteral("Анна"));
+    QVERIFY2(dialog->previewNote->text().contains(QStringLiteral("заголовок")),
+             qPrintable(dialog->previewNote->text()));
+    QCOMPARE(dialog->telefon->count(), 5);
+    QCOMPARE(dialog->telefon->currentIndex(), 2);
+    QCOMPARE(dialog->nameColumns(), (QList<qsizetype>{1, 4}));
+    // Picking the name's column for the phone gives the name the phone's column.
+    dialog->telefon->setCurrentIndex(1);
+    QCOMPARE(dialog->fio->currentIndex(), 2);
+    dialog->telefon->setCurrentIndex(2);
+    dialog->fio->setCurrentIndex(4);
+    dialog->fio2->setCurrentIndex(2);  // «Фамилия», after «—»
+    QCOMPARE(dialog->nameColumns(), (QList<qsizetype>{4, 1}));
+    QVERIFY(!dialog->ch->accessibleName().isEmpty() && dialog->ch->text() != QStringLiteral("..."));
+
+    dialog->StartClick();
+    QCOMPARE(fake.texts(), QStringList{done(2, 1)});
+    QCOMPARE(rendered(main->book().contacts()),
+             (QStringList{QStringLiteral("89165550001|Олег Орлов"), QStringLiteral("89165550002|Анна Белова")}));
 }
 
 void CsvImportTest::openingEmptiesPathKeepsChoices()

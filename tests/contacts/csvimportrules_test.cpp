@@ -6,6 +6,7 @@
 #include "tests/support/groupfixture.h"
 #include "tests/support/groupondisk.h"
 #include "tests/support/programfolder.h"
+#include "tests/support/sheetfixture.h"
 
 #include <QtTest>
 
@@ -38,25 +39,6 @@ QStringList rendered(const ContactList& contacts)
     return out;
 }
 
-// The group file's contacts as read back: values are read without surrounding blanks.
-QStringList renderedTrimmed(const ContactList& contacts)
-{
-    QStringList out;
-    for (const Contact& c : contacts) {
-        const auto trimmed = [](const QString& s) {
-            qsizetype b = 0;
-            qsizetype e = s.size();
-            while (b < e && s[b].unicode() <= 32)
-                ++b;
-            while (e > b && s[e - 1].unicode() <= 32)
-                --e;
-            return s.mid(b, e - b);
-        };
-        out.append(trimmed(c.phone) + QLatin1Char('|') + trimmed(c.fio));
-    }
-    return out;
-}
-
 const QChar kSeparators[] = {csvimport::kSemicolon, csvimport::kComma, csvimport::kTab};
 
 // A group shown by its book, a file to import, and the questions answered and recorded.
@@ -76,10 +58,24 @@ struct Import {
         folder.writeGroup(kGroup, group);
         book.startUp();
     }
+    std::optional<csvimport::Encoding> encodingAnswer;
+    QStringList encodingAsked;
+
     csvimport::Result run(const QByteArray& csv, int phoneColumn = 0, int separator = 0)
+    {
+        return runWith(
+            csv,
+            csvimport::Choices::ofTwo(phoneColumn == 0 ? csvimport::PhoneColumn::First : csvimport::PhoneColumn::Second,
+                                      kSeparators[separator]));
+    }
+    csvimport::Result runWith(const QByteArray& csv, const csvimport::Choices& choices)
     {
         folder.write(QStringLiteral("in.csv"), csv);
         csvimport::Questions questions;
+        questions.encoding = [this](const csvimport::Reading& r) {
+            encodingAsked.append(csvimport::encodingQuestion(r));
+            return encodingAnswer;
+        };
         questions.badLines = [this](const csvimport::Reading& r) {
             asked.append(csvimport::badLinesQuestion(r));
             return badLinesAnswer;
@@ -92,9 +88,6 @@ struct Import {
             doubtfulAsked.append(csvimport::doubtfulQuestion(lines));
             return doubtfulAnswer;
         };
-        csvimport::Choices choices;
-        choices.column = phoneColumn == 0 ? csvimport::PhoneColumn::First : csvimport::PhoneColumn::Second;
-        choices.separator = kSeparators[separator];
         return csvimport::importFile(book, folder.path() + QStringLiteral("in.csv"), choices, questions);
     }
 };
@@ -119,6 +112,17 @@ private Q_SLOTS:
     void doubtfulLines_askedAndSkippedByDefault();
     void doubtfulLines_unkeptCountsOnlyWhatIsImported();
     void separatorGuess();
+    void columns_data();
+    void columns();
+    void phoneThatIsNoNumber_namedAndKeptOut_data();
+    void phoneThatIsNoNumber_namedAndKeptOut();
+    void encodings_data();
+    void encodings();
+    void nothingToImport_isNoSuccess_data();
+    void nothingToImport_isNoSuccess();
+    void spreadsheets_data();
+    void spreadsheets();
+    void brokenSpreadsheet_cannotRead();
 };
 
 void CsvImportRulesTest::fileContents_data()
@@ -135,9 +139,10 @@ void CsvImportRulesTest::fileContents_data()
                                  << QStringList{QStringLiteral("123|") + ivanov} << 0;
     QTest::newRow("phone second") << cp(QStringLiteral("Иванов Иван;123\r\n")) << 1 << 0
                                   << QStringList{QStringLiteral("123|") + ivanov} << 0;
-    QTest::newRow("comma, semicolon ordinary") << QByteArray("1;2,3\n") << 0 << 1 << QStringList{"1;2|3"} << 0;
-    QTest::newRow("second separator stays in name")
-        << cp(QStringLiteral("123;Иванов;Москва")) << 0 << 0 << QStringList{QStringLiteral("123|Иванов;Москва")} << 0;
+    QTest::newRow("comma, semicolon ordinary") << QByteArray("1,2;3\n") << 0 << 1 << QStringList{"1|2;3"} << 0;
+    // A file of three fields: the name is its column, not the rest of the line.
+    QTest::newRow("a third field is no part of the name")
+        << cp(QStringLiteral("123;Иванов;Москва")) << 0 << 0 << QStringList{QStringLiteral("123|Иванов")} << 0;
 
     // Encodings: UTF-8 with or without its mark, otherwise Windows-1251.
     QTest::newRow("UTF-8 with BOM") << bom + QStringLiteral("123;Иван\r\n").toUtf8() << 0 << 0
@@ -155,13 +160,13 @@ void CsvImportRulesTest::fileContents_data()
     QTest::newRow("header skipped, phone second, UTF-8 with BOM")
         << bom + QStringLiteral("\"ФИО\",\"Телефон\"\r\n\"Иванов\",\"+7 900\"\r\n").toUtf8() << 1 << 1
         << QStringList{QStringLiteral("+7 900|Иванов")} << 1;
+    // A later line of names has letters for a phone: it never goes in.
     QTest::newRow("only the first line can be a header")
-        << cp(QStringLiteral("1;a\nТелефон;ФИО")) << 0 << 0 << QStringList{"1|a", QStringLiteral("Телефон|ФИО")} << 0;
+        << cp(QStringLiteral("1;a\nТелефон;ФИО")) << 0 << 0 << QStringList{"1|a"} << 1;
     QTest::newRow("no separator, phone first")
         << cp(QStringLiteral("1;a\n") + ivanov) << 0 << 0 << QStringList{"1|a", QLatin1Char('|') + ivanov} << 0;
     QTest::newRow("no separator, phone second")
-        << cp(QStringLiteral("a;1\n") + ivanov) << 1 << 0 << QStringList{"1|a", ivanov + QLatin1Char('|')} << 0;
-    QTest::newRow("only a break: an empty header") << QByteArray("\n") << 0 << 0 << QStringList{} << 1;
+        << cp(QStringLiteral("a;1\n") + ivanov) << 1 << 0 << QStringList{"1|a"} << 1;
 
     // Quotes as spreadsheets write them.
     QTest::newRow("quoted name with separator and doubled quotes")
@@ -171,9 +176,13 @@ void CsvImportRulesTest::fileContents_data()
                                           << QStringList{QStringLiteral("79001234567|Иванов, Иван")} << 0;
     QTest::newRow("quote inside a field is ordinary")
         << cp(QStringLiteral("1;ООО \"Ромашка\"")) << 0 << 0 << QStringList{QStringLiteral("1|ООО \"Ромашка\"")} << 0;
-    QTest::newRow("blanks before a quote go, after it stay")
-        << cp(QStringLiteral("\"123\" ; \"Иванов\" \n")) << 0 << 0 << QStringList{QStringLiteral("123 |Иванов ")} << 0;
-    QTest::newRow("further quoted fields") << QByteArray("1;\"a;b\";\"c\"") << 0 << 0 << QStringList{"1|a;b;c"} << 0;
+    // Values are trimmed as the group file's loader trims them.
+    QTest::newRow("blanks around values go")
+        << cp(QStringLiteral("\"123\" ; \"Иванов\" \n")) << 0 << 0 << QStringList{QStringLiteral("123|Иванов")} << 0;
+    QTest::newRow("blanks and tabs around unquoted values go")
+        << cp(QStringLiteral("  79001234567 ;\t Иванов Иван  \n")) << 0 << 0
+        << QStringList{QStringLiteral("79001234567|Иванов Иван")} << 0;
+    QTest::newRow("further quoted fields") << QByteArray("1;\"a;b\";\"c\"") << 0 << 0 << QStringList{"1|a;b"} << 0;
     // A group file keeps no line break in a value: the lines of the field are joined.
     QTest::newRow("line break inside quotes becomes a blank")
         << cp(QStringLiteral("1;\"Иванов\r\nИван\"\r\n2;b\r\n")) << 0 << 0
@@ -196,7 +205,6 @@ void CsvImportRulesTest::fileContents_data()
     QTest::newRow("CR LF, then an empty line")
         << QByteArray("1;a\r\n2;b\r\n\r\n") << 0 << 0 << QStringList{"1|a", "2|b", "|"} << 0;
     QTest::newRow("LF CR is two breaks") << QByteArray("1;a\n\r2;b") << 0 << 0 << QStringList{"1|a", "|", "2|b"} << 0;
-    QTest::newRow("empty file") << QByteArray() << 0 << 0 << QStringList{} << 0;
     QTest::newRow("NUL ends the text") << QByteArray("1;a\n2;b\0zz\n3;c", 14) << 0 << 0 << QStringList{"1|a", "2|b"}
                                        << 0;
     QByteArray manyLines;
@@ -243,14 +251,6 @@ void CsvImportRulesTest::fileContents_data()
     QTest::newRow("Latin lines and one Windows-1251 line")
         << QByteArray("7;Ivan\n").repeated(100) + cp(QStringLiteral("8;Иван\n")) << 0 << 0
         << QStringList(100, QStringLiteral("7|Ivan")) + QStringList{QStringLiteral("8|Иван")} << 0;
-    // Bad bytes in more than 1 line of 100: the file is Windows-1251.
-    QTest::newRow("UTF-8 lines, 2 of 100 Windows-1251")
-        << QByteArray("7;Ivan\n").repeated(97) + QStringLiteral("8;Ёж\n").toUtf8() + cp(QStringLiteral("9;Ёж\n9;Ёж\n"))
-        << 0 << 0
-        << QStringList(97, QStringLiteral("7|Ivan"))
-            + QStringList{QStringLiteral("8|") + codepage::toUnicode(QStringLiteral("Ёж").toUtf8()),
-                          QStringLiteral("9|Ёж"), QStringLiteral("9|Ёж")}
-        << 0;
 
     // An unclosed quote: the next line is a record of its own when it looks like one.
     QTest::newRow("unclosed quote, ordinary lines follow")
@@ -269,11 +269,11 @@ void CsvImportRulesTest::fileContents_data()
         << cp(QStringLiteral("1;\"Иванов\nИван;Иванович\"\n2;b\n")) << 0 << 0
         << QStringList{QStringLiteral("1|Иванов Иван;Иванович"), QStringLiteral("2|b")} << 0;
     QTest::newRow("a second quoted field opens after the first closes")
-        << QByteArray("1;\"a\nb\";\"c\nd\"\n2;e\n") << 0 << 0 << QStringList{"1|a b;c d", "2|e"} << 0;
+        << QByteArray("1;\"a\nb\";\"c\nd\"\n2;e\n") << 0 << 0 << QStringList{"1|a b", "2|e"} << 0;
     QTest::newRow("doubled quote at the end of a line")
         << QByteArray("1;\"a\"\"\nb\"\n2;c\n") << 0 << 0 << QStringList{"1|a\" b", "2|c"} << 0;
     QTest::newRow("three fields: a line of two is no record")
-        << QByteArray("1;\"a\n2\";x\n3;c;y\n") << 0 << 0 << QStringList{"1|a 2;x", "3|c;y"} << 0;
+        << QByteArray("1;\"a\n2\";x\n3;c;y\n") << 0 << 0 << QStringList{"1|a 2", "3|c"} << 0;
 }
 
 void CsvImportRulesTest::fileContents()
@@ -294,7 +294,7 @@ void CsvImportRulesTest::fileContents()
     QCOMPARE(rendered(import.book.contacts()), expected);
     QCOMPARE(import.book.tickedCount(), 0);
     // The group file holds what the list shows.
-    QCOMPARE(rendered(groupondisk::read(import.book.folder(), kGroup)), renderedTrimmed(import.book.contacts()));
+    QCOMPARE(rendered(groupondisk::read(import.book.folder(), kGroup)), rendered(import.book.contacts()));
 }
 
 void CsvImportRulesTest::badUtf8Lines_askedBeforeAnything_data()
@@ -589,6 +589,275 @@ void CsvImportRulesTest::doubtfulLines_unkeptCountsOnlyWhatIsImported()
     Import all;
     QCOMPARE(all.run(file).outcome, csvimport::Result::Outcome::Imported);
     QCOMPARE(all.asked, QStringList{csvimport::unkeptQuestion(2, 3, QStringLiteral("«😀», «Ω»"))});
+}
+
+void CsvImportRulesTest::columns_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("phone");        // -1: as the file suggests
+    QTest::addColumn<QList<int>>("name");  // the name's columns, when chosen
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("skipped");
+
+    // As the user leaves the choices the window presets from the file.
+    QTest::newRow("three columns, header")
+        << cp(QStringLiteral("Телефон;ФИО;Город\r\n79161112233;Орлов Олег;Москва\r\n")) << -1 << QList<int>{}
+        << QStringList{QStringLiteral("79161112233|Орлов Олег")} << 1;
+    QTest::newRow("three columns, phone second, header")
+        << cp(QStringLiteral("ФИО;Телефон;Дата визита\r\nОрлов Олег;+7 916 555-00-01;12.10.2026\r\n")) << -1
+        << QList<int>{} << QStringList{QStringLiteral("+7 916 555-00-01|Орлов Олег")} << 1;
+    QTest::newRow("three columns, no header")
+        << cp(QStringLiteral("79161112233;Орлов Олег;Москва\r\n")) << -1 << QList<int>{}
+        << QStringList{QStringLiteral("79161112233|Орлов Олег")} << 0;
+    QTest::newRow("five columns, Windows-1251, header")
+        << cp(QStringLiteral("№;ФИО;Телефон;Дата;Комментарий\r\n1;Орлов Олег;89165550001;12.10.2026;вечером\r\n"
+                             "2;Белова Анна;89165550002;13.10.2026;\r\n"))
+        << -1 << QList<int>{}
+        << QStringList{QStringLiteral("89165550001|Орлов Олег"), QStringLiteral("89165550002|Белова Анна")} << 1;
+    QTest::newRow("five columns, Windows-1251, no header")
+        << cp(QStringLiteral(
+               "1;Орлов Олег;89165550001;12.10.2026;вечером\r\n2;Белова Анна;89165550002;13.10.2026;\r\n"))
+        << -1 << QList<int>{}
+        << QStringList{QStringLiteral("89165550001|Орлов Олег"), QStringLiteral("89165550002|Белова Анна")} << 0;
+    QTest::newRow("name of three columns by the header")
+        << QStringLiteral("Фамилия,Имя,Отчество,Мобильный\nОрлов,Олег,Петрович,79161112233\nБелова,Анна,,79161112234\n")
+               .toUtf8()
+        << -1 << QList<int>{}
+        << QStringList{QStringLiteral("79161112233|Орлов Олег Петрович"), QStringLiteral("79161112234|Белова Анна")}
+        << 1;
+    QTest::newRow("two columns, phone second, preset")
+        << cp(QStringLiteral("Орлов Олег;79161112233\r\n")) << -1 << QList<int>{}
+        << QStringList{QStringLiteral("79161112233|Орлов Олег")} << 0;
+    // As the user picks them.
+    QTest::newRow("chosen: phone fourth, name first and third")
+        << cp(QStringLiteral("Орлов;x;Олег;79161112233\r\n")) << 3 << QList<int>{0, 2}
+        << QStringList{QStringLiteral("79161112233|Орлов Олег")} << 0;
+    QTest::newRow("chosen: a column past a short line is empty")
+        << cp(QStringLiteral("79161112233;Орлов;Москва\r\n79161112234\r\n")) << 0 << QList<int>{2}
+        << QStringList{QStringLiteral("79161112233|Москва"), QStringLiteral("79161112234|")} << 0;
+}
+
+void CsvImportRulesTest::columns()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, phone);
+    QFETCH(QList<int>, name);
+    QFETCH(QStringList, expected);
+    QFETCH(int, skipped);
+
+    csvimport::Choices choices;
+    choices.separator = csvimport::guessSeparator(csvimport::splitLines(bytes), csvimport::kSemicolon);
+    choices.phoneField = phone;
+    for (const int column : name)
+        choices.nameFields.append(column);
+    Import import;
+    const csvimport::Result result = import.runWith(bytes, choices);
+    QCOMPARE(result.outcome, csvimport::Result::Outcome::Imported);
+    QCOMPARE(rendered(import.book.contacts()), expected);
+    QCOMPARE(result.skipped, skipped);
+    QCOMPARE(rendered(groupondisk::read(import.book.folder(), kGroup)), expected);
+}
+
+void CsvImportRulesTest::phoneThatIsNoNumber_namedAndKeptOut_data()
+{
+    QTest::addColumn<int>("answer");  // 0 skip, 1 import all
+    QTest::newRow("skip") << 0;
+    QTest::newRow("import all") << 1;
+}
+
+// A phone field holding the file's separator or letters is never a contact, whatever the
+// answer; the question names it.
+void CsvImportRulesTest::phoneThatIsNoNumber_namedAndKeptOut()
+{
+    QFETCH(int, answer);
+    // Two fields a line, the phone second: a line of three glues the date to the phone.
+    const QByteArray file =
+        cp(QStringLiteral("ФИО;Телефон\r\nОрлов;+7 916 555-00-01;12.10.2026\r\nБелова;79165550002\r\n"
+                          "Кузнецов;тел. 79165550003\r\nСидоров;123\r\n"));
+    Import import;
+    import.doubtfulAnswer = answer == 0 ? csvimport::Doubtful::Skip : csvimport::Doubtful::ImportAll;
+    const csvimport::Result result = import.run(file, 1, 0);
+    QCOMPARE(result.outcome, csvimport::Result::Outcome::Imported);
+    QCOMPARE(import.doubtfulAsked.size(), 1);
+    const QString asked = import.doubtfulAsked.first();
+    QVERIFY2(asked.contains(QStringLiteral("«+7 916 555-00-01;12.10.2026» Орлов — не номер")), qPrintable(asked));
+    QVERIFY2(asked.contains(QStringLiteral("«тел. 79165550003» Кузнецов — не номер")), qPrintable(asked));
+    QVERIFY2(asked.contains(QStringLiteral("это не номер: 2")), qPrintable(asked));
+    const QStringList expected = answer == 0
+        ? QStringList{QStringLiteral("79165550002|Белова")}
+        : QStringList{QStringLiteral("79165550002|Белова"), QStringLiteral("123|Сидоров")};
+    QCOMPARE(rendered(import.book.contacts()), expected);
+    QCOMPARE(rendered(groupondisk::read(import.book.folder(), kGroup)), expected);
+    QCOMPARE(result.skipped, 1 + (answer == 0 ? 3 : 2));
+}
+
+void CsvImportRulesTest::encodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("answer");  // to the question of the encoding: 0 UTF-8, 1 Windows-1251, 2 cancel
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QStringList>("expected");
+
+    const int imported = int(csvimport::Result::Outcome::Imported);
+    const QStringList two{QStringLiteral("79001110001|Иванов"), QStringLiteral("79001110002|Петров")};
+    const QString text = QStringLiteral("79001110001;Иванов\r\n79001110002;Петров\r\n");
+    // An editor's NUL padding after the text: an odd or an even number of bytes.
+    for (const int nuls : {1, 2, 3, 64}) {
+        QTest::addRow("Windows-1251, %d NUL after the text", nuls)
+            << cp(text) + QByteArray(nuls, '\0') << 2 << imported << false << two;
+        // An odd length puts the last line break and a NUL into one pair of bytes.
+        QTest::addRow("Windows-1251 of an odd length, %d NUL", nuls) << cp(QStringLiteral("79001110001;Иванов\n"))
+                + QByteArray(nuls, '\0') << 2 << imported << false << QStringList{QStringLiteral("79001110001|Иванов")};
+    }
+    QTest::newRow("ASCII, 3 NUL after the text")
+        << QByteArray("79001110001;Ivanov\n") + QByteArray(3, '\0') << 2 << imported << false
+        << QStringList{QStringLiteral("79001110001|Ivanov")};
+    QTest::newRow("UTF-16 LE without a mark, NUL padding")
+        << utf16(text, true, false) + QByteArray(6, '\0') << 2 << imported << false << two;
+
+    // UTF-8 with bad bytes in 2 lines of 100: neither is sure, the user says.
+    const QByteArray mixed = QByteArray("79001110003;Ivan\n").repeated(97) + QStringLiteral("79001110001;Ёж\n").toUtf8()
+        + cp(QStringLiteral("79001110002;Ёжик\n79001110004;Ёжик\n"));
+    QStringList asUtf8(97, QStringLiteral("79001110003|Ivan"));
+    asUtf8.append(QStringLiteral("79001110001|Ёж"));
+    QStringList as1251 = asUtf8;
+    as1251.last() = QStringLiteral("79001110001|") + codepage::toUnicode(QStringLiteral("Ёж").toUtf8());
+    as1251 += QStringList{QStringLiteral("79001110002|Ёжик"), QStringLiteral("79001110004|Ёжик")};
+    QTest::newRow("2 in 100 bad UTF-8: UTF-8 chosen, bad lines skipped") << mixed << 0 << imported << true << asUtf8;
+    QTest::newRow("2 in 100 bad UTF-8: Windows-1251 chosen") << mixed << 1 << imported << true << as1251;
+    QTest::newRow("2 in 100 bad UTF-8: cancelled")
+        << mixed << 2 << int(csvimport::Result::Outcome::Cancelled) << true << QStringList{};
+
+    // UTF-32 is refused by name, with or without its mark.
+    const QByteArray le =
+        QByteArray(reinterpret_cast<const char*>(text.toUcs4().constData()), 4 * text.toUcs4().size());
+    QByteArray be = le;
+    for (qsizetype i = 0; i + 3 < be.size(); i += 4)
+        std::reverse(be.begin() + i, be.begin() + i + 4);
+    const int utf32 = int(csvimport::Result::Outcome::Utf32);
+    QTest::newRow("UTF-32 LE with a mark")
+        << QByteArray("\xFF\xFE\0\0", 4) + le << 2 << utf32 << false << QStringList{};
+    QTest::newRow("UTF-32 BE with a mark")
+        << QByteArray("\0\0\xFE\xFF", 4) + be << 2 << utf32 << false << QStringList{};
+    QTest::newRow("UTF-32 LE without a mark") << le << 2 << utf32 << false << QStringList{};
+    QTest::newRow("UTF-32 BE without a mark") << be << 2 << utf32 << false << QStringList{};
+}
+
+void CsvImportRulesTest::encodings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, answer);
+    QFETCH(int, outcome);
+    QFETCH(bool, asked);
+    QFETCH(QStringList, expected);
+
+    Import import;
+    import.encodingAnswer = answer == 0 ? std::optional(csvimport::Encoding::Utf8)
+        : answer == 1                   ? std::optional(csvimport::Encoding::Windows1251)
+                                        : std::nullopt;
+    const csvimport::Result result = import.run(bytes);
+    QCOMPARE(int(result.outcome), outcome);
+    QCOMPARE(import.encodingAsked.size(), asked ? 1 : 0);
+    if (asked) {
+        // One line shown both ways.
+        const QString question = import.encodingAsked.first();
+        QVERIFY2(question.contains(QStringLiteral("в 2 из 100 строк")), qPrintable(question));
+        QVERIFY2(question.contains(QStringLiteral("Строка файла в UTF-8:\n79001110001;Ёж\n")), qPrintable(question));
+        QVERIFY2(question.contains(QStringLiteral("в Windows-1251:\n79001110001;")
+                                   + codepage::toUnicode(QStringLiteral("Ёж").toUtf8())),
+                 qPrintable(question));
+    }
+    QCOMPARE(rendered(import.book.contacts()), expected);
+}
+
+void CsvImportRulesTest::nothingToImport_isNoSuccess_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("skipped");
+    QTest::newRow("empty file") << QByteArray() << 0;
+    QTest::newRow("only a break: an empty header") << QByteArray("\n") << 1;
+    QTest::newRow("only a header") << cp(QStringLiteral("Телефон;ФИО\r\n")) << 1;
+    QTest::newRow("only phones that are no numbers") << cp(QStringLiteral("Иванов;Иван\r\nx;1\r\nтел.;y\r\n")) << 3;
+}
+
+void CsvImportRulesTest::nothingToImport_isNoSuccess()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, skipped);
+
+    Import import(groupFile({{"79000000001", false}}));
+    const QByteArray before = import.folder.readGroup(kGroup);
+    import.doubtfulAnswer = csvimport::Doubtful::ImportAll;
+    const csvimport::Result result = import.run(bytes);
+    QCOMPARE(result.outcome, csvimport::Result::Outcome::NoContacts);
+    QCOMPARE(result.imported, 0);
+    QCOMPARE(result.skipped, skipped);
+    QCOMPARE(import.folder.readGroup(kGroup), before);
+    QCOMPARE(import.book.count(), 1);
+    QVERIFY(!csvimport::noContactsText(skipped).contains(QStringLiteral("Успешно")));
+}
+
+void CsvImportRulesTest::spreadsheets_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("sheet");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList first{QStringLiteral("79161112233|Орлов Олег"), QStringLiteral("79161112234|Белова Анна"),
+                            QStringLiteral("79161112235|Кузнецов"), QStringLiteral("+7 916 555-00-03|Сидоров")};
+    for (const QString& suffix : {QStringLiteral("xlsx"), QStringLiteral("ods")}) {
+        QTest::addRow("%s, first sheet", qPrintable(suffix)) << suffix << 0 << first;
+        QTest::addRow("%s, second sheet", qPrintable(suffix))
+            << suffix << 1 << QStringList{QStringLiteral("79000000009|Второй лист")};
+        QTest::addRow("%s, no such sheet", qPrintable(suffix)) << suffix << 2 << QStringList{};
+    }
+}
+
+// A sheet's numbers come as their digits, a formula as its value; its blank rows at the
+// end are no lines.
+void CsvImportRulesTest::spreadsheets()
+{
+    QFETCH(QString, suffix);
+    QFETCH(int, sheet);
+    QFETCH(QStringList, expected);
+
+    const QList<sheetfixture::Sheet> sheets{
+        {QStringLiteral("Клиенты"),
+         {{QStringLiteral("№"), QStringLiteral("ФИО"), QStringLiteral("Телефон"), QStringLiteral("Город")},
+          {QStringLiteral("#1"), QStringLiteral("Орлов Олег"), QStringLiteral("#79161112233"),
+           QStringLiteral("Москва")},
+          {QStringLiteral("#2"), QStringLiteral(" Белова Анна "), QStringLiteral("=C2+1|79161112234"), QString()},
+          {QStringLiteral("#3"), QStringLiteral("Кузнецов"), QStringLiteral("#7.9161112235E10"), QString()},
+          {QStringLiteral("#4"), QStringLiteral("Сидоров"), QStringLiteral("+7 916 555-00-03"), QString()},
+          {QString(), QStringLiteral(" "), QString(), QString()},
+          {QString(), QString(), QStringLiteral("  "), QString()}}},
+        {QStringLiteral("Второй"), {{QStringLiteral("#79000000009"), QStringLiteral("Второй лист")}}},
+    };
+    Import import;
+    const QString path = import.folder.path() + QStringLiteral("in.") + suffix;
+    import.folder.write(QStringLiteral("in.") + suffix,
+                        suffix == QLatin1String("xlsx") ? sheetfixture::xlsx(sheets) : sheetfixture::ods(sheets));
+    csvimport::Choices choices;
+    choices.sheet = sheet;
+    const csvimport::Result result = csvimport::importFile(import.book, path, choices, {});
+    QCOMPARE(result.outcome,
+             expected.isEmpty() ? csvimport::Result::Outcome::NoContacts : csvimport::Result::Outcome::Imported);
+    QCOMPARE(rendered(import.book.contacts()), expected);
+    QCOMPARE(result.skipped, sheet == 0 ? 1 : 0);
+    QCOMPARE(rendered(groupondisk::read(import.book.folder(), kGroup)), expected);
+}
+
+void CsvImportRulesTest::brokenSpreadsheet_cannotRead()
+{
+    for (const QString& name : {QStringLiteral("bad.xlsx"), QStringLiteral("bad.ods")}) {
+        Import import;
+        import.folder.write(name, QByteArray("79000000001;Иванов\n"));
+        const csvimport::Result result = csvimport::importFile(import.book, import.folder.path() + name, {}, {});
+        QCOMPARE(result.outcome, csvimport::Result::Outcome::CannotRead);
+        QVERIFY(result.error.has_value());
+        QCOMPARE(import.book.count(), 0);
+    }
 }
 
 QTEST_MAIN(CsvImportRulesTest)

@@ -48,9 +48,7 @@ qint64 writeCsv(const QString& path, int n)
 
 csvimport::Result importInto(ContactBook& book, const QString& csvPath)
 {
-    csvimport::Choices choices;
-    choices.separator = csvimport::kSemicolon;
-    choices.column = csvimport::PhoneColumn::First;
+    const csvimport::Choices choices = csvimport::Choices::ofTwo(csvimport::PhoneColumn::First);
     return csvimport::importFile(book, csvPath, choices, {});
 }
 
