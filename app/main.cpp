@@ -4,6 +4,7 @@
 #include "widgets/translations.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char* argv[])
 {
@@ -12,5 +13,6 @@ int main(int argc, char* argv[])
     installRussianTranslations();
     ProgramWindows windows(programlocation::programFolder(QApplication::applicationDirPath()));
     windows.main()->show();
+    QTimer::singleShot(0, windows.main(), [&windows] { windows.tellUnfinishedRuns(); });
     return app.exec();
 }
