@@ -5,6 +5,7 @@
 #include "widgets/translations.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -24,5 +25,6 @@ int main(int argc, char* argv[])
     installRussianTranslations();
     ProgramWindows windows(programlocation::programFolder(QApplication::applicationDirPath()));
     windows.main()->show();
+    QTimer::singleShot(0, windows.main(), [&windows] { windows.tellUnfinishedRuns(); });
     return app.exec();
 }

@@ -8,7 +8,7 @@
 namespace systemreason {
 namespace {
 
-constexpr std::array<std::pair<int, const char16_t*>, 13> kRussian = {{
+constexpr std::array<std::pair<int, const char16_t*>, 32> kRussian = {{
     {ENOENT, u"Нет такого файла или папки."},
     {EACCES, u"Доступ запрещён."},
     {EPERM, u"Операция не разрешена."},
@@ -22,6 +22,25 @@ constexpr std::array<std::pair<int, const char16_t*>, 13> kRussian = {{
     {EMLINK, u"Слишком много ссылок."},
     {ELOOP, u"Слишком много уровней символических ссылок."},
     {EFBIG, u"Файл слишком велик."},
+    {EIO, u"Ошибка ввода-вывода."},
+    {EBUSY, u"Устройство или ресурс занят."},
+    {ETXTBSY, u"Файл занят."},
+    {EMFILE, u"Слишком много открытых файлов."},
+    {ENFILE, u"Слишком много открытых файлов в системе."},
+    {ENOMEM, u"Не хватает памяти."},
+    {EINVAL, u"Недопустимый аргумент."},
+    {EAGAIN, u"Ресурс временно недоступен."},
+    {EINTR, u"Вызов прерван."},
+    {ENXIO, u"Нет такого устройства или адреса."},
+    {ENOBUFS, u"Не хватает места в буферах."},
+    {EADDRINUSE, u"Адрес уже используется."},
+    {EADDRNOTAVAIL, u"Адрес недоступен."},
+    {ECONNREFUSED, u"Соединение отклонено."},
+    {ECONNRESET, u"Соединение сброшено."},
+    {ETIMEDOUT, u"Время ожидания истекло."},
+    {ENETUNREACH, u"Сеть недоступна."},
+    {EHOSTUNREACH, u"Узел недоступен."},
+    {EPIPE, u"Канал разорван."},
 }};
 
 QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }

@@ -477,6 +477,7 @@ bool ContactBook::renameSelectedGroup(const QString& name)
         m_file.renamed(name, before == m_file.stamp());
     m_groups[m_selected] = name;
     Q_EMIT groupRenamed(m_selected);
+    Q_EMIT groupNameChanged(old, name);
     return true;
 }
 

@@ -174,6 +174,8 @@ Q_SIGNALS:
     void groupsReset();
     void groupAppended(int index);
     void groupRenamed(int index);
+    // The same rename by the names: what follows a group by its name follows it.
+    void groupNameChanged(const QString& from, const QString& to);
     // The book moved the selection itself.
     void selectionChanged(int index);
     // The whole contact list changes.

@@ -2,6 +2,7 @@
 
 #include "base/codepage.h"
 #include "base/platform.h"
+#include "base/systemreason.h"
 
 #include <QList>
 #include <QNetworkCookie>
@@ -30,6 +31,7 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
 
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
@@ -69,6 +71,15 @@ QString decodeAnswer(const QByteArray& body)
     if (utf8.hasError())
         return {};
     return codepage::toUnicode(codepage::fromUnicode(text));
+}
+
+QString balanceText(const GatewayAnswer& answer)
+{
+    if (!answer.text.isEmpty())
+        return answer.text;
+    if (answer.body.trimmed().isEmpty())
+        return QStringLiteral("неизвестен (шлюз ответил пустым ответом)");
+    return QStringLiteral("неизвестен (ответ шлюза не в кодировке UTF-8)");
 }
 
 ContactOutcome JudgeSendAnswer(const QString& answer)
@@ -136,11 +147,40 @@ std::size_t roomToRead(beast::flat_buffer& buffer)
         size = 0;
     }
     if (size == 0)
-        throw GatewayError("the answer's header is too large");
+        throw GatewayError("the answer's header is too large",
+                           QStringLiteral("ответ шлюза не по правилам HTTP: заголовок слишком велик."));
     return size;
 }
 
 using AnswerParser = http::response_parser<http::string_body>;
+
+// What is wrong with an answer the parser refused, in Russian, by the parser's code.
+QString malformedReason(const beast::error_code& ec)
+{
+    QString what;
+    if (ec == http::error::bad_version)
+        what = QStringLiteral("неверная версия протокола");
+    else if (ec == http::error::bad_status)
+        what = QStringLiteral("неверный код статуса");
+    else if (ec == http::error::bad_reason)
+        what = QStringLiteral("неверная строка статуса");
+    else if (ec == http::error::bad_field || ec == http::error::bad_value || ec == http::error::bad_obs_fold)
+        what = QStringLiteral("неверное поле заголовка");
+    else if (ec == http::error::bad_line_ending)
+        what = QStringLiteral("неверный конец строки");
+    else if (ec == http::error::header_limit)
+        what = QStringLiteral("заголовок слишком велик");
+    else if (ec == http::error::body_limit)
+        what = QStringLiteral("тело ответа больше 4 МБ");
+    else if (ec == http::error::bad_content_length)
+        what = QStringLiteral("неверная длина тела (Content-Length)");
+    else if (ec == http::error::bad_transfer_encoding || ec == http::error::bad_chunk
+             || ec == http::error::bad_chunk_extension)
+        what = QStringLiteral("неверное деление на части (chunked)");
+    else
+        what = QStringLiteral("ответ не разобран");
+    return QStringLiteral("ответ шлюза не по правилам HTTP: %1.").arg(what);
+}
 
 // Reads one answer (header and body) into the parser from what the buffer holds,
 // calling more() for further bytes; more() returns false at the end of the stream.
@@ -153,7 +193,7 @@ void readOneAnswer(beast::flat_buffer& buffer, Parser& parser, More&& more)
             const std::size_t used = parser.put(buffer.data(), ec);
             buffer.consume(used);
             if (ec && ec != http::error::need_more)
-                throw GatewayError("malformed answer: " + ec.message());
+                throw GatewayError("malformed answer: " + ec.message(), malformedReason(ec));
             if (!ec && used != 0)
                 continue;
         }
@@ -241,22 +281,48 @@ FinalAnswer readFinalAnswer(beast::flat_buffer& buffer, More&& more, Seen&& seen
         const unsigned status = parser.get().result_int();
         if (status == 100) {
             if (++interim > kInterimLimit)
-                throw GatewayError("too many interim answers");
+                throw GatewayError("too many interim answers",
+                                   QStringLiteral("шлюз прислал слишком много промежуточных ответов (100 Continue)."));
             continue;
         }
 
         FinalAnswer result;
         result.closes = parser.need_eof() || !parser.keep_alive();
+        const bool location = parser.get().find(http::field::location) != parser.get().end();
+        if (status >= 300 && status <= 399 && location)
+            throw GatewayError("the gateway answered with a redirect",
+                               QStringLiteral("шлюз ответил перенаправлением (статус %1).").arg(status));
         if (status < 200 || status > 299)
             throw GatewayError("the gateway answered status " + std::to_string(status),
                                QStringLiteral("шлюз ответил статусом %1.").arg(status));
-        if (parser.get().find(http::field::location) != parser.get().end())
-            throw GatewayError("the gateway answered with a redirect");
+        if (location)
+            throw GatewayError("the gateway answered with a redirect",
+                               QStringLiteral("шлюз ответил перенаправлением (статус %1).").arg(status));
 
         const std::string& body = parser.get().body();
         result.answer.body = QByteArray(body.data(), qsizetype(body.size()));
         result.answer.text = decodeAnswer(result.answer.body);
         return result;
+    }
+}
+
+// Why the gateway's certificate was refused, from OpenSSL's verdict.
+QString certificateReason(long verdict)
+{
+    switch (verdict) {
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN: return QStringLiteral("он подписан сам собой.");
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+        return QStringLiteral("он выдан неизвестным центром сертификации.");
+    case X509_V_ERR_CERT_HAS_EXPIRED: return QStringLiteral("срок его действия истёк.");
+    case X509_V_ERR_CERT_NOT_YET_VALID: return QStringLiteral("срок его действия ещё не начался.");
+    case X509_V_ERR_HOSTNAME_MISMATCH: return QStringLiteral("он выдан на другое имя.");
+    case X509_V_ERR_CERT_REVOKED: return QStringLiteral("он отозван.");
+    case X509_V_ERR_CERT_SIGNATURE_FAILURE: return QStringLiteral("его подпись неверна.");
+    case X509_V_ERR_INVALID_PURPOSE: return QStringLiteral("он не для этой цели.");
+    default: return QStringLiteral("проверка не пройдена (код OpenSSL %1).").arg(verdict);
     }
 }
 
@@ -283,7 +349,17 @@ QString networkReason(const beast::error_code& ec)
         return QStringLiteral("соединение закрыто.");
     if (ec == error::operation_aborted)
         return QStringLiteral("запрос прерван.");
-    return QString::fromStdString(ec.message()) + QLatin1Char('.');
+    if (ec == net::ssl::error::stream_truncated)
+        return QStringLiteral("соединение оборвано без закрытия защищённого канала.");
+    if (ec.category() == net::error::get_ssl_category()) {
+        // OpenSSL's own words name the fault for whoever looks into it.
+        const char* word = ERR_reason_error_string(static_cast<unsigned long>(ec.value()));
+        return QStringLiteral("ошибка протокола TLS: %1.")
+            .arg(word ? QString::fromLatin1(word) : QString::number(ec.value()));
+    }
+    if (ec.category() == boost::system::system_category() || ec.category() == boost::system::generic_category())
+        return systemreason::ofError(ec.value());
+    return QStringLiteral("сетевая ошибка %1.").arg(ec.value());
 }
 
 }  // namespace
@@ -349,6 +425,7 @@ struct GatewayClient::Impl {
     using TlsStream = beast::ssl_stream<beast::tcp_stream>;
     std::optional<net::ssl::context> tlsContext;
     std::string tlsSetupError;  // the CA store could not be read: every request fails
+    QString tlsSetupReason;
     std::optional<beast::tcp_stream> stream;
     std::optional<TlsStream> tls;
     bool tlsUp = false;
@@ -393,8 +470,10 @@ struct GatewayClient::Impl {
             tlsContext->set_default_verify_paths(ec);
         else
             tlsContext->load_verify_file(gateway.testCaFile, ec);
-        if (ec)
+        if (ec) {
             tlsSetupError = "cannot read the trusted certificates: " + ec.message();
+            tlsSetupReason = QStringLiteral("не удаётся прочитать доверенные сертификаты: %1").arg(networkReason(ec));
+        }
     }
 
     [[noreturn]] void fail(const std::string& what, const QString& reason = {},
@@ -488,7 +567,7 @@ struct GatewayClient::Impl {
     void connect()
     {
         if (!tlsSetupError.empty())
-            throw GatewayError(tlsSetupError);
+            throw GatewayError(tlsSetupError, tlsSetupReason);
         std::string host = gateway.host;
         int port = gateway.port;
         if (!proxy.host.isEmpty()) {
@@ -580,7 +659,8 @@ struct GatewayClient::Impl {
         beast::error_code ec;
         net::ip::make_address(gateway.host, ec);
         if (ec && !SSL_set_tlsext_host_name(ssl, gateway.host.c_str()))  // no name to give for an address
-            fail("cannot name the gateway's host for TLS");
+            fail("cannot name the gateway's host for TLS",
+                 QStringLiteral("имя шлюза не годится для защищённого соединения."));
         tls->set_verify_callback(net::ssl::host_name_verification(gateway.host));
         ec = {};
         expiresAfter(readTimeout);
@@ -593,8 +673,7 @@ struct GatewayClient::Impl {
             const long verdict = SSL_get_verify_result(ssl);
             if (verdict != X509_V_OK)
                 fail(std::string("the gateway's certificate is refused: ") + X509_verify_cert_error_string(verdict),
-                     QStringLiteral("сертификат шлюза не принят: %1.")
-                         .arg(QString::fromUtf8(X509_verify_cert_error_string(verdict))),
+                     QStringLiteral("сертификат шлюза не принят: %1").arg(certificateReason(verdict)),
                      GatewayError::Kind::Certificate);
             fail("the TLS handshake failed: " + ec.message(),
                  QStringLiteral("защищённое соединение не установлено: %1").arg(networkReason(ec)));

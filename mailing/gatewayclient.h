@@ -66,6 +66,10 @@ struct GatewayAnswer {
     QString text;     // decodeAnswer(body)
 };
 
+// A balance answer as the program shows it: its text, or «неизвестен» with the reason
+// when it is empty or not UTF-8.
+QString balanceText(const GatewayAnswer& answer);
+
 // One answer read from the bytes that came off the connection, its end included, by
 // the same code the client reads every answer with: a 100 answer is passed over, a
 // status outside 200-299 or a "Location" header fails, the body is framed by

@@ -52,6 +52,38 @@ QString messageFailure(const std::exception& error)
     return QStringLiteral("сообщение не составлено: %1").arg(QString::fromLocal8Bit(error.what()));
 }
 
+// The gateway's refusal as a row's tooltip and the final message name it: one line of
+// bounded length (a gateway may answer with a whole page).
+QString refusalOf(const QString& answer)
+{
+    constexpr qsizetype kLongest = 200;
+    QString text = answer.simplified();
+    if (text.size() > kLongest)
+        text = text.left(kLongest - 1) + QChar(0x2026);
+    return text.isEmpty() ? QStringLiteral("отказ без пояснения") : text;
+}
+
+// A refusal as a sentence names it: without the gateway's own "Ошибка:" before it and
+// without a closing full stop.
+QString refusalName(const QString& refusal)
+{
+    QString name = refusal;
+    const QString word = QStringLiteral("Ошибка:");
+    if (name.startsWith(word, Qt::CaseInsensitive) && name.size() > word.size())
+        name = name.mid(word.size()).trimmed();
+    if (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    return name;
+}
+
+// Why an answer that came gave no verdict.
+QString noVerdictReason(const QByteArray& body)
+{
+    if (body.trimmed().isEmpty())
+        return QStringLiteral("шлюз ответил пустым ответом.");
+    return QStringLiteral("ответ шлюза не прочитан: он не в кодировке UTF-8.");
+}
+
 }  // namespace
 
 QString MailingVerdict::skippedSentence() const
@@ -72,7 +104,8 @@ QString MailingVerdict::message() const
     // say what happened.
     if (success())
         return QStringLiteral("Рассылка успешно завершена !") + skippedSentence();
-    const bool ended = stopped || recordFailed || !unreachable.isEmpty();
+    const bool ended =
+        stopped || recordFailed || !unreachable.isEmpty() || !refusing.isEmpty() || !stopListFailure.isEmpty();
     QString counts = QStringLiteral("Отправлено: %1, ошибок: %2, без ответа: %3").arg(sent).arg(refused).arg(noAnswer);
     if (notSent > 0)
         counts += QStringLiteral(", не отправлено: %1").arg(notSent);
@@ -82,8 +115,17 @@ QString MailingVerdict::message() const
     counts += skippedSentence();
     if (!unreachable.isEmpty())  // the reason is named already
         return QStringLiteral("Шлюз недоступен, рассылка прервана: %1\n%2").arg(unreachable, counts);
+    if (!refusing.isEmpty())
+        return QStringLiteral("Шлюз отклоняет запросы: %1. Рассылка прервана.\n%2").arg(refusalName(refusing), counts);
+    if (commonestRefusalCount > 0)
+        counts += QStringLiteral("\nЧаще всего шлюз отвечал: %1 (%2).")
+                      .arg(refusalName(commonestRefusal))
+                      .arg(commonestRefusalCount);
     if (recordFailed)
         return QStringLiteral("Рассылка прервана: без записи в отчёт и журнал ничего не отправляется.\n") + counts;
+    if (!stopListFailure.isEmpty())
+        return QStringLiteral("Рассылка прервана: без стоп-листа рассылать нельзя.\n%1\n%2")
+            .arg(stopListFailure, counts);
     if (commonestCount > 0) {
         QString reason = commonestReason;
         if (reason.endsWith(QLatin1Char('.')))
@@ -254,8 +296,15 @@ MailingVerdict MailingRun::run(const QList<MailingRecipient>& recipients)
     m_stopped = false;
     m_processed = 0;
     m_failuresInRow = 0;
+    m_refusalsInRow = 0;
+    m_refusalsAtStart = 0;
+    m_firstRefusal.clear();
     m_unreachable.clear();
+    m_refusing.clear();
+    m_refusals.clear();
+    m_commonestRefusal.clear();
     m_recordFailed = false;
+    m_stopListFailure.clear();
     m_reasons.clear();
     m_commonestReason.clear();
     m_stopFlag = std::make_shared<std::atomic<bool>>(false);
@@ -286,8 +335,12 @@ MailingVerdict MailingRun::run(const QList<MailingRecipient>& recipients)
     verdict.stopped = m_stopped;
     verdict.unreachable = m_unreachable;
     verdict.recordFailed = m_recordFailed;
+    verdict.stopListFailure = m_stopListFailure;
     verdict.commonestReason = m_commonestReason;
     verdict.commonestCount = m_reasons.value(m_commonestReason);
+    verdict.refusing = m_refusing;
+    verdict.commonestRefusal = m_commonestRefusal;
+    verdict.commonestRefusalCount = m_refusals.value(m_commonestRefusal);
 
     setProgress(m_progressMaximum);
     m_running = false;
@@ -330,7 +383,7 @@ void MailingRun::takeResults(Schedule& s, MailingVerdict& verdict)
         if (done.balance) {
             s.balanceBusy = false;
             if (!done.error)
-                Q_EMIT balanceChanged(done.answer.text);
+                Q_EMIT balanceChanged(balanceText(done.answer));
             continue;
         }
         --s.sending;
@@ -387,6 +440,11 @@ void MailingRun::startBalance(Schedule& s)
 void MailingRun::startSends(Schedule& s, MailingVerdict& verdict)
 {
     while (!s.idle.empty() && s.sendsLeft(m_running)) {
+        // After a failure the sends under way are judged first: one more failure may be
+        // an outage, and only those under way then are left in doubt. So after a refusal
+        // that begins the run: the next may show a wrong key.
+        if ((m_failuresInRow > 0 || m_refusalsAtStart > 0) && s.sending > 0)
+            return;
         const MailingRecipient& r = s.recipients[s.next++];
         if (const std::optional<ContactOutcome> notSent = SendToContact(s, r))
             count(verdict, *notSent);
@@ -397,6 +455,8 @@ void MailingRun::startSends(Schedule& s, MailingVerdict& verdict)
 
 std::optional<ContactOutcome> MailingRun::SendToContact(Schedule& s, const MailingRecipient& r)
 {
+    if (const std::optional<ContactOutcome> held = heldByStopList(r))
+        return held;
     MailingMessage message;
     try {
         message = startContact(r);
@@ -432,10 +492,9 @@ ContactOutcome MailingRun::sendEnded(Schedule& s, const Result& done)
 {
     if (done.error)
         return requestFailed(done.row, done.error);
-    m_failuresInRow = 0;
     takeSendAnswer(done.answer.body);
     if (done.balanceAfter)
-        Q_EMIT balanceChanged(done.balanceAfter->text);
+        Q_EMIT balanceChanged(balanceText(*done.balanceAfter));
     s.balanceWanted = !s.balanceWithSend;
     return judgeContact(done.row, done.answer);
 }
@@ -536,11 +595,24 @@ void MailingRun::takeSendAnswer(const QByteArray& body)
 ContactOutcome MailingRun::judgeContact(int row, const GatewayAnswer& answer)
 {
     const ContactOutcome outcome = JudgeSendAnswer(answer.text);
-    Q_EMIT statusChanged(row, outcome, QString());
     if (outcome == ContactOutcome::NoAnswer) {
-        // An answer that says nothing: the gateway took the request and may have sent it.
-        Q_EMIT contactJudged(row, outcome, answer.body, QString());
+        // An answer that says nothing: the gateway took the request and may have sent it,
+        // and gave no verdict; so many in a row are an outage.
+        const QString reason = noVerdictReason(answer.body);
+        rememberReason(reason);
+        Q_EMIT statusChanged(row, outcome, reason);
+        Q_EMIT contactJudged(row, outcome, answer.body, reason);
+        countFailure(reason);
         return outcome;
+    }
+    // The gateway gave its verdict: a failure before it was no outage.
+    m_failuresInRow = 0;
+    if (outcome == ContactOutcome::Refused) {
+        Q_EMIT statusChanged(row, outcome, refusalOf(answer.text));
+    } else {
+        Q_EMIT statusChanged(row, outcome, QString());
+        m_refusalsInRow = 0;
+        m_refusalsAtStart = -1;
     }
     // After a stop the progress is full already; the count of contacts judged stays
     // true when the progress cannot move any more.
@@ -548,16 +620,57 @@ ContactOutcome MailingRun::judgeContact(int row, const GatewayAnswer& answer)
     ++m_processed;
     Q_EMIT processedChanged(m_processed);
     Q_EMIT contactJudged(row, outcome, answer.body, QString());
+    if (outcome == ContactOutcome::Refused)
+        countRefusal(refusalOf(answer.text));
     return outcome;
+}
+
+void MailingRun::countRefusal(const QString& answer)
+{
+    const int times = ++m_refusals[answer];
+    if (times > m_refusals.value(m_commonestRefusal))
+        m_commonestRefusal = answer;
+    ++m_refusalsInRow;
+    if (m_refusalsAtStart == 0)
+        m_firstRefusal = answer;
+    if (m_refusalsAtStart >= 0)
+        m_refusalsAtStart = answer == m_firstRefusal ? m_refusalsAtStart + 1 : -1;
+    // The same refusal to the first sends is the account's or the key's, not the
+    // numbers'; a long row of refusals later is the gateway's too.
+    if (!m_running)
+        return;
+    if (m_refusalsAtStart >= kRefusalsAtStart)
+        m_refusing = m_firstRefusal;
+    else if (m_refusalsInRow >= kRefusalsInRow)
+        m_refusing = m_commonestRefusal;
+    else
+        return;
+    endSending();
+}
+
+void MailingRun::countFailure(const QString& reason, bool outage)
+{
+    // A failure before any verdict ends the refusals that began the run.
+    if (m_refusalsAtStart == 0)
+        m_refusalsAtStart = -1;
+    if (m_running && (++m_failuresInRow >= kFailuresInRow || outage)) {
+        m_unreachable = reason;
+        endSending();
+    }
+}
+
+void MailingRun::rememberReason(const QString& reason)
+{
+    if (reason.isEmpty())
+        return;
+    const int times = ++m_reasons[reason];
+    if (times > m_reasons.value(m_commonestReason))
+        m_commonestReason = reason;
 }
 
 ContactOutcome MailingRun::judgeFailure(int row, ContactOutcome outcome, const QString& reason)
 {
-    if (!reason.isEmpty()) {
-        const int times = ++m_reasons[reason];
-        if (times > m_reasons.value(m_commonestReason))
-            m_commonestReason = reason;
-    }
+    rememberReason(reason);
     Q_EMIT statusChanged(row, outcome, reason);
     Q_EMIT contactJudged(row, outcome, QByteArray(), reason);
     return outcome;
@@ -585,11 +698,29 @@ ContactOutcome MailingRun::requestFailed(int row, std::exception_ptr error)
     judgeFailure(row, outcome, reason);
     // A refused certificate won't pass on the next try either; so many failures in a
     // row are an outage, not a bad contact: the run ends before it burns the list.
-    if (m_running && (certificate || ++m_failuresInRow >= kFailuresInRow)) {
-        m_unreachable = reason;
-        endSending();
-    }
+    countFailure(reason, certificate);
     return outcome;
+}
+
+std::optional<ContactOutcome> MailingRun::heldByStopList(const MailingRecipient& r)
+{
+    if (!m_stopCheck)
+        return std::nullopt;
+    const StopCheck check = m_stopCheck(r.phone);
+    if (!check.failure.isEmpty()) {
+        judgeFailure(r.row, ContactOutcome::NotSent, QStringLiteral("стоп-лист не прочитан."));
+        if (m_running) {
+            m_stopListFailure = check.failure;
+            endSending();
+        }
+        return ContactOutcome::NotSent;
+    }
+    if (!check.stopped)
+        return std::nullopt;
+    Q_EMIT statusChanged(r.row, ContactOutcome::StopListed, QString());
+    Q_EMIT contactJudged(r.row, ContactOutcome::StopListed, QByteArray(), QString());
+    setProgress(std::min(m_progress + 1, m_progressMaximum));
+    return ContactOutcome::StopListed;
 }
 
 bool MailingRun::mayStartSend(int row, const QString& phone)
@@ -620,5 +751,5 @@ void MailingRun::RefreshBalance()
     }
     // A failed request changes nothing: the balance shown stays.
     if (!done.error)
-        Q_EMIT balanceChanged(done.answer.text);
+        Q_EMIT balanceChanged(balanceText(done.answer));
 }

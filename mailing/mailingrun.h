@@ -49,8 +49,15 @@ struct MailingVerdict {
     // get there), and how often.
     QString commonestReason;
     int commonestCount = 0;
-    int duplicates = 0;  // passed over: the number was an earlier ticked row's
-    int stopListed = 0;  // passed over: the number is on the stop list
+    // The gateway's refusal that ended the run: the same answer to the first sends, or
+    // refusals in a row; empty when refusals didn't end it.
+    QString refusing = {};
+    // The refusal the gateway gave most often (the first to get there), and how often.
+    QString commonestRefusal = {};
+    int commonestRefusalCount = 0;
+    int duplicates = 0;            // passed over: the number was an earlier ticked row's
+    int stopListed = 0;            // passed over: the number is on the stop list
+    QString stopListFailure = {};  // the run ended because the stop-list could not be read
 
     // Every ticked contact that the run did not pass over was sent.
     bool success() const { return refused == 0 && noAnswer == 0 && notProcessed == 0 && notSent == 0; }
@@ -82,13 +89,26 @@ QString mailingFieldsWarning(const QString& sender, const QString& text, bool tr
 // A send that fails is judged by what the client knows: not sent (no byte of it left:
 // safe to send again) or without answer (it may have reached the gateway). When the
 // gateway can't be reached (kFailuresInRow requests in a row fail, or a certificate is
-// refused) the run ends as a stop does, and its verdict says why. So it does when the
-// send gate refuses a send (the run's record can't be written): nothing is sent
-// without its record.
+// refused) the run ends as a stop does, and its verdict says why. A send without a
+// verdict counts as a failure too, whatever came back (nothing, bytes that aren't
+// UTF-8): only an answer the gateway gave, taken or refused, starts that count anew. After
+// a failure no further send starts while sends are under way: those are the only ones
+// the outage leaves in doubt.
+//
+// Refusals have a count of their own, which only a taken send starts anew: the first
+// kRefusalsAtStart sends of a run refused with one and the same answer (a wrong key), or
+// kRefusalsInRow refusals in a row later, end the run the same way, naming that answer;
+// a few bad numbers side by side don't. While the refusals that began the run are all
+// alike, no further send starts while sends are under way either.
+//
+// The run ends as a stop does, too, when the send gate refuses a send (the run's record
+// can't be written: nothing is sent without its record) or the stop-list can't be read.
 class MailingRun : public QObject {
     Q_OBJECT
 public:
     static constexpr int kFailuresInRow = 3;
+    static constexpr int kRefusalsAtStart = 3;
+    static constexpr int kRefusalsInRow = 10;
     static constexpr std::chrono::milliseconds kStopGrace{3000};
 
     explicit MailingRun(QObject* parent = nullptr);
@@ -128,6 +148,10 @@ public:
     // judged at its start, before any send, each with its outcome and reason. That run
     // takes them; a run without them sends to every ticked recipient.
     void setSkips(RunSkips skips) { m_skips = std::move(skips); }
+    // Asked with each contact's phone right before its send (before its status turns to
+    // Processing): a stopped contact is passed over as StopListed, a failure ends the run
+    // with that contact not sent. Unset: the skips alone decide.
+    void setStopCheck(std::function<StopCheck(const QString& phone)> check) { m_stopCheck = std::move(check); }
     const RunSkips& skips() const { return m_skips; }
 
     // The whole run, over the rows in list order; returns when it has ended (after
@@ -163,6 +187,7 @@ Q_SIGNALS:
     // Right before a contact's send request is handed to a client: before any byte of it
     // can reach the gateway, after the send gate let it through.
     void sendStarting(int row, const QString& phone);
+    // A row's `reason` for a refusal is the gateway's answer.
     // Once for each contact as it is judged; `answer` is the send answer as received,
     // empty when there was none (the request failed or never went out); `reason` then
     // says why, in Russian.
@@ -211,6 +236,14 @@ private:
     ContactOutcome judgeFailure(int row, ContactOutcome outcome, const QString& reason);
     // A send request that failed: judged, and counted towards an outage.
     ContactOutcome requestFailed(int row, std::exception_ptr error);
+    // A send without a verdict counted towards an outage, which ends the run at kFailuresInRow.
+    void countFailure(const QString& reason, bool outage = false);
+    // A refusal counted; refused alike too often, it ends the run.
+    void countRefusal(const QString& answer);
+    // A reason counted for the final message's commonest one.
+    void rememberReason(const QString& reason);
+    // The stop-list's word on a contact before its send: nullopt when it may be sent.
+    std::optional<ContactOutcome> heldByStopList(const MailingRecipient& r);
     // Asks the send gate; false (the contact judged not sent, the run ended) when it refuses.
     bool mayStartSend(int row, const QString& phone);
     // No further send or balance request starts; one under way gets kStopGrace.
@@ -225,6 +258,8 @@ private:
     std::function<MailingMessage(const MailingRecipient&)> m_messageSource;
     std::function<bool(int, const QString&)> m_sendGate;
     RunSkips m_skips;
+    std::function<StopCheck(const QString&)> m_stopCheck;
+    QString m_stopListFailure;
 
     bool m_running = false;  // cleared by stop() and at the end of a run
     bool m_inRun = false;    // from the start of run() until it returns
@@ -232,8 +267,16 @@ private:
     int m_progress = 0;
     int m_progressMaximum = 0;
     int m_processed = 0;      // contacts judged sent or refused in this run
-    int m_failuresInRow = 0;  // send requests that failed since the last answer
-    QString m_unreachable;    // why the run ended for an outage
+    int m_failuresInRow = 0;  // sends without a verdict since the last answer the gateway gave
+    int m_refusalsInRow = 0;  // refusals since the last send taken
+    // The refusals that began the run, all with the same answer; -1 once another
+    // verdict came.
+    int m_refusalsAtStart = 0;
+    QString m_firstRefusal;
+    QString m_unreachable;           // why the run ended for an outage
+    QString m_refusing;              // the refusal that ended the run
+    QHash<QString, int> m_refusals;  // the gateway's refusals of this run, each with its count
+    QString m_commonestRefusal;
     bool m_recordFailed = false;
     QHash<QString, int> m_reasons;  // the contacts of this run that failed for each reason
     QString m_commonestReason;      // the first reason to reach the highest count

@@ -2,7 +2,9 @@
 
 #include "base/fileerror.h"
 #include "base/regularfile.h"
+#include "mailing/placeholders.h"
 #include "mailing/runrecord.h"
+#include "mailing/testsend.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -106,7 +108,15 @@ RecordedRuns::Offer RecordedRuns::offer(const QString& group, const std::functio
 {
     if (m_folder.isEmpty())
         return {};
-    const std::unique_ptr<UnfinishedJournal> journal = UnfinishedJournal::find(m_folder, group);
+    Offer waits{Offer::Kind::Later, {}, {}, {}, {}};
+    if (!holdGroup(group))
+        return waits;
+    bool heldElsewhere = false;
+    const std::unique_ptr<UnfinishedJournal> journal = UnfinishedJournal::find(m_folder, group, &heldElsewhere);
+    if (heldElsewhere) {
+        m_hooks.tell(heldElsewhereText(group), true);
+        return waits;
+    }
     if (!journal)
         return {};
     const QList<MailingRecipient> groupNow = rowsNow();
@@ -116,6 +126,8 @@ RecordedRuns::Offer RecordedRuns::offer(const QString& group, const std::functio
     const ResumeCheck check = checkResume(state, groupNow);
 
     if (!check.mismatch.isEmpty() || check.plan.contacts.isEmpty()) {
+        // The run won't go on: those it never came to are listed too.
+        completeReport(m_folder, state, groupNow, true);
         journal->close();
         if (check.mismatch.isEmpty())
             m_hooks.tell(nothingToResumeText(state, check, note, groupNow), !note.failure.isEmpty());
@@ -142,6 +154,9 @@ RecordedRuns::Offer RecordedRuns::offer(const QString& group, const std::functio
         if (m_hooks.confirm && !m_hooks.confirm(offer.message, offer.recipients, offer.skips))
             return later;
     }
+    // «Нет»: the run won't go on, and those it never came to are listed too.
+    if (answer == Answer::No)
+        completeReport(m_folder, state, groupNow, true);
     // Closed before anything is sent: no two journals ever offer the same contacts.
     if (!journal->close()) {
         // Left open, the journal would offer again what the new run sends.
@@ -208,10 +223,138 @@ std::optional<RunSkips> RecordedRuns::skipsOrTell(const QList<MailingRecipient>&
     return decideSkips(recipients, stopped.keys, taken);
 }
 
+bool RecordedRuns::holdGroup(const QString& group)
+{
+    if (m_folder.isEmpty() || (m_hold && m_heldGroup == group))
+        return true;
+    m_hold = GroupHold::take(m_folder, group);
+    m_heldGroup = group;
+    if (!m_hold)
+        m_hooks.tell(heldElsewhereText(group), true);
+    return m_hold != nullptr;
+}
+
+void RecordedRuns::releaseGroup()
+{
+    m_hold.reset();
+    m_heldGroup.clear();
+}
+
+TakenElsewhere takenElsewhere(const QString& folder, const QList<MailingRecipient>& recipients)
+{
+    TakenElsewhere found;
+    phonekey::KeySet keys;
+    for (const MailingRecipient& r : recipients) {
+        if (r.ticked)
+            keys.insert(phonekey::key(r.phone));
+    }
+    QList<RunJournalState> states;
+    for (const auto& journal : UnfinishedJournal::all(folder, &states))
+        states.append(journal->state());
+    for (const RunJournalState& state : states) {
+        bool meets = false;
+        for (const JournalContact& c : sentOrInDoubt(state)) {
+            if (!keys.contains(phonekey::key(c.phone)))
+                continue;
+            found.contacts.append(c);
+            meets = true;
+        }
+        if (meets) {
+            found.journals.append(QStringLiteral("«%1» (группа «%2», начата %3)")
+                                      .arg(QFileInfo(state.report).completeBaseName(), state.group,
+                                           state.start.toString(QStringLiteral("dd.MM.yyyy HH:mm"))));
+        }
+    }
+    return found;
+}
+
+QString takenElsewhereText(const TakenElsewhere& taken)
+{
+    return QStringLiteral(
+               "Не завершена рассылка %1: её контакты, которым сообщение ушло или могло уйти, есть и среди "
+               "отмеченных сейчас (%2). Они не войдут в эту рассылку, пока та не завершена: откройте рассылку по "
+               "её группе и ответьте на вопрос о ней.")
+        .arg(taken.journals.join(QStringLiteral(", ")))
+        .arg(taken.contacts.size());
+}
+
+QList<RunJournalState> completeAtStartup(const QString& folder)
+{
+    QList<RunJournalState> unfinished;
+    for (const auto& journal : UnfinishedJournal::all(folder, &unfinished)) {
+        const RunJournalState& state = journal->state();
+        if (state.group == kTestSendGroup) {
+            // A test send is never offered again: its report complete, its journal ends.
+            completeReport(folder, state, {}, true);
+            journal->close();
+            continue;
+        }
+        completeReport(folder, state, {});
+        unfinished.append(state);
+    }
+    return unfinished;
+}
+
+QString unfinishedRunsText(const QList<RunJournalState>& runs)
+{
+    if (runs.isEmpty())
+        return {};
+    QString text = QStringLiteral("Есть незавершённые рассылки:");
+    for (const RunJournalState& state : runs) {
+        int verdicts = 0;
+        for (const JournalContact& c : state.contacts)
+            verdicts += state.verdicts.contains(c.row) || state.started.contains(c.row) ? 1 : 0;
+        text += QStringLiteral("\n• группа «%1», начата %2: контактов %3, обработано %4, без ответа %5")
+                    .arg(state.group, state.start.toString(QStringLiteral("dd.MM.yyyy HH:mm")))
+                    .arg(state.contacts.size())
+                    .arg(verdicts)
+                    .arg(inDoubt(state).size());
+    }
+    text += QStringLiteral(
+        "\n\nОтчёты о них дополнены. Откройте рассылку по группе, чтобы продолжить или завершить рассылку.");
+    return text;
+}
+
+QString heldElsewhereText(const QString& group)
+{
+    return QStringLiteral(
+               "Рассылку по группе «%1» сейчас ведёт другая копия программы, открытая на той же папке "
+               "(или в ней открыто окно рассылки этой группы). Пока она не закончит, здесь рассылка по этой "
+               "группе не откроется: иначе контакты могли бы получить сообщение дважды.")
+        .arg(group);
+}
+
 bool RecordedRuns::runs(const QString& group, QList<MailingRecipient> recipients, const Offer* offer)
 {
+    if (!holdGroup(group))
+        return false;
     // The contacts of the sequence that got the message or may have.
     QList<JournalContact> taken = offer ? offer->taken : QList<JournalContact>();
+    // And those of runs not finished yet, whatever their group is called now (renamed,
+    // moved or copied outside the program): nobody gets a message twice.
+    if (!m_folder.isEmpty()) {
+        const TakenElsewhere elsewhere = takenElsewhere(m_folder, recipients);
+        if (!elsewhere.contacts.isEmpty()) {
+            taken += elsewhere.contacts;
+            m_hooks.tell(takenElsewhereText(elsewhere), false);
+            if (offer) {
+                // The offer's skips were decided without them.
+                std::optional<RunSkips> again = skipsOrTell(offer->recipients, taken);
+                if (!again)
+                    return false;
+                Offer updated = *offer;
+                updated.taken = taken;
+                updated.skips = std::move(*again);
+                return runsFrom(group, std::move(recipients), &updated, std::move(taken));
+            }
+        }
+    }
+    return runsFrom(group, std::move(recipients), offer, std::move(taken));
+}
+
+bool RecordedRuns::runsFrom(const QString& group, QList<MailingRecipient> recipients, const Offer* offer,
+                            QList<JournalContact> taken)
+{
     std::optional<RunSkips> skips = offer ? std::optional(offer->skips) : skipsOrTell(recipients, taken);
     if (!skips)
         return false;
@@ -314,7 +457,8 @@ ResumeCheck checkResume(const RunJournalState& state, const QList<MailingRecipie
     return check;
 }
 
-ReportNote completeReport(const QString& folder, const RunJournalState& state, const QList<MailingRecipient>& groupNow)
+ReportNote completeReport(const QString& folder, const RunJournalState& state, const QList<MailingRecipient>& groupNow,
+                          bool unreached)
 {
     ReportNote note;
     note.path = folder + state.report;
@@ -322,6 +466,8 @@ ReportNote completeReport(const QString& folder, const RunJournalState& state, c
     for (const JournalContact& c : state.contacts) {
         if (const std::optional<ContactOutcome> status = dueStatus(state, c.row))
             due.append({c, *status});
+        else if (unreached && !state.verdicts.contains(c.row) && !state.started.contains(c.row))
+            due.append({c, ContactOutcome::NotProcessed});
     }
     if (due.isEmpty())
         return note;
@@ -348,8 +494,17 @@ ReportNote completeReport(const QString& folder, const RunJournalState& state, c
     QByteArray lines;
     const QDateTime now = QDateTime::currentDateTime();
     for (const auto& [c, status] : due) {
-        if (!reported->rows.contains(c.row))
-            lines += reportContactLine(now, c.row, c.phone, nameNow(groupNow, c), status, {}, state.message).toUtf8();
+        if (reported->rows.contains(c.row))
+            continue;
+        const QString name = nameNow(groupNow, c);
+        if (const auto as = state.sentAs.constFind(c.row); as != state.sentAs.cend()) {
+            lines += reportContactLine(now, c.row, c.phone, name, status, {}, as->type, as->parts).toUtf8();
+        } else {
+            // Not sent, or a journal of an older program: the contact's text as it is now.
+            RunMessage own = state.message;
+            own.text = placeholders::personalText(own.text, name, c.phone);
+            lines += reportContactLine(now, c.row, c.phone, name, status, {}, own).toUtf8();
+        }
     }
     if (lines.isEmpty())
         return note;

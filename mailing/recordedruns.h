@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mailing/grouphold.h"
 #include "mailing/mailingrun.h"
 #include "mailing/runjournal.h"
 #include "mailing/runreport.h"
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class RunRecord;
@@ -18,6 +20,10 @@ class RunRecord;
 // at the next opening (a run the program did not see to its end, or one whose repeat
 // question got no answer). The questions and messages go through hooks: the mailing
 // dialog shows them and runs each run.
+//
+// Another copy of the program on the same folder never sends to the same group at the
+// same time: the group's mailing is held from its opening (GroupHold), and a journal
+// another copy is writing is an offer that waits, never one passed over in silence.
 //
 // An offer ends only with a started run or an explicit «Нет»: «Позже», the default,
 // leaves the journal open, and the same offer comes at the next opening. Before a new
@@ -91,7 +97,16 @@ public:
     // The record of the run under way; null between runs.
     RunRecord* record() const { return m_record; }
 
+    // The group's mailing held for this copy of the program (GroupHold): taken by offer()
+    // and by runs(), kept until releaseGroup() (the dialog's closing). False, with a
+    // warning told, when another copy holds it: no offer is made and no run starts.
+    bool holdGroup(const QString& group);
+    void releaseGroup();
+
 private:
+    // runs() once the numbers taken are known.
+    bool runsFrom(const QString& group, QList<MailingRecipient> recipients, const Offer* offer,
+                  QList<JournalContact> taken);
     // skipsOf(), or nullopt after the warning that no run starts.
     std::optional<RunSkips> skipsOrTell(const QList<MailingRecipient>& recipients,
                                         const QList<JournalContact>& taken) const;
@@ -107,7 +122,31 @@ private:
     Hooks m_hooks;
     QString m_folder;
     RunRecord* m_record = nullptr;
+    std::unique_ptr<GroupHold> m_hold;
+    QString m_heldGroup;
 };
+
+// What is said when another copy of the program holds the group's mailing.
+QString heldElsewhereText(const QString& group);
+
+// The contacts of the folder's unfinished journals (any group, whatever it is called
+// now; those another copy is writing too) that got the message or may have, when their
+// numbers (by key) meet the ticked `recipients`: a run passes over them until that
+// journal is finished. `journals` names the runs they come from.
+struct TakenElsewhere {
+    QList<JournalContact> contacts;
+    QStringList journals;
+};
+TakenElsewhere takenElsewhere(const QString& folder, const QList<MailingRecipient>& recipients);
+QString takenElsewhereText(const TakenElsewhere& taken);
+
+// At start-up: the report of every unfinished journal gets the lines it lacks, whatever
+// its group is called now; a test send's journal is then finished (nothing is offered
+// for it). The runs still unfinished, for the start-up message (those another copy is
+// writing among them).
+QList<RunJournalState> completeAtStartup(const QString& folder);
+// The start-up message on them: each run's group, start and counts; empty without any.
+QString unfinishedRunsText(const QList<RunJournalState>& runs);
 
 // The question at the end of a run that left contacts refused or not reached: the same
 // message to them and nobody else. Those left out are counted in it.
@@ -130,8 +169,11 @@ struct ReportNote {
     QString failure;
 };
 // The old report of a journal: a line for each contact whose send began that it lacks,
-// named from the group as it is now when the row still holds that phone.
-ReportNote completeReport(const QString& folder, const RunJournalState& state, const QList<MailingRecipient>& groupNow);
+// named from the group as it is now when the row still holds that phone, with the type
+// and parts its own text was sent as. With `unreached` (the run will not go on) also one
+// «Не обработано» for each contact the run never came to.
+ReportNote completeReport(const QString& folder, const RunJournalState& state, const QList<MailingRecipient>& groupNow,
+                          bool unreached = false);
 
 // The question that offers a journal's run again, and the messages when it can't be
 // continued or nobody is left to send to. They name the first contacts in doubt and

@@ -141,8 +141,13 @@ void readCourseLine(const QJsonObject& o, const QSet<int>& rows, RunJournalState
         state.ended = true;
     } else if (o.contains(QStringLiteral("over"))) {
         state.over = true;
+    } else if (o.value(QStringLiteral("rename")).isString()) {
+        state.group = o.value(QStringLiteral("rename")).toString();  // the group renamed in the program
     } else if (rowOf(o.value(QStringLiteral("send")), row) && rows.contains(row)) {
         state.started.insert(row);
+        const int parts = o.value(QStringLiteral("parts")).toInt();
+        if (o.value(QStringLiteral("type")).isString() && parts > 0)
+            state.sentAs.insert(row, {o.value(QStringLiteral("type")).toString(), parts});
     } else if (rowOf(o.value(QStringLiteral("verdict")), row) && rows.contains(row)) {
         if (const auto outcome = outcomeOf(o.value(QStringLiteral("outcome")).toString()))
             state.verdicts.insert(row, *outcome);
@@ -235,7 +240,7 @@ RunJournal::RunJournal(const QString& path, const RunJournalState& run)
 
 RunJournal::~RunJournal() = default;
 
-bool RunJournal::sendStarting(int row, const QString& phone)
+bool RunJournal::sendStarting(int row, const QString& phone, const SentAs& as)
 {
     if (!m_file.isOpen())
         return !m_file.failed();  // a journal without a path
@@ -259,8 +264,12 @@ bool RunJournal::sendStarting(int row, const QString& phone)
     ++m_sendsSinceAhead;
     // A row outside the run's list is no contact a window covers: its line goes to the
     // disk at once.
-    return write(jsonLine(QJsonObject{{QStringLiteral("send"), row}, {QStringLiteral("phone"), phone}}),
-                 at < 0 ? LineFile::Sync::Now : LineFile::Sync::Soon);
+    QJsonObject line{{QStringLiteral("send"), row}, {QStringLiteral("phone"), phone}};
+    if (as.parts > 0) {
+        line.insert(QStringLiteral("type"), as.type);
+        line.insert(QStringLiteral("parts"), as.parts);
+    }
+    return write(jsonLine(line), at < 0 ? LineFile::Sync::Now : LineFile::Sync::Soon);
 }
 
 void RunJournal::judged(int row, ContactOutcome outcome)
@@ -284,8 +293,10 @@ bool RunJournal::write(const QByteArray& line, LineFile::Sync sync)
     return m_file.isOpen() && m_file.append(line, sync);
 }
 
-std::unique_ptr<UnfinishedJournal> UnfinishedJournal::find(const QString& folder, const QString& group)
+std::vector<std::unique_ptr<UnfinishedJournal>> UnfinishedJournal::all(const QString& folder,
+                                                                       QList<RunJournalState>* held)
 {
+    std::vector<std::unique_ptr<UnfinishedJournal>> found;
     QStringList names = QDir(folder).entryList({QStringLiteral("*.journal")}, QDir::Files);
     // Named by their start: the newest first.
     std::sort(names.begin(), names.end(), std::greater<>());
@@ -297,19 +308,62 @@ std::unique_ptr<UnfinishedJournal> UnfinishedJournal::find(const QString& folder
         if (!journal->m_file.openForAppend(path))
             continue;
         const int fd = journal->m_file.handle();
-        if (platform::tryLock(fd) != 0 || endsFinished(fd))
+        if (endsFinished(fd))
             continue;
+        const bool taken = platform::tryLock(fd) == 0;
         std::optional<QByteArray> bytes;
         try {
             bytes = regularfile::read(path);
         } catch (const std::exception&) {}
-        std::optional<RunJournalState> state = bytes ? parseJournal(*bytes, writtenBeforeBoot(fd)) : std::nullopt;
-        if (!state || state->ended || state->group != group)
+        std::optional<RunJournalState> state =
+            bytes ? parseJournal(*bytes, taken && writtenBeforeBoot(fd)) : std::nullopt;
+        if (!state || state->ended)
             continue;
+        if (!taken) {
+            // Another copy's run under way, or its offer on screen: read, never taken.
+            if (held)
+                held->append(std::move(*state));
+            continue;
+        }
         journal->m_state = std::move(*state);
-        return journal;
+        found.push_back(std::move(journal));
+    }
+    return found;
+}
+
+std::unique_ptr<UnfinishedJournal> UnfinishedJournal::find(const QString& folder, const QString& group,
+                                                           bool* heldElsewhere)
+{
+    QList<RunJournalState> held;
+    std::vector<std::unique_ptr<UnfinishedJournal>> journals = all(folder, &held);
+    if (heldElsewhere) {
+        *heldElsewhere = std::any_of(held.cbegin(), held.cend(),
+                                     [&group](const RunJournalState& state) { return state.group == group; });
+    }
+    for (auto& journal : journals) {
+        if (journal->m_state.group == group)
+            return std::move(journal);
     }
     return nullptr;
+}
+
+bool UnfinishedJournal::rename(const QString& group)
+{
+    // On a line of its own, as close() writes.
+    const bool ok = m_file.append("\n" + jsonLine(QJsonObject{{QStringLiteral("rename"), group}}), LineFile::Sync::Now);
+    if (ok)
+        m_state.group = group;
+    return ok;
+}
+
+int renameJournals(const QString& folder, const QString& from, const QString& to)
+{
+    int renamed = 0;
+    for (const auto& journal : UnfinishedJournal::all(folder)) {
+        if (journal->state().group == from && journal->rename(to))
+            ++renamed;
+    }
+    return renamed;
 }
 
 UnfinishedJournal::~UnfinishedJournal() = default;

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 // The journal of a mailing run, kept beside its report ("<report name>.journal") for
 // the program itself: what the run was (group, sender, text, Flash, Translit, its
@@ -39,6 +40,13 @@ struct JournalContact {
     bool operator==(const JournalContact& other) const { return row == other.row && phone == other.phone; }
 };
 
+// The type and parts of a contact's own text (its name and phone put in) as its send
+// began; a contact edited since doesn't change them.
+struct SentAs {
+    QString type;  // as the report writes it (messageTypeText)
+    int parts = 0;
+};
+
 // What a journal says about its run.
 struct RunJournalState {
     QString group;
@@ -47,6 +55,7 @@ struct RunJournalState {
     QString report;                  // the report's file name, in the same folder
     QList<JournalContact> contacts;  // the run's ticked contacts, in list order
     QSet<int> started;               // rows whose send request began
+    QHash<int, SentAs> sentAs;       // of those, the ones whose line says what they were sent as
     QHash<int, ContactOutcome> verdicts;
     bool over = false;   // the run came to its end: every contact is in its report
     bool ended = false;  // nothing more is offered for it
@@ -84,7 +93,7 @@ public:
 
     // The mark that the contact may get a request from now on; false when it could not be
     // written: the request must not leave then.
-    bool sendStarting(int row, const QString& phone);
+    bool sendStarting(int row, const QString& phone, const SentAs& as = {});
     void judged(int row, ContactOutcome outcome);
     // The run is over; the journal stays open (and held) until end().
     void over();
@@ -111,9 +120,15 @@ private:
 class UnfinishedJournal {
 public:
     // The newest unfinished journal of the group in that folder, or null. A journal that
-    // another copy of the program is writing, a journal that can't be read and one whose
-    // first lines are not whole are passed over.
-    static std::unique_ptr<UnfinishedJournal> find(const QString& folder, const QString& group);
+    // can't be read and one whose first lines are not whole are passed over; so is one
+    // that another copy of the program is writing, and *heldElsewhere (when given) is set
+    // when that one is of the group: no run may start on it meanwhile.
+    static std::unique_ptr<UnfinishedJournal> find(const QString& folder, const QString& group,
+                                                   bool* heldElsewhere = nullptr);
+    // Every unfinished journal of the folder, whatever its group, newest first, each
+    // taken; those another copy holds go to *held (when given) as they read.
+    static std::vector<std::unique_ptr<UnfinishedJournal>> all(const QString& folder,
+                                                               QList<RunJournalState>* held = nullptr);
     ~UnfinishedJournal();
 
     const RunJournalState& state() const { return m_state; }
@@ -122,12 +137,19 @@ public:
     // as a new run, declined or could not be. False when it could not be written (the
     // question then comes again).
     bool close();
+    // A line that gives the run's group its new name: the group was renamed in the
+    // program, and its offer follows it. False when it could not be written.
+    bool rename(const QString& group);
 
 private:
     UnfinishedJournal() = default;
     LineFile m_file;
     RunJournalState m_state;
 };
+
+// The group `from` renamed to `to` in the program: every unfinished journal of it (but
+// one another copy is writing) follows. How many did.
+int renameJournals(const QString& folder, const QString& from, const QString& to);
 
 // The journal's path for a report's base path (without ".csv").
 inline QString journalPath(const QString& reportBase) { return reportBase + QStringLiteral(".journal"); }

@@ -2,6 +2,7 @@
 
 #include "mailing/gatewayclient.h"
 #include "mailing/placeholders.h"
+#include "mailing/smssize.h"
 
 #include <QDir>
 
@@ -51,8 +52,16 @@ QString RunRecord::failureText() const
 bool RunRecord::sendStarting(int row, const QString& phone)
 {
     // Once either file fails, no send starts: its line would be missing.
-    if (failed() || (m_journal && !m_journal->sendStarting(row, phone)))
+    if (failed())
         return false;
+    if (m_journal) {
+        // What the contact's own text is sent as, kept for a report line made after a crash.
+        RunMessage own = m_asked;
+        own.text = placeholders::personalText(own.text, m_names.value(row), phone);
+        const SentAs as{messageTypeText(own), int(smsSize(own.text, own.translit).parts)};
+        if (!m_journal->sendStarting(row, phone, as))
+            return false;
+    }
     m_state.started.insert(row);
     m_messages.insert(row, m_asked);
     return true;

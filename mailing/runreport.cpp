@@ -198,9 +198,14 @@ QString reportContactLine(const QDateTime& time, int row, const QString& phone, 
                           ContactOutcome status, const QString& answer, const RunMessage& message)
 {
     const SmsSize size = smsSize(message.text, message.translit);
+    return reportContactLine(time, row, phone, name, status, answer, messageTypeText(message), int(size.parts));
+}
+
+QString reportContactLine(const QDateTime& time, int row, const QString& phone, const QString& name,
+                          ContactOutcome status, const QString& answer, const QString& type, int parts)
+{
     return csvreport::line({time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), QString::number(row + 1), phone, name,
-                            reportStatusText(status), csvreport::oneLine(answer), messageTypeText(message),
-                            QString::number(size.parts)});
+                            reportStatusText(status), csvreport::oneLine(answer), type, QString::number(parts)});
 }
 
 namespace {

@@ -101,6 +101,9 @@ QString reportHead(const QString& group, const RunMessage& message);
 // it), phone, name, status, the gateway's answer on one line, message type and parts.
 QString reportContactLine(const QDateTime& time, int row, const QString& phone, const QString& name,
                           ContactOutcome status, const QString& answer, const RunMessage& message);
+// The same with the type and parts given (those a contact's send began with).
+QString reportContactLine(const QDateTime& time, int row, const QString& phone, const QString& name,
+                          ContactOutcome status, const QString& answer, const QString& type, int parts);
 
 // What a report's text says about its contacts, read back: the rows (from 0) that its
 // contact lines name, and whether its last line is whole (a line cut short by the end

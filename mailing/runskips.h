@@ -17,6 +17,13 @@ struct StoppedNumbers {
     QString failure;
 };
 
+// The stop-list's word on one send, right before it: stopped, or why the list can't be
+// read (the run then ends, nothing more is sent).
+struct StopCheck {
+    bool stopped = false;
+    QString failure;
+};
+
 // A ticked recipient that a run passes over before any send.
 struct RunSkip {
     qsizetype at = 0;  // its place in the run's list of recipients

@@ -14,6 +14,25 @@
 
 bool RunSummary::balanceExhausted() const { return balance && balanceAtOrBelowZero(*balance); }
 
+bool RunSummary::balanceRefused() const { return balance && !balanceUnreadable && !balanceBeginsWithNumber(*balance); }
+
+QString refusedBalanceQuestion(const RunSummary& summary)
+{
+    return QStringLiteral(
+               "Шлюз ответил ошибкой на запрос баланса: «%1». Скорее всего, он так же отклонит "
+               "и сообщения.\n\nВсё равно начать?")
+        .arg(summary.balance.value_or(QString()).simplified());
+}
+
+bool balanceBeginsWithNumber(const QString& answer)
+{
+    const QString text = answer.trimmed();
+    qsizetype at = 0;
+    if (at < text.size() && (text[at] == QLatin1Char('-') || text[at] == QChar(0x2212) || text[at] == QLatin1Char('+')))
+        ++at;
+    return at < text.size() && text[at] >= QLatin1Char('0') && text[at] <= QLatin1Char('9');
+}
+
 RunSummary summarizeRun(const QList<MailingRecipient>& recipients, const SmsSize& size, const RunSkips& skips)
 {
     RunSummary summary;
@@ -87,19 +106,24 @@ QString summaryText(const RunSummary& summary)
                 .arg(summary.smsTotal());
     if (summary.emptyNames > 0)
         text += QStringLiteral("\nБез ФИО: %1 (вместо {ФИО} у них будет пусто)").arg(summary.emptyNames);
-    text += QStringLiteral("\nБаланс: ") + summary.balance.value_or(QStringLiteral("неизвестен"));
-    if (summary.balanceExhausted())
+    if (summary.balanceRefused())
+        text += QStringLiteral("\nБаланс: неизвестен, шлюз отказал: ") + summary.balance->simplified();
+    else
+        text += QStringLiteral("\nБаланс: ") + summary.balance.value_or(QStringLiteral("неизвестен"));
+    if (summary.balanceRefused())
+        text += QStringLiteral("\n\nВнимание: шлюз ответил ошибкой, сообщения он, скорее всего, тоже отклонит.");
+    else if (summary.balanceExhausted())
         text += QStringLiteral("\n\nВнимание: на счёте нет денег, шлюз может не отправить сообщения или уйти в минус.");
     text += QStringLiteral("\n\nНачать рассылку?");
     return text;
 }
 
-std::optional<QString> askBalanceWithin(const GatewayAddress& address, const ProxySettings& proxy, const QString& key,
-                                        std::chrono::milliseconds limit)
+std::optional<GatewayAnswer> askBalanceWithin(const GatewayAddress& address, const ProxySettings& proxy,
+                                              const QString& key, std::chrono::milliseconds limit)
 {
     struct Shared {
         std::mutex lock;
-        std::optional<QString> answer;
+        std::optional<GatewayAnswer> answer;
     };
     const auto shared = std::make_shared<Shared>();
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -113,7 +137,7 @@ std::optional<QString> askBalanceWithin(const GatewayAddress& address, const Pro
             client.cutBalancesAt(deadline);
             const GatewayAnswer answer = client.RequestBalance(key);
             const std::lock_guard<std::mutex> guard(shared->lock);
-            shared->answer = answer.text;
+            shared->answer = answer;
         } catch (const std::exception&) {
             // A failed request: the balance is unknown.
         }

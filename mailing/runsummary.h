@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mailing/gatewayaddress.h"
+#include "mailing/gatewayclient.h"
 #include "mailing/mailingrun.h"
 #include "mailing/runskips.h"
 #include "mailing/smssize.h"
@@ -20,8 +21,10 @@ struct RunSummary {
     qsizetype stopListed = 0;  // of them, numbers on the stop list: not sent
     qsizetype smsPerContact = 0;
     bool countedAsUnicode = false;  // a Latin message a gateway may bill as Unicode
-    // The balance as the gateway's answer says it; nullopt when it did not come in time.
+    // The balance as the gateway's answer says it (balanceText); nullopt when it did not
+    // come in time.
     std::optional<QString> balance;
+    bool balanceUnreadable = false;  // the answer came, empty or not in UTF-8
 
     // A text with {ФИО} or {Телефон}: each contact's own SMS, summed over the recipients,
     // and the fewest a contact gets (smsPerContact then holds the most).
@@ -33,7 +36,13 @@ struct RunSummary {
     qint64 smsTotal() const { return personalSms ? *personalSms : qint64(smsPerContact) * recipients(); }
     // The balance answer begins with a number at or below zero.
     bool balanceExhausted() const;
+    // The balance answer is readable and doesn't begin with a number: the gateway's error
+    // (a wrong key), which its sends will most likely get too.
+    bool balanceRefused() const;
 };
+
+// The question asked once more after «Начать» when the balance answer was an error.
+QString refusedBalanceQuestion(const RunSummary& summary);
 
 // The counts of a run to the ticked ones of `recipients` with a message of that size,
 // passing over `skips` (decideSkips on the same recipients).
@@ -46,6 +55,9 @@ RunSummary summarizeRun(const QList<MailingRecipient>& recipients, const SmsSize
 void addPersonalCounts(RunSummary& summary, const QList<MailingRecipient>& recipients, const QString& text,
                        bool translit, const RunSkips& skips = {});
 
+// Whether a balance answer begins with a number: a sign, then digits, blanks first allowed.
+bool balanceBeginsWithNumber(const QString& answer);
+
 // Whether a balance answer begins with a number (a sign, digits, a decimal point or
 // comma and more digits) that is zero or less. Words first, or no answer: false.
 bool balanceAtOrBelowZero(const QString& answer);
@@ -57,6 +69,6 @@ QString summaryText(const RunSummary& summary);
 // The balance request, awaited at most `limit` while the caller's thread goes on
 // handling its events other than the user's input; the answer's text, or nullopt when it
 // failed or did not come in time.
-std::optional<QString> askBalanceWithin(const GatewayAddress& address, const ProxySettings& proxy, const QString& key,
-                                        std::chrono::milliseconds limit);
+std::optional<GatewayAnswer> askBalanceWithin(const GatewayAddress& address, const ProxySettings& proxy,
+                                              const QString& key, std::chrono::milliseconds limit);
 constexpr std::chrono::milliseconds kSummaryBalanceLimit{5000};

@@ -55,6 +55,16 @@ QString searchedDigits(const QString& text)
     return digits ? *digits : QString();
 }
 
+// A blank, "+", "(", ")" or "-": what may stand between the digits of a phone that
+// begins a line.
+bool phoneFiller(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('+') || c == QLatin1Char('(') || c == QLatin1Char(')')
+        || c == QLatin1Char('-') || c == QChar(0x00A0);
+}
+
+bool russianKey(const QString& key) { return key.size() == 11 && key.startsWith(QLatin1Char('7')); }
+
 bool usable(const QString& number)
 {
     return !number.isEmpty() && !number.contains(QLatin1Char('#')) && !number.contains(QLatin1Char('\n'))
@@ -62,6 +72,36 @@ bool usable(const QString& number)
 }
 
 }  // namespace
+
+qsizetype leadingPhone(QStringView line)
+{
+    qsizetype start = 0;
+    while (start < line.size() && line[start].isSpace() && line[start] != QLatin1Char('\t'))
+        ++start;
+    // The run of a phone's characters, to the first letter or tab at the latest.
+    qsizetype end = start;
+    while (end < line.size() && (line[end].isDigit() || phoneFiller(line[end])))
+        ++end;
+    // The shortest part of the run that is a whole Russian number, not cut between two
+    // digits.
+    for (qsizetype at = start; at < end; ++at) {
+        if (!line[at].isDigit() || (at + 1 < line.size() && line[at + 1].isDigit()))
+            continue;
+        if (russianKey(phonekey::key(line.sliced(start, at + 1 - start))))
+            return at + 1;
+    }
+    // Another country's number: the whole run, up to a blank, a letter, a tab or a
+    // comment ("12/3" or "7900*" begin with no phone), without the signs after it.
+    if (end < line.size() && !line[end].isSpace() && !line[end].isLetter() && line[end] != QLatin1Char('#'))
+        return 0;
+    qsizetype last = end;
+    while (last > start && !line[last - 1].isDigit())
+        --last;
+    const QStringView number = line.sliced(start, last - start);
+    if (phonekey::writtenDigits(number) && phonekey::digitCount(number) >= phonekey::kUsableDigits)
+        return last;
+    return 0;
+}
 
 QString pathBeside(const QString& settingsPath) { return QFileInfo(settingsPath).dir().filePath(kFileName); }
 
@@ -100,13 +140,22 @@ void List::index()
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
         const QString& line = m_lines.at(i);
         const qsizetype hash = line.indexOf(QLatin1Char('#'));
+        const QString content = hash < 0 ? line : line.left(hash);
         Entry entry;
-        entry.number = (hash < 0 ? line : line.left(hash)).trimmed();
+        QStringList beside;
+        if (const qsizetype phone = leadingPhone(content); phone > 0) {
+            entry.number = content.left(phone).trimmed();
+            beside.append(content.mid(phone).trimmed());
+        } else {
+            entry.number = content.trimmed();
+        }
         entry.key = phonekey::key(entry.number);
         if (entry.key.isEmpty())
             continue;
         if (hash >= 0)
-            entry.comment = line.mid(hash + 1).trimmed();
+            beside.append(line.mid(hash + 1).trimmed());
+        beside.removeAll(QString());
+        entry.comment = beside.join(QLatin1Char(' '));
         entry.line = i + 1;
         m_entries.append(std::move(entry));
     }
@@ -198,9 +247,12 @@ QList<Entry> List::search(const QString& text) const
     return found;
 }
 
-List read(const QString& path)
+List read(const QString& path, std::optional<regularfile::Stamp>* stamp)
 {
-    const std::optional<QByteArray> bytes = regularfile::read(path, kMaxBytes, nullptr, regularfile::Nul::Kept);
+    regularfile::Stamp readStamp;
+    const std::optional<QByteArray> bytes = regularfile::read(path, kMaxBytes, &readStamp, regularfile::Nul::Kept);
+    if (stamp)
+        *stamp = bytes ? std::optional(readStamp) : std::nullopt;
     if (!bytes) {
         // A link to nothing is a list kept elsewhere (a share not mounted): not an empty one.
         if (regularfile::exists(path))

@@ -2,17 +2,25 @@
 
 #include "base/fileerror.h"
 #include "base/phonekey.h"
+#include "base/regularfile.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <optional>
 
 // The stop-list: numbers that never get a message, from any group. One file beside
 // Settings.ini, StopList.txt: plain UTF-8 text, one number a line, written as people
 // write numbers ("+7 (916) 111-22-33", "89161112233"); "#" starts a comment that runs
-// to the end of its line, and blank lines are allowed. A number matches every phone
-// with the same key (phonekey::key). A line that is no number ("Иванов") still stops
-// phones written as it is; the window shows it so that it can be removed.
+// to the end of its line, and blank lines are allowed. A line that begins with a phone
+// is that phone and a note after it ("89164445566 просил не писать", "8 (916) 444-55-66
+// Иван"): the number is the shortest leading run of digits, blanks, "+", "(", ")" and "-"
+// that is a whole phone (leadingPhone), so a date in the note never joins it. A number
+// matches every phone with the same key (phonekey::key). A line that begins with no
+// phone ("Иванов") still stops phones written as its whole text is; the window shows it
+// so that it can be removed.
 //
 // Reading: a missing file is an empty list. A file that exists but can't be read (no
 // permission, a folder or FIFO in its place, a link to nothing, bytes that are not
@@ -34,8 +42,9 @@ QString pathBeside(const QString& settingsPath);
 // take about 13 MiB).
 constexpr qint64 kMaxBytes = qint64(64) * 1024 * 1024;
 
-// A number of the list: its text as the line holds it (the comment and the blanks around
-// left out), its key and the line's comment (without "#"), its line (1-based).
+// A number of the list: its text as the line holds it (the note, the comment and the
+// blanks around left out), its key, what the line says beside it (the note after the
+// number and the comment without "#", joined by a space), its line (1-based).
 struct Entry {
     QString number;
     QString key;
@@ -68,7 +77,7 @@ public:
     QList<Entry> search(const QString& text) const;
 
 private:
-    friend List read(const QString& path);
+    friend List read(const QString& path, std::optional<regularfile::Stamp>* stamp);
     friend void write(const QString& path, const List& list);
     void index();
 
@@ -79,8 +88,16 @@ private:
     QList<Entry> m_entries;
 };
 
-// The list as the file holds it now. Throws FileError (see above).
-List read(const QString& path);
+// How long the phone is that a line begins with, the blanks before it included; 0 when
+// the line begins with no phone. A whole phone is a Russian number (a key of eleven
+// digits beginning with 7, from any of its written forms), else, for a number that
+// is no Russian one, the run up to the first letter or tab, with at least
+// phonekey::kUsableDigits digits.
+qsizetype leadingPhone(QStringView line);
+
+// The list as the file holds it now. Throws FileError (see above). *stamp, when given,
+// gets the stamp of the bytes read (nullopt: no file).
+List read(const QString& path, std::optional<regularfile::Stamp>* stamp = nullptr);
 // Writes the list atomically. Throws FileError; the old file then stays whole.
 void write(const QString& path, const List& list);
 

@@ -12,6 +12,8 @@
 #include "contacts/gui/renamegroupdialog.h"
 #include "mailing/gatewayaddress.h"
 #include "mailing/gui/mailingdialog.h"
+#include "mailing/recordedruns.h"
+#include "mailing/runjournal.h"
 #include "settings/gui/settingsdialog.h"
 #include "settings/gui/stoplistdialog.h"
 #include "settings/programsettings.h"
@@ -49,6 +51,13 @@ ProgramWindows::ProgramWindows(const QString& programFolder, const Dialogs& dial
 
 ProgramWindows::~ProgramWindows() = default;
 
+void ProgramWindows::tellUnfinishedRuns()
+{
+    const QString text = unfinishedRunsText(completeAtStartup(m_folder + QStringLiteral("Reports/")));
+    if (!text.isEmpty())
+        ui::information(m_main.get(), text);
+}
+
 // One dialog, made hidden as a child of the main window and opened by its command.
 void ProgramWindows::wire(Dialog dialog)
 {
@@ -81,6 +90,11 @@ void ProgramWindows::wire(Dialog dialog)
     case Dialog::RenameGroup:
         QObject::connect(f, &MainWindow::renameGroupRequested, new RenameGroupDialog(f, *m_book),
                          &RenameGroupDialog::openRename);
+        // The group's unfinished runs follow it: their offers come on the new name.
+        QObject::connect(m_book.get(), &ContactBook::groupNameChanged, f,
+                         [reports = m_folder + QStringLiteral("Reports/")](const QString& from, const QString& to) {
+                             renameJournals(reports, from, to);
+                         });
         return;
     case Dialog::Import: {
         auto* import = new CsvImportDialog(f, *m_book);

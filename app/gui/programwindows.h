@@ -31,6 +31,11 @@ public:
     ContactBook& book() const { return *m_book; }
     ProgramSettings& settings() const { return *m_settings; }
 
+    // Once the main window shows: every unfinished run's report gets the lines it lacks,
+    // whatever its group is called now, and a message tells of the runs still unfinished
+    // (group, start, counts).
+    void tellUnfinishedRuns();
+
 private:
     void wire(Dialog dialog);
 

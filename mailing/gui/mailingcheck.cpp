@@ -31,17 +31,29 @@ bool MailingDialog::confirmRun(const RunMessage& message, const QList<MailingRec
     RunSummary summary = summarizeRun(recipients, memoSmsSize(text, message.translit), skips);
     addPersonalCounts(summary, recipients, message.text, message.translit, skips);
     // Asked first, so the summary shows what the money is now; never longer than the bound.
-    summary.balance =
+    const std::optional<GatewayAnswer> balance =
         askBalanceWithin(*gateway.address, m_settings.proxy(), m_settings.gatewayKey(), kSummaryBalanceLimit);
-    if (summary.balance)
+    if (balance) {
+        summary.balance = balanceText(*balance);
+        summary.balanceUnreadable = balance->text.isEmpty();
         showBalance(*summary.balance);
+    }
     const QMessageBox::StandardButton pressed =
         ui::ask(boxParent(), summaryText(summary),
                 {QMessageBox::Ok | QMessageBox::Cancel,
                  QMessageBox::Cancel,
                  {{QMessageBox::Ok, QStringLiteral("Начать")}, {QMessageBox::Cancel, QStringLiteral("Отмена")}},
                  QMessageBox::Cancel});
-    return pressed == QMessageBox::Ok;
+    if (pressed != QMessageBox::Ok)
+        return false;
+    // A gateway that refused the balance will most likely refuse the sends: asked once
+    // more, No by default.
+    if (summary.balanceRefused()) {
+        return ui::ask(boxParent(), refusedBalanceQuestion(summary),
+                       {QMessageBox::Yes | QMessageBox::No, QMessageBox::No, {}, QMessageBox::No})
+            == QMessageBox::Yes;
+    }
+    return true;
 }
 
 void MailingDialog::fillTestPhone()

@@ -279,9 +279,12 @@ void MailingDialog::openMailing()
     showGatewayNote(*gateway.address);
     fillTestPhone();
     const RecordedRuns::Offer offer = openingOffer();
-    // «Позже»: the offer stays, and no other run starts on the group meanwhile.
-    if (offer.kind == RecordedRuns::Offer::Kind::Later)
+    // «Позже»: the offer stays, and no other run starts on the group meanwhile. So
+    // when another copy of the program holds the group.
+    if (offer.kind == RecordedRuns::Offer::Kind::Later) {
+        m_runs->releaseGroup();
         return;
+    }
     progress->setValue(0);
     setPanel(0, QStringLiteral("Отправлено: 0"));
     countSendable();
@@ -298,6 +301,8 @@ void MailingDialog::openMailing()
         });
     ui::exec(this);
     m_runContacts.reset();
+    // Another copy may open a mailing on the group from now on.
+    m_runs->releaseGroup();
 }
 
 PreparedMessage MailingDialog::memoMessage() const

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -96,6 +97,9 @@ std::unique_ptr<RecordedRuns> MailingDialog::makeRuns()
                            const RunSkips& skips) { return confirmRun(message, recipients, skips); };
     // The stop-list is read afresh for every run: a number added a moment ago counts.
     hooks.stopped = [this] { return stoppedNumbers(m_settings.path()); };
+    // And looked at again before every send: a number added since counts too.
+    m_run->setStopCheck(
+        [list = std::make_shared<RunStopList>(m_settings.path())](const QString& phone) { return list->check(phone); });
     hooks.run = [this](const QList<MailingRecipient>& recipients) {
         if (!std::exchange(m_firstOfRuns, false))
             setPanel(0, QStringLiteral("Обработано: 0"));

@@ -312,7 +312,9 @@ void MailingTest::uncarriedCharactersTypedDuringRun_contactNotSent()
 {
     QFETCH(bool, inSender);
 
-    LoopbackPeer peer([](LoopbackPeer&, int fd, int) {
+    LoopbackPeer peer([](LoopbackPeer& self, int fd, int index) {
+        if (self.requests().value(index).contains("/getbalance.php?"))
+            return LoopbackPeer::sendAll(fd, LoopbackPeer::okAnswer("999.00"));
         return LoopbackPeer::sendAll(fd, LoopbackPeer::okAnswer(QString("Сообщение успешно отправлено").toUtf8()));
     });
     Program p({true, true, true});
@@ -437,7 +439,8 @@ void MailingTest::oneRefusal()
     QCOMPARE(p.form->panelText(1), QStringLiteral("Ваш баланс: 998.00"));
     QCOMPARE(p.fake.texts(),
              QStringList{
-                 QStringLiteral("Рассылка завершена с ошибками. Отправлено: 2, ошибок: 1, без ответа: 0.\n\n"
+                 QStringLiteral("Рассылка завершена с ошибками. Отправлено: 2, ошибок: 1, без ответа: 0.\n"
+                                "Чаще всего шлюз отвечал: сообщение отклонено оператором (1).\n\n"
                                 "Отправить то же сообщение ещё раз только контактам с ошибкой, не отправленным или не "
                                 "обработанным (1)?")});
     QCOMPARE(p.fake.messages[0].icon, QMessageBox::Question);
@@ -461,12 +464,13 @@ void MailingTest::noAnswer_data()
                                     "3, не обработано: 0.\n\nОтправить то же сообщение ещё раз только контактам с "
                                     "ошибкой, не отправленным или не обработанным (3)?"
                                  << "не удаётся подключиться к 127.0.0.1:%1: соединение отклонено.";
-    // A send answer that is not UTF-8 is no answer (the message may have gone), but the
-    // balance is still asked.
+    // A send answer that is not UTF-8 is no verdict (the message may have gone), but the
+    // balance is still asked; three in a row are an outage, and the rows say why.
     QTest::newRow("not utf-8") << true << "Ваш баланс: 997.00"
                                << "Без ответа" << ContactListModel::kIconProcessing
-                               << "Рассылка завершена с ошибками. Отправлено: 0, ошибок: 0, без ответа: 3."
-                               << "";
+                               << "Шлюз недоступен, рассылка прервана: ответ шлюза не прочитан: он не в кодировке "
+                                  "UTF-8.\nОтправлено: 0, ошибок: 0, без ответа: 3, не обработано: 0."
+                               << "ответ шлюза не прочитан: он не в кодировке UTF-8.";
 }
 
 void MailingTest::noAnswer()

@@ -1,10 +1,14 @@
 // The mailing run without windows: whole runs against the gateway simulator, reached
 // through the proxy settings; what the run reports, what it counts and what went out.
 #include "mailing/mailingrun.h"
+#include "mailing/runstoplist.h"
+#include "settings/stoplist.h"
 #include "tests/support/gatewaysimulator.h"
 #include "tests/support/ports.h"
 #include "tests/support/runrows.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -79,6 +83,7 @@ private Q_SLOTS:
     void messageAskedForEachContact();
     void refreshBalance_reportsOrKeepsBalance();
     void skipped_judgedFirstNeverSent();
+    void stopList_asTheFileIsAtEachSend();
 };
 
 void MailingRunTest::fieldsWarning_data()
@@ -160,7 +165,8 @@ void MailingRunTest::badAnswers_judgedAndCounted_data()
 
     QTest::newRow("second refused") << QStringList{"--refuse-every", "2"} << true << QList<bool>{true, true, true}
                                     << "SRS" << QList<int>{0, 1, 2, 3, 3} << QStringList{"999.00", "999.00", "998.00"}
-                                    << "Рассылка завершена с ошибками. Отправлено: 2, ошибок: 1, без ответа: 0.";
+                                    << "Рассылка завершена с ошибками. Отправлено: 2, ошибок: 1, без ответа: 0.\n"
+                                       "Чаще всего шлюз отвечал: сообщение отклонено оператором (1).";
     // No connection: nothing was sent, no balance is reported, and the third failure in a
     // row says that the gateway (here the proxy) can't be reached: the bar is full at
     // once, as after a stop.
@@ -169,11 +175,12 @@ void MailingRunTest::badAnswers_judgedAndCounted_data()
                                  << "Шлюз недоступен, рассылка прервана: не удаётся подключиться к 127.0.0.1:%1: "
                                     "соединение отклонено.\nОтправлено: 0, ошибок: 0, без ответа: 0, не отправлено: "
                                     "3, не обработано: 0.";
-    // A send answer that is not UTF-8 is no answer (the gateway took the request), but
-    // the balance is still asked.
+    // A send answer that is not UTF-8 is no verdict (the gateway took the request), but
+    // the balance is still asked; three in a row are an outage.
     QTest::newRow("not utf-8") << QStringList{"--garbage"} << true << QList<bool>{true, false, true, true} << "D-DD"
-                               << QList<int>{0, 4} << QStringList{"999.00", "998.00", "997.00"}
-                               << "Рассылка завершена с ошибками. Отправлено: 0, ошибок: 0, без ответа: 3.";
+                               << QList<int>{0, 4, 4} << QStringList{"999.00", "998.00", "997.00"}
+                               << "Шлюз недоступен, рассылка прервана: ответ шлюза не прочитан: он не в кодировке "
+                                  "UTF-8.\nОтправлено: 0, ошибок: 0, без ответа: 3, не обработано: 0.";
 }
 
 void MailingRunTest::badAnswers_judgedAndCounted()
@@ -352,6 +359,45 @@ void MailingRunTest::skipped_judgedFirstNeverSent()
     QCOMPARE(stoppedVerdict.message(),
              QStringLiteral("Рассылка остановлена. Отправлено: 1, ошибок: 0, без ответа: 0, не обработано: 1.\n"
                             "Пропущено: повторы номеров — 1, в стоп-листе — 2."));
+}
+
+// A number put on the stop-list during the run stops its contact; a list that turns
+// unreadable ends the run before the next send.
+void MailingRunTest::stopList_asTheFileIsAtEachSend()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString settings = dir.filePath(QStringLiteral("Settings.ini"));
+    const QString listPath = stoplist::pathBeside(settings);
+    const auto write = [&](const QByteArray& bytes) {
+        QFile file(listPath);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), bytes.size());
+    };
+    Mailing m;
+    QVERIFY(m.sim.port() > 0);
+    RunStopList list(settings);
+    m.run.setStopCheck([&list](const QString& phone) { return list.check(phone); });
+    QObject::connect(&m.run, &MailingRun::sendStarting, &m.run, [&](int row) {
+        if (row == 1)
+            write(phoneOf(3).toLatin1() + " просил не писать\n");
+        if (row == 4)
+            write("\xC8\xE2\n");
+    });
+
+    const MailingVerdict verdict = m.start({true, true, true, true, true, true, true});
+
+    QCOMPARE(m.finalStatus, QStringLiteral("SSSXSN-"));
+    QCOMPARE(verdict.stopListed, 1);
+    QCOMPARE(verdict.notSent, 1);
+    QCOMPARE(verdict.notProcessed, 1);
+    QVERIFY2(verdict.message().startsWith(QStringLiteral("Рассылка прервана: без стоп-листа рассылать нельзя.\n")),
+             qPrintable(verdict.message()));
+    QVERIFY2(verdict.message().contains(listPath), qPrintable(verdict.message()));
+    QVERIFY2(verdict.message().contains(QStringLiteral("Пропущено: в стоп-листе — 1.")), qPrintable(verdict.message()));
+    QTRY_COMPARE(m.sim.messages().size(), 4);
+    for (const QString& line : m.sim.messages())
+        QVERIFY2(!line.contains(phoneOf(3)), qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(MailingRunTest)

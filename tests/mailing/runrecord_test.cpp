@@ -5,6 +5,7 @@
 #include "mailing/runrecord.h"
 #include "mailing/mailingrun.h"
 #include "mailing/recordedruns.h"
+#include "mailing/runjournal.h"
 #include "mailing/smssize.h"
 #include "mailing/testsend.h"
 #include "tests/support/gatewaysimulator.h"
@@ -218,6 +219,10 @@ private Q_SLOTS:
     void continuedRun_passesOverWhatTheRunGotTo();
     void oldJournal_continuedWithoutItsRepeats();
     void unreadableStopList_nothingStarts();
+    void secondCopy_neverSendsToTheGroupAtOnce();
+    void renamed_offerFollowsAndOtherNamesSendNobodyTwice();
+    void killedThenNo_everyContactInTheReportAsSent();
+    void startUp_completesReportsAndEndsTestSends();
     void testSend_nameWithBraces_takenOnce();
 };
 
@@ -310,10 +315,14 @@ void RunRecordTest::stop_notReachedListedAndRepeated()
 }
 
 // Starts runrecord_child on `contacts` contacts; false when it did not start.
-bool startChild(QProcess& child, const QString& reports, unsigned short port, int contacts, int connections = 1)
+bool startChild(QProcess& child, const QString& reports, unsigned short port, int contacts, int connections = 1,
+                const QString& text = {})
 {
     child.setProgram(QStringLiteral(RUNRECORD_CHILD_BINARY));
-    child.setArguments({reports, QString::number(port), QString::number(contacts), QString::number(connections)});
+    QStringList arguments{reports, QString::number(port), QString::number(contacts), QString::number(connections)};
+    if (!text.isEmpty())
+        arguments.append(text);
+    child.setArguments(arguments);
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.setReadChannel(QProcess::StandardOutput);
     child.start();
@@ -654,6 +663,160 @@ void RunRecordTest::unreadableStopList_nothingStarts()
     QCOMPARE(offer.kind, RecordedRuns::Offer::Kind::Continue);
     QCOMPARE(offer.recipients.size(), 2);
     QTRY_COMPARE(sim.messages().size(), 2);
+}
+
+// Two copies of the program on one folder (two runs' cores here, each with its own
+// locks): while one holds the group's mailing, the other neither offers nor runs on it,
+// and says why; a journal the other is writing is an offer that waits.
+void RunRecordTest::secondCopy_neverSendsToTheGroupAtOnce()
+{
+    ProgramFolder folder;
+    const QString reports = folder.path() + QStringLiteral("Reports/");
+    GatewaySimulator sim;
+    QVERIFY(sim.port() > 0);
+    Runs a(sim.port(), reports);
+    Runs b(sim.port(), reports);
+    const QList<MailingRecipient> group = groupOf(4);
+
+    // Both at the opening of the mailing: the second waits.
+    QCOMPARE(a.offer(group).kind, RecordedRuns::Offer::Kind::None);
+    QCOMPARE(b.offer(group).kind, RecordedRuns::Offer::Kind::Later);
+    QCOMPARE(b.told.size(), 1);
+    QVERIFY2(b.told[0].contains(QStringLiteral("другая копия программы")), qPrintable(b.told[0]));
+    QVERIFY(!b.runs.runs(kGroup, group));
+    QVERIFY(b.summaries.isEmpty());
+    // Another group is free.
+    QCOMPARE(b.runs.offer(QStringLiteral("Другие"), [&] { return group; }).kind, RecordedRuns::Offer::Kind::None);
+
+    // The first copy closes its window: the second may open.
+    a.runs.releaseGroup();
+    b.runs.releaseGroup();
+    QCOMPARE(b.offer(group).kind, RecordedRuns::Offer::Kind::None);
+    b.runs.releaseGroup();
+
+    // A run under way in a copy that holds no group (an older program): its journal,
+    // locked while it is written, still keeps the other from the group.
+    MailingRun other;
+    RunRecord underWay(other, reports, kGroup, kMessage, group);
+    QCOMPARE(b.offer(group).kind, RecordedRuns::Offer::Kind::Later);
+    QVERIFY2(b.told.last().contains(QStringLiteral("другая копия программы")), qPrintable(b.told.last()));
+    QVERIFY(b.asked.isEmpty());
+    QVERIFY(sim.messages().isEmpty());
+}
+
+// A group renamed in the program takes its unfinished run along; under any other name
+// (renamed outside, copied), a run passes over whoever that run got to, and says so.
+void RunRecordTest::renamed_offerFollowsAndOtherNamesSendNobodyTwice()
+{
+    RefusingEverySecond on;
+    auto& [folder, reports, sim, runs] = on;
+    QVERIFY(sim.port() > 0);
+    const QList<MailingRecipient> group = groupOf(6);
+    runs.answers.enqueue(RecordedRuns::Answer::Later);  // the repeat waits
+    QVERIFY(runs.runs.runs(kGroup, group));
+    runs.runs.releaseGroup();
+    QTRY_COMPARE(sim.messages().size(), 3);
+
+    // A copy of the group under another name: the three sent are passed over.
+    runs.answers.enqueue(RecordedRuns::Answer::No);
+    QVERIFY(runs.runs.runs(QStringLiteral("Копия"), group));
+    runs.runs.releaseGroup();
+    QVERIFY2(runs.told.size() >= 1 && runs.told[0].contains(QStringLiteral("группа «Друзья»")),
+             qPrintable(runs.told.value(0)));
+    QCOMPARE(runs.summaries.last().duplicates, 3);
+    // Rows 1, 3 and 5 tried again; the simulator refuses every second send still.
+    QTRY_COMPARE(sim.messages().size(), 5);
+    const QHash<QString, int> got = deliveredKeys(sim);
+    for (int row = 0; row < 6; ++row)
+        QVERIFY2(got.value(phonekey::key(phoneOf(row))) <= 1, qPrintable(phoneOf(row)));
+
+    // Renamed in the program: the offer comes on the new name, and no more on the old.
+    QCOMPARE(renameJournals(reports, kGroup, QStringLiteral("Новое имя")), 1);
+    runs.answers.enqueue(RecordedRuns::Answer::Later);
+    QCOMPARE(runs.offer(group).kind, RecordedRuns::Offer::Kind::None);
+    runs.runs.releaseGroup();
+    const qsizetype asked = runs.asked.size();
+    QCOMPARE(runs.runs.offer(QStringLiteral("Новое имя"), [&] { return group; }).kind,
+             RecordedRuns::Offer::Kind::Later);
+    QCOMPARE(runs.asked.size(), asked + 1);
+    QVERIFY2(runs.asked.last().contains(QStringLiteral("Отправитель: Shop")), qPrintable(runs.asked.last()));
+}
+
+// Killed midway with a text of each contact's own; «Нет» at the next opening: the
+// report lists every contact, the one in doubt with the type and parts its own text
+// went with (though its name changed since), those never reached «Не обработано».
+void RunRecordTest::killedThenNo_everyContactInTheReportAsSent()
+{
+    ProgramFolder folder;
+    const QString reports = folder.path() + QStringLiteral("Reports/");
+    GatewaySimulator sim({"--hold-send", "3"});
+    QVERIFY(sim.port() > 0);
+    QProcess child;
+    QVERIFY(startChild(child, reports, sim.port(), 6, 1, QStringLiteral("Hi {ФИО}")));
+    QTRY_VERIFY_WITH_TIMEOUT(sim.messages().size() == 3, 60000);
+    child.kill();
+    QVERIFY(child.waitForFinished());
+    QString report;
+    {
+        const std::unique_ptr<UnfinishedJournal> journal = UnfinishedJournal::find(reports, kGroup);
+        QVERIFY(journal);
+        report = reports + journal->state().report;
+    }
+
+    Runs runs(sim.port(), reports);
+    runs.answers.enqueue(RecordedRuns::Answer::No);
+    QCOMPARE(runs.offer(groupOf(6)).kind, RecordedRuns::Offer::Kind::None);
+    sim.release();
+    QCOMPARE(reportLines(report),
+             (QList<QPair<QString, QString>>{{phoneOf(0), QStringLiteral("Отправлено")},
+                                             {phoneOf(1), QStringLiteral("Отправлено")},
+                                             {phoneOf(2), QStringLiteral("Без ответа")},
+                                             {phoneOf(3), QStringLiteral("Не обработано")},
+                                             {phoneOf(4), QStringLiteral("Не обработано")},
+                                             {phoneOf(5), QStringLiteral("Не обработано")}}));
+    const QByteArray bytes = folder.read(report.mid(folder.path().size()));
+    QVERIFY2(bytes.contains(QStringLiteral(";3;%1;Контакт 2;Без ответа;;Латиница;1\r\n").arg(phoneOf(2)).toUtf8()),
+             bytes.constData());
+    QVERIFY(!UnfinishedJournal::find(reports, kGroup));
+}
+
+// At start-up every unfinished journal's report is completed, whatever its group is
+// called; a test send's journal ends there, a run's stays offered and is told of.
+void RunRecordTest::startUp_completesReportsAndEndsTestSends()
+{
+    ProgramFolder folder;
+    const QString reports = folder.path() + QStringLiteral("Reports/");
+    QVERIFY(QDir().mkpath(reports));
+    const auto journalOf = [&](const QString& group, const QString& base) {
+        RunJournalState state;
+        state.group = group;
+        state.message = kMessage;
+        state.start = QDateTime::currentDateTime();
+        state.report = base + QStringLiteral(".csv");
+        state.contacts = {{0, phoneOf(0)}, {1, phoneOf(1)}};
+        RunJournal journal(journalPath(reports + base), state);
+        // Killed in flight: the send began, no verdict came.
+        QVERIFY(journal.sendStarting(0, phoneOf(0), SentAs{QStringLiteral("Латиница"), 1}));
+    };
+    journalOf(kTestSendGroup, QStringLiteral("2026-01-01 10-00-00 Пробное сообщение"));
+    journalOf(kGroup, QStringLiteral("2026-01-01 11-00-00 Друзья"));
+
+    const QList<RunJournalState> left = completeAtStartup(reports);
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left[0].group, kGroup);
+    const QString text = unfinishedRunsText(left);
+    QVERIFY2(text.contains(QStringLiteral("группа «Друзья»")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("контактов 2, обработано 1, без ответа 1")), qPrintable(text));
+    const QString testReport = reports + QStringLiteral("2026-01-01 10-00-00 Пробное сообщение.csv");
+    QCOMPARE(reportLines(testReport),
+             (QList<QPair<QString, QString>>{{phoneOf(0), QStringLiteral("Без ответа")},
+                                             {phoneOf(1), QStringLiteral("Не обработано")}}));
+    QCOMPARE(reportLines(reports + QStringLiteral("2026-01-01 11-00-00 Друзья.csv")),
+             (QList<QPair<QString, QString>>{{phoneOf(0), QStringLiteral("Без ответа")}}));
+    QVERIFY(!UnfinishedJournal::find(reports, kTestSendGroup));
+    QVERIFY(UnfinishedJournal::find(reports, kGroup));
+    // Told once: a second start-up finds only the run's journal.
+    QCOMPARE(completeAtStartup(reports).size(), 1);
 }
 
 // A test send's greeting takes the name once: a name that itself holds braces goes on the

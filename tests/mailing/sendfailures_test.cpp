@@ -22,9 +22,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -149,6 +151,10 @@ private Q_SLOTS:
     void stop_startsNoBalanceAndCutsOneUnderWay();
     void recordNotWritable_noFurtherSend_journalKept_data();
     void recordNotWritable_noFurtherSend_journalKept();
+    void answersWithoutVerdict_endTheRunAfterThree_data();
+    void answersWithoutVerdict_endTheRunAfterThree();
+    void refusals_endTheRunOnlyWhenTheyRepeat_data();
+    void refusals_endTheRunOnlyWhenTheyRepeat();
     void failedSends_reasonOnRowInReportAndCommonestInMessage_data();
     void failedSends_reasonOnRowInReportAndCommonestInMessage();
 };
@@ -187,12 +193,10 @@ void SendFailuresTest::failedSends_judgedByWhetherTheyLeft_data()
     for (const Case& c : cases) {
         for (const int connections : {1, 4}) {
             // Three failures in a row end the run, a refused certificate the first; with
-            // several connections the sends under way then are judged too, and a send may
-            // start on each connection freed by the failures before.
+            // several connections the sends under way then are judged too; after a failure
+            // no further send starts until they are.
             const int fewest = c.failure == Certificate ? 1 : MailingRun::kFailuresInRow;
-            int most = fewest;
-            if (connections > 1)
-                most = c.failure == Certificate ? connections : connections + MailingRun::kFailuresInRow - 1;
+            const int most = std::max(fewest, connections);
             QTest::addRow("%d: %s", connections, c.name)
                 << connections << int(c.failure) << QChar::fromLatin1(c.status) << std::max(fewest, connections) << most
                 << QString::fromUtf8(c.reason);
@@ -250,6 +254,11 @@ void SendFailuresTest::failedSends_judgedByWhetherTheyLeft()
     QVERIFY2(verdict.message().startsWith(QStringLiteral("Шлюз недоступен, рассылка прервана: ")),
              qPrintable(verdict.message()));
     QVERIFY2(verdict.message().contains(reason), qPrintable(verdict.message()));
+    // In Russian, the certificate's fault too.
+    QVERIFY2(!QString(verdict.unreachable)
+                  .remove(QStringLiteral("gateway.invalid"))
+                  .contains(QRegularExpression(QStringLiteral("[A-Za-z]{4,}"))),
+             qPrintable(verdict.unreachable));
     // The journal on the disk: those whose request never left are offered again.
     const RunJournalState journal = r.journal();
     QCOMPARE(journal.contacts.size(), kContacts);
@@ -445,6 +454,127 @@ void SendFailuresTest::recordNotWritable_noFurtherSend_journalKept()
     QCOMPARE(int(plan.contacts.size()), kContacts - int(received.size()));
     for (const JournalContact& c : plan.contacts)
         QVERIFY2(!received.contains(c.phone), qPrintable(c.phone));
+}
+
+void SendFailuresTest::answersWithoutVerdict_endTheRunAfterThree_data()
+{
+    QTest::addColumn<int>("connections");
+    QTest::addColumn<QByteArray>("answer");  // what a peer answers every request with; empty: --garbage
+    QTest::addColumn<QString>("reason");     // in the final message
+
+    const QList<std::tuple<const char*, QByteArray, const char*>> cases{
+        {"garbage", QByteArray(), "ответ шлюза не прочитан: он не в кодировке UTF-8."},
+        {"empty body", "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 0\r\n\r\n",
+         "шлюз ответил пустым ответом."},
+        {"redirect",
+         "HTTP/1.1 200 OK\r\nLocation: http://127.0.0.1:1/\r\nConnection: close\r\nContent-Length: 0\r\n\r\n",
+         "шлюз ответил перенаправлением"},
+        {"redirect status",
+         "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:1/\r\nConnection: close\r\nContent-Length: 0\r\n\r\n",
+         "шлюз ответил перенаправлением"},
+        {"bad status line", "HTTQ/1.1 200 OK\r\nConnection: close\r\nContent-Length: 0\r\n\r\n",
+         "ответ шлюза не по правилам HTTP"},
+    };
+    for (const auto& [name, answer, reason] : cases) {
+        for (const int connections : {1, 4})
+            QTest::addRow("%d: %s", connections, name) << connections << answer << QString::fromUtf8(reason);
+    }
+}
+
+void SendFailuresTest::answersWithoutVerdict_endTheRunAfterThree()
+{
+    QFETCH(int, connections);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, reason);
+    constexpr int kContacts = 300;
+
+    std::unique_ptr<GatewaySimulator> garbage;
+    LoopbackPeer peer([answer](LoopbackPeer&, int fd, int) {
+        LoopbackPeer::sendAll(fd, answer);
+        return false;
+    });
+    Recorded r(connections);
+    if (answer.isEmpty()) {
+        garbage = std::make_unique<GatewaySimulator>(QStringList{"--garbage"});
+        QVERIFY(garbage->port() > 0);
+        r.run.setGatewayAddress(GatewayAddress("127.0.0.1", garbage->port()));
+    } else {
+        r.run.setGatewayAddress(GatewayAddress("127.0.0.1", peer.port()));
+    }
+
+    const MailingVerdict verdict = r.start(kContacts);
+
+    // Every send under way when the third failure came is in doubt, and none started
+    // after the first failure while others were under way.
+    const int sends = std::max(MailingRun::kFailuresInRow, connections);
+    qInfo("%d connection(s), %d contacts: %d sends before the run ended", connections, kContacts, r.started);
+    QCOMPARE(r.started, sends);
+    const QString rows = QString(sends, QLatin1Char('D')) + QString(kContacts - sends, QLatin1Char('-'));
+    QCOMPARE(r.statuses, rows);
+    QCOMPARE(r.reportStatuses(), rows);
+    QCOMPARE(verdict.notProcessed, kContacts - sends);
+    QVERIFY2(verdict.message().startsWith(QStringLiteral("Шлюз недоступен, рассылка прервана: ") + reason),
+             qPrintable(verdict.message()));
+    // The row says why, in Russian.
+    QVERIFY2(r.reasons.value(0).startsWith(reason), qPrintable(r.reasons.value(0)));
+    // Russian, but for the names of standards (UTF-8, HTTP).
+    QVERIFY2(!verdict.message().contains(QRegularExpression(QStringLiteral("[a-z]{3,}"))),
+             qPrintable(verdict.message()));
+}
+
+void SendFailuresTest::refusals_endTheRunOnlyWhenTheyRepeat_data()
+{
+    QTest::addColumn<int>("connections");
+    QTest::addColumn<QStringList>("options");  // the simulator's
+    QTest::addColumn<QString>("statuses");
+    QTest::addColumn<QString>("refusal");   // the gateway's answer on the refused rows
+    QTest::addColumn<QString>("sentence");  // in the final message
+
+    const QString key = QStringLiteral("Ошибка: неверный ключ");
+    const QString operatorRefused = QStringLiteral("Ошибка: сообщение отклонено оператором");
+    const QString keyOutage = QStringLiteral("Шлюз отклоняет запросы: неверный ключ. Рассылка прервана.");
+    const auto rows = [](const char* start, int sent, int left) {
+        return QString::fromLatin1(start) + QString(sent, QLatin1Char('S')) + QString(left, QLatin1Char('-'));
+    };
+    QTest::newRow("1: wrong key") << 1 << QStringList{"--key", "other"} << rows("RRR", 0, 27) << key << keyOutage;
+    QTest::newRow("4: wrong key") << 4 << QStringList{"--key", "other"} << rows("RRRR", 0, 26) << key << keyOutage;
+    QTest::newRow("two bad numbers at the start")
+        << 1 << QStringList{"--refuse-sends", "1:2"} << rows("RR", 28, 0) << operatorRefused
+        << QStringLiteral("\nЧаще всего шлюз отвечал: сообщение отклонено оператором (2).");
+    QTest::newRow("nine refusals in a row later")
+        << 1 << QStringList{"--refuse-sends", "5:9"} << rows("SSSSRRRRRRRRR", 17, 0) << operatorRefused
+        << QStringLiteral("\nЧаще всего шлюз отвечал: сообщение отклонено оператором (9).");
+    QTest::newRow("ten refusals in a row later")
+        << 1 << QStringList{"--refuse-sends", "5:100"} << rows("SSSSRRRRRRRRRR", 0, 16) << operatorRefused
+        << QStringLiteral("Шлюз отклоняет запросы: сообщение отклонено оператором. Рассылка прервана.");
+}
+
+void SendFailuresTest::refusals_endTheRunOnlyWhenTheyRepeat()
+{
+    QFETCH(int, connections);
+    QFETCH(QStringList, options);
+    QFETCH(QString, statuses);
+    QFETCH(QString, refusal);
+    QFETCH(QString, sentence);
+
+    GatewaySimulator sim(options);
+    QVERIFY(sim.port() > 0);
+    Recorded r(connections);
+    r.run.setGatewayAddress(GatewayAddress("127.0.0.1", sim.port()));
+
+    const MailingVerdict verdict = r.start(int(statuses.size()));
+
+    QCOMPARE(r.statuses, statuses);
+    QCOMPARE(r.reportStatuses(), statuses);
+    QVERIFY2(verdict.message().contains(sentence), qPrintable(verdict.message()));
+    QCOMPARE(verdict.refused, int(statuses.count(QLatin1Char('R'))));
+    for (int row = 0; row < statuses.size(); ++row) {
+        // An «Ошибка» row shows the gateway's answer.
+        QCOMPARE(r.reasons.value(row), statuses[row] == QLatin1Char('R') ? refusal : QString());
+    }
+    // The refused and the unreached are offered again.
+    const RepeatPlan plan = repeatPlan(r.journal());
+    QCOMPARE(plan.contacts.size(), statuses.count(QLatin1Char('R')) + statuses.count(QLatin1Char('-')));
 }
 
 void SendFailuresTest::failedSends_reasonOnRowInReportAndCommonestInMessage_data()

@@ -25,6 +25,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
 
 QString urlOf(const GatewaySimulator& sim) { return QStringLiteral("http://127.0.0.1:%1").arg(sim.port()); }
@@ -92,6 +94,7 @@ private Q_SLOTS:
     void summary_countsAndCancelDefault();
     void summary_balanceThatNeverComes_isUnknown();
     void summaryCancel_keepsRepeatOffer();
+    void refusedBalance_asksAgainAndTheRefusalEndsTheRun();
     void testSend_oneMessageGroupUntouchedReportWritten();
     void reportsFolder_openedThroughShell();
     void repeatedNumber_leftOutOfSizeLineSummaryAndRun();
@@ -317,6 +320,50 @@ void SendSummaryTest::reportsFolder_openedThroughShell()
     p.whileMailing([&] { p.form->reportsFolder->click(); });
     QCOMPARE(p.fake.urls, QList<QUrl>{QUrl::fromLocalFile(p.folder.path() + QStringLiteral("Reports/"))});
     QVERIFY(QFileInfo(p.folder.path() + QStringLiteral("Reports")).isDir());
+}
+
+// A gateway that refuses the key: the summary says so, «Начать» asks once more with No
+// by default, and a run started all the same ends on the third refusal, naming it; each
+// refused row shows the gateway's answer.
+void SendSummaryTest::refusedBalance_asksAgainAndTheRefusalEndsTheRun()
+{
+    GatewaySimulator sim({QStringLiteral("--key"), QStringLiteral("other"), QStringLiteral("--log-requests")});
+    Program p({true, true, true, true, true, true}, plainSettings(urlOf(sim)));
+    const auto isAgain = [](const FakeUi::Message& m) { return m.text.contains(QStringLiteral("Всё равно начать?")); };
+    QList<FakeUi::Message> again;
+    p.fake.answerFor = [&](const FakeUi::Message& m) -> std::optional<QMessageBox::StandardButton> {
+        if (isSummary(m))
+            return QMessageBox::Ok;
+        if (m.text.contains(QStringLiteral("Отправить то же сообщение ещё раз")))
+            return QMessageBox::No;  // no repeat of the refused
+        if (!isAgain(m))
+            return std::nullopt;
+        again.append(m);
+        return again.size() == 1 ? m.defaultButton : QMessageBox::Yes;
+    };
+    int sendsAfterNo = -1;
+    p.whileMailing([&] {
+        p.form->startClick();
+        sendsAfterNo = int(sim.printed().count("send_mobile"));
+        p.form->startClick();
+    });
+
+    QCOMPARE(p.summaries().size(), 2);
+    QVERIFY2(p.summaries()[0].text.contains(QStringLiteral("Баланс: неизвестен, шлюз отказал: Ошибка: неверный ключ")),
+             qPrintable(p.summaries()[0].text));
+    QCOMPARE(again.size(), 2);
+    QCOMPARE(again[0].defaultButton, QMessageBox::No);
+    QVERIFY2(again[0].text.startsWith(QStringLiteral("Шлюз ответил ошибкой")), qPrintable(again[0].text));
+    QCOMPARE(sendsAfterNo, 0);
+    const bool named = std::any_of(p.fake.messages.cbegin(), p.fake.messages.cend(), [](const FakeUi::Message& m) {
+        return m.text.startsWith(QStringLiteral("Шлюз отклоняет запросы: неверный ключ."));
+    });
+    QVERIFY2(named, qPrintable(p.fake.lastText()));
+    QCOMPARE(sim.printed().count("send_mobile"), MailingRun::kRefusalsAtStart);
+    for (int row = 0; row < MailingRun::kRefusalsAtStart; ++row) {
+        const QModelIndex status = p.main->BaseModel->index(row, ContactListModel::StatusColumn);
+        QCOMPARE(status.data(Qt::ToolTipRole).toString(), QStringLiteral("Ошибка: неверный ключ"));
+    }
 }
 
 // A number written twice is counted and sent once: the size line, the summary and the

@@ -163,6 +163,73 @@ private Q_SLOTS:
         QVERIFY2(stopped.failure.contains(path()), qPrintable(stopped.failure));
     }
 
+    // A line that begins with a phone is that phone and a note; the date in a note never
+    // joins the number, and a line with no phone in front is matched whole.
+    void noteAfterANumber_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("a date in the note") << QStringLiteral("89164445566 2024-05-01 звонил") << "89164445566"
+                                            << "79164445566" << QStringLiteral("2024-05-01 звонил");
+        QTest::newRow("written with separators") << QStringLiteral("8 (916) 444-55-66 Иван") << "8 (916) 444-55-66"
+                                                 << "79164445566" << QStringLiteral("Иван");
+        QTest::newRow("no phone in front")
+            << QStringLiteral("Иванов") << QStringLiteral("Иванов") << QStringLiteral("Иванов") << QString();
+        QTest::newRow("note and comment") << QStringLiteral("89164445566 просил не писать # с сайта") << "89164445566"
+                                          << "79164445566" << QStringLiteral("просил не писать с сайта");
+        QTest::newRow("tab before the note") << QStringLiteral("+7 916 444 55 66\tИван") << "+7 916 444 55 66"
+                                             << "79164445566" << QStringLiteral("Иван");
+        QTest::newRow("ten digits") << QStringLiteral("9164445566 звонил") << "9164445566"
+                                    << "79164445566" << QStringLiteral("звонил");
+        QTest::newRow("another country's number") << QStringLiteral("+44 20 7946 0958 Лондон") << "+44 20 7946 0958"
+                                                  << "442079460958" << QStringLiteral("Лондон");
+        QTest::newRow("twelve digits stay whole") << QStringLiteral("891644455667 звонил") << "891644455667"
+                                                  << "891644455667" << QStringLiteral("звонил");
+    }
+    void noteAfterANumber()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, number);
+        QFETCH(QString, key);
+        QFETCH(QString, note);
+        const stoplist::List list = stoplist::List::parse(line + QLatin1Char('\n'));
+        QCOMPARE(list.entries().size(), 1);
+        QCOMPARE(list.entries()[0].number, number);
+        QCOMPARE(list.entries()[0].key, key);
+        QCOMPARE(list.entries()[0].comment, note);
+        // The line stops the number however it is written, and is removed by it.
+        QVERIFY(list.contains(number));
+        stoplist::List changed = list;
+        QCOMPARE(changed.removeKeys({key}), 1);
+        QVERIFY(changed.text().isEmpty());
+    }
+
+    // Each send of a run finds the list as the file holds it then.
+    void eachSendFindsTheListAsItIsNow()
+    {
+        RunStopList list(m_dir.filePath(QStringLiteral("Settings.ini")));
+        const QString phone = QStringLiteral("+7 916 444-55-66");
+        QVERIFY(!list.check(phone).stopped);
+        writeFile(path(), "89164445566 просил не писать\n");
+        QVERIFY(list.check(phone).stopped);
+        QVERIFY(!list.check(QStringLiteral("79001234567")).stopped);
+        // Rewritten in place, with the same size: its stamp still differs.
+        writeFile(path(), "89001234567 просил не писать\n");
+        QVERIFY(!list.check(phone).stopped);
+        QVERIFY(list.check(QStringLiteral("79001234567")).stopped);
+        writeFile(path(), "89164445566\n\xC8\xE2\n");
+        const StopCheck unreadable = list.check(phone);
+        QVERIFY2(unreadable.failure.contains(path()), qPrintable(unreadable.failure));
+        QVERIFY(!unreadable.stopped);
+        QVERIFY(!list.check(phone).failure.isEmpty());
+        QFile::remove(path());
+        const StopCheck gone = list.check(phone);
+        QVERIFY(gone.failure.isEmpty());
+        QVERIFY(!gone.stopped);
+    }
+
     void formsOfOneNumberMatch_data()
     {
         QTest::addColumn<QString>("phone");

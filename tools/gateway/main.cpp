@@ -1,6 +1,6 @@
 // lunopochta-gateway: a stand-in for the SMS provider's gateway, for demos and tests.
 //
-//   lunopochta-gateway [--port N] [--key K] [--refuse-every N] [--delay-ms N]
+//   lunopochta-gateway [--port N] [--key K] [--refuse-every N] [--refuse-sends F:C] [--delay-ms N]
 //                      [--garbage] [--close-every N] [--hold-send K]
 //                      [--close-after-answer] [--log-connections]
 //                      [--max-connections K] [--drop-after-send N]
@@ -20,7 +20,8 @@
 //
 // Faults of a real gateway, for the tests of a mailing over several connections:
 // --refuse-every N answers every N-th send with a refusal and prints "refused
-// recipient=..."; --max-connections K closes a connection at once, unanswered, while K
+// recipient=..."; --refuse-sends F:C refuses C sends in a row from the F-th (counted from
+// 1) the same way; --max-connections K closes a connection at once, unanswered, while K
 // others are open, and prints "turned away N"; --drop-after-send N takes every N-th send
 // (prints its message line as for any other) and then closes the connection without
 // answering, printing "unanswered recipient=...". Every connection is served on a thread
@@ -73,6 +74,8 @@ struct Options {
     unsigned short port = 0;
     std::string key = "demo";
     long refuseEvery = 0;
+    long refuseFirst = 0;  // --refuse-sends: the first send refused, and how many in a row
+    long refuseCount = 0;
     long delayMs = 0;
     bool garbage = false;
     long closeEvery = 0;
@@ -188,7 +191,9 @@ Reply answer(Gateway& gw, const std::string& rawTarget)
         } else {
             ++gw.sends;
             reply.hold = gw.sends == gw.options.holdSend;
-            if (gw.options.refuseEvery > 0 && gw.sends % gw.options.refuseEvery == 0) {
+            const bool inRefused = gw.options.refuseCount > 0 && gw.sends >= gw.options.refuseFirst
+                && gw.sends < gw.options.refuseFirst + gw.options.refuseCount;
+            if (inRefused || (gw.options.refuseEvery > 0 && gw.sends % gw.options.refuseEvery == 0)) {
                 std::printf("refused recipient=%s\n", oneLine(recipient).constData());
                 std::fflush(stdout);
                 reply.body = "Ошибка: сообщение отклонено оператором";
@@ -390,6 +395,15 @@ int main(int argc, char* argv[])
             gw.options.key = next();
         } else if (std::strcmp(arg, "--refuse-every") == 0) {
             gw.options.refuseEvery = number(next(), arg);
+        } else if (std::strcmp(arg, "--refuse-sends") == 0) {
+            const std::string range = next();
+            const std::size_t colon = range.find(':');
+            if (colon == std::string::npos) {
+                std::fprintf(stderr, "lunopochta-gateway: --refuse-sends wants FIRST:COUNT\n");
+                return 2;
+            }
+            gw.options.refuseFirst = number(range.substr(0, colon).c_str(), arg);
+            gw.options.refuseCount = number(range.substr(colon + 1).c_str(), arg);
         } else if (std::strcmp(arg, "--delay-ms") == 0) {
             gw.options.delayMs = number(next(), arg);
         } else if (std::strcmp(arg, "--close-every") == 0) {
@@ -414,7 +428,8 @@ int main(int argc, char* argv[])
             gw.options.logRequests = true;
         } else {
             std::fprintf(stderr,
-                         "usage: lunopochta-gateway [--port N] [--key K] [--refuse-every N] [--delay-ms N]"
+                         "usage: lunopochta-gateway [--port N] [--key K] [--refuse-every N] [--refuse-sends F:C]"
+                         " [--delay-ms N]"
                          " [--garbage] [--close-every N] [--hold-send K] [--close-after-answer]"
                          " [--log-connections] [--max-connections K] [--drop-after-send N]"
                          " [--tls-cert FILE --tls-key FILE] [--log-requests]\n");
