@@ -459,14 +459,27 @@ int writePieces(int fd, const std::function<void(const Sink& sink)>& produce, qi
 
 }  // namespace
 
-void writeBytes(const QString& path, const QByteArray& bytes, std::optional<regularfile::Stamp>* written)
+namespace {
+
+std::function<void(const QByteArray&)>& replaceSeam()
+{
+    static std::function<void(const QByteArray&)> seam;
+    return seam;
+}
+
+}  // namespace
+
+void setReplaceSeam(std::function<void(const QByteArray& target)> seam) { replaceSeam() = std::move(seam); }
+
+void writeBytes(const QString& path, const QByteArray& bytes, std::optional<regularfile::Stamp>* written,
+                const BeforeReplace& beforeReplace)
 {
     writeStreamed(
-        path, [&bytes](const Sink& sink) { sink(bytes); }, written);
+        path, [&bytes](const Sink& sink) { sink(bytes); }, written, beforeReplace);
 }
 
 void writeStreamed(const QString& path, const std::function<void(const Sink& sink)>& produce,
-                   std::optional<regularfile::Stamp>* written)
+                   std::optional<regularfile::Stamp>* written, const BeforeReplace& beforeReplace)
 {
     if (written)
         written->reset();
@@ -525,6 +538,16 @@ void writeStreamed(const QString& path, const std::function<void(const Sink& sin
     }
     if (file.close() != 0)
         throw fail(errno);
+    if (replaceSeam())
+        replaceSeam()(target);
+    if (beforeReplace) {
+        try {
+            beforeReplace();
+        } catch (...) {
+            discard();
+            throw;
+        }
+    }
     if (platform::replace(temporary, target) != 0)
         throw fail(errno);
     if (written && ours) {
