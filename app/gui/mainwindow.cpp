@@ -164,41 +164,46 @@ void MainWindow::refreshFromDisk()
     };
     const int scroll = Base->verticalScrollBar()->value();
     if (m_book.refresh(takeChoice)) {
+        // Another group shown keeps nobody highlighted.
         const bool same = m_book.shownGroup() == group;
-        QList<int> rows;
-        for (const qsizetype fileRow : m_book.rowsOf(same ? highlighted : QList<ContactBook::Person>{})) {
-            if (fileRow < 0)
-                continue;  // gone: nobody else takes the highlight
-            if (const int row = BaseModel->viewRow(int(fileRow)); row >= 0)
-                rows.append(row);
-        }
-        std::sort(rows.begin(), rows.end());
-        QItemSelection kept;
-        int top = -1;
-        int bottom = -1;
-        const auto keep = [&] {
-            if (top >= 0)
-                kept.select(BaseModel->index(top, 0), BaseModel->index(bottom, 0));
-        };
-        for (const int row : std::as_const(rows)) {
-            if (top >= 0 && row == bottom + 1) {
-                bottom = row;
-                continue;
-            }
-            keep();
-            top = bottom = row;
-        }
-        keep();
-        const qsizetype focusRow = same && focus ? m_book.rowOf(*focus) : -1;
-        if (const int row = focusRow >= 0 ? BaseModel->viewRow(int(focusRow)) : -1; row >= 0)
-            Base->selectionModel()->setCurrentIndex(BaseModel->index(row, 0), QItemSelectionModel::NoUpdate);
-        else
-            Base->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
-        Base->selectionModel()->select(kept, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        highlightRows(m_book.rowsOf(same ? highlighted : QList<ContactBook::Person>{}),
+                      same && focus ? m_book.rowOf(*focus) : -1);
         Base->verticalScrollBar()->setValue(scroll);
         updateStatus();
     }
     watchFiles();
+}
+
+void MainWindow::highlightRows(const QList<qsizetype>& fileRows, qsizetype focusRow)
+{
+    QList<int> rows;
+    for (const qsizetype fileRow : fileRows) {
+        if (fileRow < 0)
+            continue;  // gone: nobody else takes the highlight
+        if (const int row = BaseModel->viewRow(int(fileRow)); row >= 0)
+            rows.append(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    QItemSelection kept;
+    int top = -1;
+    int bottom = -1;
+    const auto keep = [&] {
+        if (top >= 0)
+            kept.select(BaseModel->index(top, 0), BaseModel->index(bottom, 0));
+    };
+    for (const int row : std::as_const(rows)) {
+        if (top >= 0 && row == bottom + 1) {
+            bottom = row;
+            continue;
+        }
+        keep();
+        top = bottom = row;
+    }
+    keep();
+    const int row = focusRow >= 0 ? BaseModel->viewRow(int(focusRow)) : -1;
+    Base->selectionModel()->setCurrentIndex(row >= 0 ? BaseModel->index(row, 0) : QModelIndex(),
+                                            QItemSelectionModel::NoUpdate);
+    Base->selectionModel()->select(kept, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void MainWindow::showGroups()
