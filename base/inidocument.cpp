@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -459,14 +460,52 @@ int writePieces(int fd, const std::function<void(const Sink& sink)>& produce, qi
 
 }  // namespace
 
-void writeBytes(const QString& path, const QByteArray& bytes, std::optional<regularfile::Stamp>* written)
+namespace {
+
+std::function<void(const QByteArray&)>& replaceSeam()
+{
+    static std::function<void(const QByteArray&)> seam;
+    return seam;
+}
+
+// The stamp the path bears now, when it is the file just put there (`ours`, of `size`
+// bytes); nullopt when that can't be told for sure.
+std::optional<regularfile::Stamp> stampIfOurs(const QString& path, const regularfile::Stamp& ours, qint64 size)
+{
+    const std::optional<regularfile::Stamp> now = regularfile::stampOf(path);
+    if (now && now->device == ours.device && now->inode == ours.inode && now->size == size)
+        return now;
+    return std::nullopt;
+}
+
+// The last moment before the rename: the test seam, then the caller's own check. What
+// either threw (nothing: the write goes on).
+std::exception_ptr lastCheck(const QByteArray& target, const BeforeReplace& beforeReplace)
+{
+    try {
+        if (replaceSeam())
+            replaceSeam()(target);
+        if (beforeReplace)
+            beforeReplace();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void setReplaceSeam(std::function<void(const QByteArray& target)> seam) { replaceSeam() = std::move(seam); }
+
+void writeBytes(const QString& path, const QByteArray& bytes, std::optional<regularfile::Stamp>* written,
+                const BeforeReplace& beforeReplace)
 {
     writeStreamed(
-        path, [&bytes](const Sink& sink) { sink(bytes); }, written);
+        path, [&bytes](const Sink& sink) { sink(bytes); }, written, beforeReplace);
 }
 
 void writeStreamed(const QString& path, const std::function<void(const Sink& sink)>& produce,
-                   std::optional<regularfile::Stamp>* written)
+                   std::optional<regularfile::Stamp>* written, const BeforeReplace& beforeReplace)
 {
     if (written)
         written->reset();
@@ -525,13 +564,14 @@ void writeStreamed(const QString& path, const std::function<void(const Sink& sin
     }
     if (file.close() != 0)
         throw fail(errno);
+    if (const std::exception_ptr refused = lastCheck(target, beforeReplace)) {
+        discard();
+        std::rethrow_exception(refused);
+    }
     if (platform::replace(temporary, target) != 0)
         throw fail(errno);
-    if (written && ours) {
-        const std::optional<regularfile::Stamp> now = regularfile::stampOf(path);
-        if (now && now->device == ours->device && now->inode == ours->inode && now->size == size)
-            *written = now;
-    }
+    if (written && ours)
+        *written = stampIfOurs(path, *ours, size);
 }
 
 }  // namespace inifile

@@ -43,6 +43,7 @@ ContactBook::ContactBook(const QString& contactsFolder, QObject* parent)
 
 void ContactBook::startUp()
 {
+    m_notes += settleDeletions();
     m_groups = m_files.discover();
     m_selected = m_groups.isEmpty() ? -1 : 0;
     Q_EMIT groupsReset();
@@ -58,6 +59,7 @@ void ContactBook::load(bool fallbackAllowed, bool quiet)
     // The old rows go before the file is read: never both lists in memory at once.
     Q_EMIT contactsAboutToBeReset();
     forgetRows();
+    m_unreadable.clear();
     bool failed = false;
     const QString group = selectedGroup();
     if (group.isEmpty()) {
@@ -71,14 +73,19 @@ void ContactBook::load(bool fallbackAllowed, bool quiet)
         } catch (const FileError& e) {
             forgetRows();
             failed = true;
-            // A file that can't be read is said so; what is no file at all (a folder, a
-            // FIFO in its place) is no group, as the listing has it.
-            if (!quiet && regularfile::isRegular(m_files.pathOf(group)))
-                Q_EMIT loadRefused(e.path(), e.reason());
+            // A file that can't be read is said so, once, and stays selected, shown as
+            // unreadable; what is no file at all (a folder, a FIFO in its place) is no
+            // group, as the listing has it, and the first group is shown instead.
+            if (regularfile::isRegular(m_files.pathOf(group))) {
+                m_unreadable = e.reason();
+                fallbackAllowed = false;
+                if (!quiet)
+                    Q_EMIT loadRefused(e.path(), e.reason());
+            }
         }
     }
     Q_EMIT contactsReset();
-    if (failed && fallbackAllowed && !m_groups.isEmpty()) {
+    if (failed && fallbackAllowed && !m_groups.isEmpty() && m_selected != 0) {
         m_selected = 0;
         Q_EMIT selectionChanged(0);
         load(false, quiet);
@@ -111,6 +118,84 @@ qsizetype ContactBook::rowOfNumber(const QString& phone, qsizetype exceptRow) co
     return -1;
 }
 
+ContactBook::Person ContactBook::person(qsizetype row) const
+{
+    Person who{m_file.phoneBytes(row), m_file.fioBytes(row), 0};
+    // Copies: the views would end with the held bytes.
+    who.phone.detach();
+    who.fio.detach();
+    for (qsizetype other = 0; other < row; ++other) {
+        if (m_file.phoneBytes(other) == who.phone && m_file.fioBytes(other) == who.fio)
+            ++who.nth;
+    }
+    return who;
+}
+
+qsizetype ContactBook::rowOf(const Person& who) const
+{
+    qsizetype seen = 0;
+    for (qsizetype row = 0; row < count(); ++row) {
+        if (m_file.phoneBytes(row) == who.phone && m_file.fioBytes(row) == who.fio && seen++ == who.nth)
+            return row;
+    }
+    return -1;
+}
+
+namespace {
+
+QByteArray personKey(const QByteArray& phone, const QByteArray& fio) { return phone + '\x01' + fio; }
+
+}  // namespace
+
+QList<qsizetype> ContactBook::rowsOf(const QList<Person>& people) const
+{
+    QHash<QByteArray, QList<qsizetype>> wanted;  // key -> the indexes in `people`
+    for (qsizetype i = 0; i < people.size(); ++i)
+        wanted[personKey(people[i].phone, people[i].fio)].append(i);
+    QList<qsizetype> rows(people.size(), -1);
+    QHash<QByteArray, qsizetype> seen;
+    for (qsizetype row = 0; row < count() && !wanted.isEmpty(); ++row) {
+        const QByteArray key = personKey(m_file.phoneBytes(row), m_file.fioBytes(row));
+        const auto found = wanted.constFind(key);
+        if (found == wanted.cend())
+            continue;
+        const qsizetype nth = seen[key]++;
+        for (const qsizetype i : *found) {
+            if (people[i].nth == nth)
+                rows[i] = row;
+        }
+    }
+    return rows;
+}
+
+QList<ContactBook::Person> ContactBook::people(const QList<int>& rows) const
+{
+    QList<int> sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    QHash<QByteArray, qsizetype> seen;
+    QHash<int, Person> byRow;
+    qsizetype next = 0;
+    const qsizetype last = sorted.isEmpty() ? -1 : sorted.constLast();
+    for (qsizetype row = 0; row <= last; ++row) {
+        const QByteArray key = personKey(m_file.phoneBytes(row), m_file.fioBytes(row));
+        const qsizetype nth = seen[key]++;
+        if (next < sorted.size() && sorted[next] == row) {
+            QByteArray phone = m_file.phoneBytes(row);
+            QByteArray fio = m_file.fioBytes(row);
+            phone.detach();
+            fio.detach();
+            byRow.insert(int(row), Person{phone, fio, nth});
+            while (next < sorted.size() && sorted[next] == row)
+                ++next;
+        }
+    }
+    QList<Person> out;
+    out.reserve(rows.size());
+    for (const int row : rows)
+        out.append(byRow.value(row));
+    return out;
+}
+
 ContactList ContactBook::contacts() const
 {
     ContactList list;
@@ -122,6 +207,7 @@ ContactList ContactBook::contacts() const
 
 void ContactBook::forgetRows()
 {
+    ++m_generation;
     m_file.clear();
     m_status.clear();
     m_statusReasons.clear();
@@ -172,12 +258,18 @@ bool ContactBook::relist()
     return lost;
 }
 
-bool ContactBook::refresh()
+bool ContactBook::refresh(const std::function<void()>& aboutToReload)
 {
+    const auto reload = [&] {
+        if (aboutToReload)
+            aboutToReload();
+    };
+    // The rows of a group no longer listed are still the old ones until loaded again.
     const bool lost = relist();
     if (m_groups.isEmpty()) {
         if (shownGroup().isEmpty() && m_file.count() == 0)
             return false;
+        reload();
         clearContacts();
         return true;
     }
@@ -189,6 +281,7 @@ bool ContactBook::refresh()
         if (regularfile::stampOf(m_file.path()) == m_file.stamp())
             return false;
     }
+    reload();
     load(true);
     return true;
 }
@@ -213,7 +306,7 @@ void ContactBook::showWhatIsThere()
     }
 }
 
-void ContactBook::ensureCurrent(const QString& group)
+void ContactBook::ensureCurrent(QString group)
 {
     if (group.isEmpty())
         return;
@@ -232,6 +325,27 @@ void ContactBook::ensureCurrent(const QString& group)
     }
 }
 
+void ContactBook::refuseStale(QString group)
+{
+    const QString path = m_files.pathOf(group);
+    if (!regularfile::stampOf(path)) {
+        showWhatIsThere();
+        throw GroupChanged(GroupChanged::Kind::Gone, group, path);
+    }
+    if (group == shownGroup())
+        load(false);
+    throw GroupChanged(GroupChanged::Kind::Changed, group, path);
+}
+
+void ContactBook::writeChecked(QString acted, const std::function<void()>& write)
+{
+    try {
+        write();
+    } catch (const StaleGroupFile&) {
+        refuseStale(acted);
+    }
+}
+
 void ContactBook::putTick(qsizetype row, bool ticked)
 {
     m_file.putTick(row, ticked);
@@ -242,7 +356,9 @@ void ContactBook::putTick(qsizetype row, bool ticked)
 void ContactBook::writeTicks()
 {
     try {
-        m_file.saveTicks();
+        writeChecked(shownGroup(), [this] { m_file.saveTicks(); });
+    } catch (const GroupChanged&) {
+        throw;
     } catch (const FileError&) {
         restoreFromFile();
         throw;
@@ -255,7 +371,9 @@ void ContactBook::rewrite(const QString& group, const csvimport::ImportedContact
     // never overwritten by them.
     ensureCurrent(group);
     try {
-        m_file.rewrite(added);
+        writeChecked(group, [&] { m_file.rewrite(added); });
+    } catch (const GroupChanged&) {
+        throw;
     } catch (const FileError&) {
         restoreFromFile();
         throw;
@@ -329,9 +447,12 @@ void ContactBook::setTicks(const QList<int>& rows, bool ticked)
     writeTicks();
 }
 
-void ContactBook::removeRows(QList<int> rows)
+void ContactBook::removeRows(QString acted, quint64 generation, QList<int> rows)
 {
-    ensureCurrent(shownGroup());
+    ensureCurrent(acted);
+    // Rows chosen on a list read since then name other contacts now.
+    if (acted != shownGroup() || generation != m_generation)
+        throw GroupChanged(GroupChanged::Kind::Changed, acted, m_files.pathOf(acted));
     // Kept before anything goes: nothing is deleted without it.
     const quint64 kept = keepRemoved(rows);
     try {
@@ -340,6 +461,7 @@ void ContactBook::removeRows(QList<int> rows)
         forgetKept(kept);
         throw;
     }
+    markKept(kept);
 }
 
 void ContactBook::removeRowsKept(QList<int> rows)
@@ -364,6 +486,7 @@ void ContactBook::removeRowsKept(QList<int> rows)
         m_status.resize(kept);
         m_status.squeeze();
         m_file.removeRows(rows);
+        ++m_generation;
         m_ticked = 0;
         for (qsizetype row = 0; row < m_file.count(); ++row)
             m_ticked += m_file.ticked(row) ? 1 : 0;
@@ -398,8 +521,10 @@ void ContactBook::addContact(const QString& phone, const QString& fio)
         return;
     const QString group = selectedGroup();
     ensureCurrent(group);
+    if (!m_unreadable.isEmpty() && shownGroup().isEmpty())
+        throw FileError(QDir::toNativeSeparators(m_files.pathOf(group)), m_unreadable);
     // The section first: a row appears only when its contact is in the file.
-    m_file.append(group, phone, fio);
+    writeChecked(group, [&] { m_file.append(group, phone, fio); });
     if (shownGroup() == group) {
         showAddedRows();
     } else {
@@ -409,18 +534,24 @@ void ContactBook::addContact(const QString& phone, const QString& fio)
     }
 }
 
-bool ContactBook::editContact(qsizetype row, const QString& phone, const QString& fio)
+bool ContactBook::editContact(QString acted, const Person& who, const QString& phone, const QString& fio)
 {
-    if (m_selected < 0 || row < 0 || row >= m_file.count())
+    if (acted.isEmpty())
         return false;
+    ensureCurrent(acted);
+    // The person is looked for where the user saw them: a list read since then may hold
+    // them elsewhere or not at all, and the edit never lands on a neighbour.
+    const qsizetype row = acted == shownGroup() ? rowOf(who) : -1;
+    if (row < 0)
+        throw GroupChanged(GroupChanged::Kind::Changed, acted, m_files.pathOf(acted));
     // The section whose values the row shows (with a repeated section name, not the one
     // at the row's position).
     const int section = m_file.section(row);
     if (section < 0)
         return false;
-    const QString group = selectedGroup();
-    ensureCurrent(group);
-    return m_file.edit(group, section, phone, fio);
+    bool made = false;
+    writeChecked(acted, [&] { made = m_file.edit(section, phone, fio); });
+    return made;
 }
 
 bool ContactBook::addGroup(const QString& name)
@@ -475,6 +606,13 @@ bool ContactBook::renameSelectedGroup(const QString& name)
     }
     if (shownGroup() == old)
         m_file.renamed(name, before == m_file.stamp());
+    if (m_deleted) {
+        try {
+            m_deleted->groupRenamed(old, name);
+        } catch (const FileError&) {
+            // Its deleted contacts stay under the old name: a restore says the group is gone.
+        }
+    }
     m_groups[m_selected] = name;
     Q_EMIT groupRenamed(m_selected);
     Q_EMIT groupNameChanged(old, name);

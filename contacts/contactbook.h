@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 // A change refused because the group's file is no longer what the list shows. Another
 // program changed it (Changed: the list has been read again from the file) or moved or
@@ -58,6 +59,30 @@ public:
     // file (nothing loaded, or the load failed). Writes of the list go only there.
     const QString& shownGroup() const { return m_file.group(); }
 
+    // A contact as the user saw it: its phone and full name as the file's bytes, and which
+    // of the rows equal to it in both it was (0: the first in list order). It names the
+    // same person after the list is read again, wherever that person's row is then.
+    struct Person {
+        QByteArray phone;
+        QByteArray fio;
+        qsizetype nth = 0;
+        bool operator==(const Person&) const = default;
+    };
+    Person person(qsizetype row) const;
+    // The row of that person now; -1 when the list holds no such contact.
+    qsizetype rowOf(const Person& who) const;
+    // The same for many, in one pass over the list: each person's row or -1.
+    QList<qsizetype> rowsOf(const QList<Person>& people) const;
+    QList<Person> people(const QList<int>& rows) const;
+    // Counts the times the rows were read or rearranged: a row number taken at one count
+    // names the same contact only at that count.
+    quint64 generation() const { return m_generation; }
+
+    // Why the selected group's file can't be read (no permission, a read error); empty
+    // when it was read, or is no group at all. The list then shows no contact and every
+    // command on its contacts is refused; deleting and renaming the group still work.
+    const QString& unreadable() const { return m_unreadable; }
+
     // The rows the list shows: those of the held file, once the list has been told of them.
     qsizetype count() const { return m_status.size(); }
     qsizetype tickedCount() const { return m_ticked; }
@@ -97,8 +122,11 @@ public:
     // The ticks of these rows (any order) set, with the rows that show their sections, in
     // one write; nothing written when nothing changes.
     void setTicks(const QList<int>& rows, bool ticked);
-    // Removes the rows (any order, no repeats) and writes the file anew.
-    void removeRows(QList<int> rows);
+    // Removes the rows (any order, no repeats) of `group`, chosen at `generation`, and
+    // writes the file anew. A list read again since (or showing another group) throws
+    // GroupChanged naming `group`: nothing is removed.
+    void removeRows(QString group, quint64 generation, QList<int> rows);
+    void removeRows(QList<int> rows) { removeRows(shownGroup(), m_generation, std::move(rows)); }
     // Removes the selected group's file (kept for a restore when a store is given), then
     // the start-up loading; a failure leaves it listed, and with a store throws FileError.
     void deleteSelectedGroup();
@@ -117,14 +145,24 @@ public:
     // Catches up with changes made by other programs: the groups listed afresh (the
     // selection stays on its group while that is listed, otherwise the first is loaded)
     // and the shown group read again when its file is not the one the list was read from.
-    // True when the contact list was read again.
-    bool refresh();
+    // True when the contact list was read again; `aboutToReload`, when given, is called
+    // right before that, while the old rows are still there.
+    bool refresh(const std::function<void()>& aboutToReload = {});
     // A new contact in the selected group's file, then in the list: as a row when the
     // list mirrors that file, otherwise by loading the group afresh.
     void addContact(const QString& phone, const QString& fio);
-    // Writes the phone and full name into the section the row shows. False, nothing
-    // written, when the file has no such section. The list is not reloaded here.
-    bool editContact(qsizetype row, const QString& phone, const QString& fio);
+    // Writes the phone and full name into the section the person's row shows in `group`.
+    // A person the list no longer holds, or a list showing another group, throws
+    // GroupChanged naming `group` after the list was read again: nothing is written.
+    // False, nothing written, when the file has no such section. The list is not
+    // reloaded here.
+    bool editContact(QString group, const Person& who, const QString& phone, const QString& fio);
+    bool editContact(qsizetype row, const QString& phone, const QString& fio)
+    {
+        if (row < 0 || row >= count())
+            return false;
+        return editContact(shownGroup(), person(row), phone, fio);
+    }
     // A new empty group, appended and selected, shown with an empty list. False when a
     // file of that name (or of the name in other letters) is in the way.
     bool addGroup(const QString& name);
@@ -159,6 +197,8 @@ public:
         QString deletedAs;  // the group's name when deleted (another when that was taken)
         qsizetype contacts = 0;
         qsizetype atEnd = 0;  // restored contacts put at the end: their neighbours were gone
+        // Their own group is gone for good: they went to a group of its name made later.
+        bool laterGroup = false;
     };
     // Brings back the last deletion kept: a group's file under its name (or, when that is
     // taken, the first free "<name> (N)"), selected and shown; contacts into their group,
@@ -168,6 +208,9 @@ public:
     Restored restoreLastDeletion();
     // Every kept deletion gone for good.
     void clearDeletions();
+    // What the start-up found of deletions and restores a crash cut short, for the user
+    // (empty: nothing to say); taking them empties the list.
+    QStringList takeNotes() { return std::exchange(m_notes, {}); }
 
 Q_SIGNALS:
     // The group list was listed afresh (the selection with it).
@@ -209,8 +252,16 @@ private:
     // ticks); a file that can't be read either leaves the list standing for no file.
     void restoreFromFile();
     // Throws GroupChanged, after reading the list or the groups again, when the group's
-    // file is gone or (for the shown group) not the file the list was read from.
-    void ensureCurrent(const QString& group);
+    // file is gone or (for the shown group) not the file the list was read from. The
+    // group is taken by value: the reading again changes the names the book holds.
+    void ensureCurrent(QString group);
+    // A write of the group's file was called off at its last check (StaleGroupFile): the
+    // groups or the list read again, then GroupChanged naming the group.
+    [[noreturn]] void refuseStale(QString group);
+    // Runs a write of the group's file; one called off at its last check ends in
+    // refuseStale(). The names taken by value are copies of what the user acted on: a
+    // reading again changes the names the book holds.
+    void writeChecked(QString group, const std::function<void()>& write);
     // The groups listed afresh, the selection kept on its group where it can be; true
     // when the selected group is no longer listed (the first is selected then).
     bool relist();
@@ -221,6 +272,15 @@ private:
     void removeRowsKept(QList<int> rows);
     quint64 keepRemoved(QList<int> rows);
     void forgetKept(quint64 id);
+    // Deletions and restores a crash cut short, settled by the group's contacts: each
+    // contact left either in its group or among the deletions, never both. What can't be
+    // told by the hashes is told to the user (the notes returned).
+    QStringList settleDeletions();
+    void settle(const DeletedStore::Entry& e, QStringList& notes);
+    // A deletion of contacts whose group has been written without them: Kept.
+    void markKept(quint64 id);
+    // The hash of the rows in `order` (see writeRestored), with or without the restored.
+    QByteArray rowsHash(const QList<qsizetype>& order, const QList<grouptext::Values>& back, bool withRestored) const;
     Restored restoreGroup(const DeletedStore::Entry& entry);
     Restored restoreContacts(const DeletedStore::Entry& entry);
     // Writes the shown group with the restored contacts in `order` (old rows >= 0, the
@@ -245,5 +305,8 @@ private:
     QList<RowStatus> m_status;
     QHash<qsizetype, QString> m_statusReasons;  // by row, for the few rows that have one
     qsizetype m_ticked = 0;
+    quint64 m_generation = 0;
+    QStringList m_notes;
+    QString m_unreadable;
     const DeletedStore* m_deleted = nullptr;
 };

@@ -41,7 +41,112 @@ QList<qsizetype> orderWithRestored(qsizetype rowCount, const QList<DeletedStore:
     return order;
 }
 
+// Whether each run stands in the text between the neighbours it had (at the start or end
+// where it had none there): found by those places, never by equal rows alone.
+bool runsInPlace(const grouptext::Text& text, const QList<DeletedStore::Run>& runs)
+{
+    const qsizetype count = text.places.size();
+    const auto phone = [&](qsizetype row) {
+        const grouptext::Place& p = text.places.at(row);
+        return QByteArrayView(text.bytes.constData() + p.phoneAt, p.phoneLen);
+    };
+    const auto fio = [&](qsizetype row) {
+        const grouptext::Place& p = text.places.at(row);
+        return QByteArrayView(text.bytes.constData() + p.fioAt, p.fioLen);
+    };
+    const auto is = [&](qsizetype row, const QByteArray& ph, const QByteArray& f) {
+        return row >= 0 && row < count && phone(row) == ph && fio(row) == f;
+    };
+    for (const DeletedStore::Run& run : runs) {
+        const qsizetype k = run.contacts.size();
+        bool found = false;
+        for (qsizetype at = 0; at + k <= count && !found; ++at) {
+            if (run.before.present ? !is(at - 1, run.before.phone, run.before.fio) : at != 0)
+                continue;
+            if (run.after.present ? !is(at + k, run.after.phone, run.after.fio) : at + k != count)
+                continue;
+            found = true;
+            for (qsizetype i = 0; i < k && found; ++i)
+                found = is(at + i, run.contacts.at(i).phone, run.contacts.at(i).fio);
+        }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+QStringList ContactBook::settleDeletions()
+{
+    QStringList notes;
+    if (!m_deleted)
+        return notes;
+    QList<DeletedStore::Entry> list;
+    try {
+        list = m_deleted->entries();
+    } catch (const FileError&) {
+        return notes;
+    }
+    for (const DeletedStore::Entry& e : std::as_const(list)) {
+        try {
+            settle(e, notes);
+        } catch (const FileError&) {
+            // Left as it is: settled at a later start.
+        }
+    }
+    return notes;
+}
+
+void ContactBook::settle(const DeletedStore::Entry& e, QStringList& notes)
+{
+    DeletedStore::Entry kept = e;
+    kept.state = DeletedStore::State::Kept;
+    kept.before.clear();
+    kept.after.clear();
+    if (e.kind == DeletedStore::Kind::Group) {
+        // A group's file is moved in one step: where it lies tells everything. Not kept,
+        // it is back among the groups (or never left them).
+        if (!regularfile::exists(m_deleted->groupFile(e)))
+            m_deleted->forget(e.id);
+        else if (e.state != DeletedStore::State::Kept)
+            m_deleted->update(kept);
+        return;
+    }
+    if (e.state == DeletedStore::State::Kept)
+        return;
+    const bool deleting = e.state == DeletedStore::State::Deleting;
+    const std::optional<QByteArray> raw = regularfile::read(m_files.pathOf(e.group));
+    if (!raw) {
+        // No group to hold them: they stay with the deletions.
+        m_deleted->update(kept);
+        return;
+    }
+    const grouptext::Text text = grouptext::read(*raw);
+    const QByteArray hash = grouptext::contactsHashOf(text);
+    bool inGroup = false;
+    if (hash == e.before) {
+        inGroup = deleting;  // the write never happened
+    } else if (hash == e.after) {
+        inGroup = !deleting;  // the write happened
+    } else {
+        // Changed since by someone else: the runs are looked for at their places.
+        inGroup = runsInPlace(text, m_deleted->contactsOf(e));
+        const QString what = deleting ? QStringLiteral("Удаление контактов из группы \"%1\"")
+                                      : QStringLiteral("Восстановление контактов в группу \"%1\"");
+        notes.append((what
+                      + (inGroup ? QStringLiteral(" было прервано, а группа с тех пор изменена. Контакты найдены в "
+                                                  "группе на своих местах и оставлены в ней.")
+                                 : QStringLiteral(" было прервано, а группа с тех пор изменена. Контакты не найдены "
+                                                  "в группе на своих местах и оставлены среди удалённых: их можно "
+                                                  "восстановить.")))
+                         .arg(e.group));
+    }
+    if (inGroup)
+        m_deleted->forget(e.id);
+    else
+        m_deleted->update(kept);
+}
 
 void ContactBook::dropGroupFile(const QString& group)
 {
@@ -91,7 +196,39 @@ quint64 ContactBook::keepRemoved(QList<int> rows)
             run.contacts.append(values(rows[k]));
         return run;
     };
-    return m_deleted->keepContacts(shownGroup(), starts.size(), runAt);
+    // The group's contacts before and after the delete, for a crash between the record
+    // and the group's write (settleDeletions).
+    grouptext::ContactsHash before;
+    grouptext::ContactsHash after;
+    qsizetype next = 0;
+    for (qsizetype row = 0; row < m_file.count(); ++row) {
+        const QByteArray phone = m_file.phoneBytes(row);
+        const QByteArray fio = m_file.fioBytes(row);
+        before.add(phone, fio);
+        if (next < rows.size() && rows[next] == row)
+            ++next;
+        else
+            after.add(phone, fio);
+    }
+    return m_deleted->keepContacts(shownGroup(), starts.size(), runAt, before.result(), after.result());
+}
+
+void ContactBook::markKept(quint64 id)
+{
+    if (!m_deleted || id == 0)
+        return;
+    try {
+        for (DeletedStore::Entry e : m_deleted->entries()) {
+            if (e.id == id) {
+                e.state = DeletedStore::State::Kept;
+                e.before.clear();
+                e.after.clear();
+                m_deleted->update(e);
+            }
+        }
+    } catch (const FileError&) {
+        // Left as under way: the next start finds the group written and keeps it.
+    }
 }
 
 void ContactBook::forgetKept(quint64 id)
@@ -133,16 +270,26 @@ ContactBook::Restored ContactBook::restoreGroup(const DeletedStore::Entry& entry
     QString name = entry.group;
     for (int n = 2; regularfile::exists(m_files.pathOf(name)) || m_files.nameTaken(name); ++n)
         name = QStringLiteral("%1 (%2)").arg(entry.group).arg(n);
-    m_deleted->unlist(entry.id);
+    // Recorded as under way, the file moved back, and only then the record dropped: a
+    // crash in between leaves the file in one of the two places and its record telling
+    // which (settleDeletions).
+    DeletedStore::Entry restoring = entry;
+    restoring.state = DeletedStore::State::Restoring;
+    m_deleted->update(restoring);
     try {
         moveFileNoReplace(kept, m_files.pathOf(name));
     } catch (const FileError&) {
         try {
-            m_deleted->relist(entry);
+            m_deleted->update(entry);
         } catch (const FileError&) {
-            // The file stays where it was kept; only the list of deletions lost it.
+            // Settled at the next start: the file is still kept.
         }
         throw;
+    }
+    try {
+        m_deleted->groupRestored(entry, name);
+    } catch (const FileError&) {
+        // Settled at the next start: the kept file is gone, so is the record.
     }
     m_groups = m_files.discover();
     m_selected = int(m_groups.indexOf(name));
@@ -185,6 +332,12 @@ QList<qsizetype> ContactBook::placesOf(const QList<DeletedStore::Run>& runs) con
 ContactBook::Restored ContactBook::restoreContacts(const DeletedStore::Entry& entry)
 {
     const QString& group = entry.group;
+    // Their group was deleted after them: it is kept among the deletions, and they go
+    // back only with it (under the name it comes back as). A group of that name made
+    // later takes them only once the original is gone for good.
+    const bool laterGroup = entry.follows != 0;
+    if (laterGroup && m_deleted->holds(entry.follows))
+        return Restored{Restored::What::GroupMissing, group, group, 0, 0};
     if (!m_groups.contains(group) || !regularfile::exists(m_files.pathOf(group)))
         showWhatIsThere();
     if (!m_groups.contains(group))
@@ -210,28 +363,51 @@ ContactBook::Restored ContactBook::restoreContacts(const DeletedStore::Entry& en
     qsizetype atEnd = 0;
     const QList<qsizetype> order = orderWithRestored(m_file.count(), runs, placesOf(runs), &back, &atEnd);
     writeRestored(entry, order, back);
-    return Restored{Restored::What::Contacts, group, group, back.size(), atEnd};
+    Restored done{Restored::What::Contacts, group, group, back.size(), atEnd};
+    done.laterGroup = laterGroup;
+    return done;
+}
+
+QByteArray ContactBook::rowsHash(const QList<qsizetype>& order, const QList<grouptext::Values>& back,
+                                 bool withRestored) const
+{
+    grouptext::ContactsHash hash;
+    for (const qsizetype from : order) {
+        if (from >= 0)
+            hash.add(m_file.phoneBytes(from), m_file.fioBytes(from));
+        else if (withRestored)
+            hash.add(back.at(-1 - from).phone, back.at(-1 - from).fio);
+    }
+    return hash.result();
 }
 
 void ContactBook::writeRestored(const DeletedStore::Entry& entry, const QList<qsizetype>& order,
                                 const QList<grouptext::Values>& back)
 {
-    // Unlisted while written: a crash in between leaves it out rather than twice.
-    m_deleted->unlist(entry.id);
+    // Recorded as under way with the group's contacts before and after, the group
+    // written, and only then the record dropped: a crash anywhere leaves each contact in
+    // the group or in the record, which the next start tells apart (settleDeletions).
+    DeletedStore::Entry restoring = entry;
+    restoring.state = DeletedStore::State::Restoring;
+    restoring.before = rowsHash(order, back, false);
+    restoring.after = rowsHash(order, back, true);
+    m_deleted->update(restoring);
     try {
-        m_file.rewriteInOrder(order, back);
-    } catch (const FileError&) {
+        writeChecked(entry.group, [&] { m_file.rewriteInOrder(order, back); });
+    } catch (const FileError& e) {
         try {
-            m_deleted->relist(entry);
+            m_deleted->update(entry);
         } catch (const FileError&) {
-            // Its contacts file stays until the next listing of deletions.
+            // Settled at the next start: the group is as it was.
         }
-        restoreFromFile();
+        if (dynamic_cast<const GroupChanged*>(&e) == nullptr)
+            restoreFromFile();
         throw;
     }
     forgetKept(entry.id);
 
     Q_EMIT contactsAboutToBeReset();
+    ++m_generation;
     QList<RowStatus> status;
     status.reserve(order.size());
     QHash<qsizetype, QString> reasons;

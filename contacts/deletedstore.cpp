@@ -32,13 +32,12 @@ FileError errorFor(const QString& path, int error)
 
 void removeQuietly(const QString& path) { platform::remove(regularfile::nativeName(path)); }
 
-QByteArray kindLetter(DeletedStore::Kind kind) { return kind == DeletedStore::Kind::Group ? "G" : "C"; }
-
-// One index line: "<id> <G|C> <ms> <group, percent-encoded>"; nullopt for anything else.
+// One index line: "<id> <G|C> <ms> <group, percent-encoded>", then any of "s=D" or "s=R"
+// (the state), "b=<hash>", "a=<hash>" (hex), "f=<id>"; nullopt for anything else.
 std::optional<DeletedStore::Entry> parseLine(const QByteArray& line)
 {
     const QList<QByteArray> fields = line.trimmed().split(' ');
-    if (fields.size() != 4 || (fields[1] != "G" && fields[1] != "C"))
+    if (fields.size() < 4 || (fields[1] != "G" && fields[1] != "C"))
         return std::nullopt;
     bool idOk = false;
     bool timeOk = false;
@@ -49,7 +48,36 @@ std::optional<DeletedStore::Entry> parseLine(const QByteArray& line)
     e.group = QUrl::fromPercentEncoding(fields[3]);
     if (!idOk || !timeOk || e.id == 0 || e.group.isEmpty())
         return std::nullopt;
+    for (qsizetype i = 4; i < fields.size(); ++i) {
+        const QByteArray& f = fields[i];
+        const QByteArray value = f.mid(2);
+        if (f == "s=D")
+            e.state = DeletedStore::State::Deleting;
+        else if (f == "s=R")
+            e.state = DeletedStore::State::Restoring;
+        else if (f.startsWith("b="))
+            e.before = QByteArray::fromHex(value);
+        else if (f.startsWith("a="))
+            e.after = QByteArray::fromHex(value);
+        else if (f.startsWith("f="))
+            e.follows = value.toULongLong();
+    }
     return e;
+}
+
+QByteArray lineOf(const DeletedStore::Entry& e)
+{
+    QByteArray line = QByteArray::number(e.id) + ' ' + (e.kind == DeletedStore::Kind::Group ? "G" : "C") + ' '
+        + QByteArray::number(e.deletedAtMs) + ' ' + QUrl::toPercentEncoding(e.group);
+    if (e.state != DeletedStore::State::Kept)
+        line += e.state == DeletedStore::State::Deleting ? " s=D" : " s=R";
+    if (!e.before.isEmpty())
+        line += " b=" + e.before.toHex();
+    if (!e.after.isEmpty())
+        line += " a=" + e.after.toHex();
+    if (e.follows != 0)
+        line += " f=" + QByteArray::number(e.follows);
+    return line + '\n';
 }
 
 void readNeighbour(QDataStream& in, DeletedStore::Neighbour& n) { in >> n.present >> n.phone >> n.fio; }
@@ -208,10 +236,8 @@ void DeletedStore::writeIndex(const QList<Entry>& entries) const
     }
     ensureFolder();
     QByteArray text = kIndexHeader + '\n';
-    for (const Entry& e : entries) {
-        text += QByteArray::number(e.id) + ' ' + kindLetter(e.kind) + ' ' + QByteArray::number(e.deletedAtMs) + ' '
-            + QUrl::toPercentEncoding(e.group) + '\n';
-    }
+    for (const Entry& e : entries)
+        text += lineOf(e);
     inifile::writeBytes(indexPath(), text);
 }
 
@@ -279,7 +305,8 @@ quint64 DeletedStore::nextId(const QList<Entry>& entries) const
         id = std::max(id, e.id);
     ++id;
     // Never a name a file bears already.
-    while (regularfile::exists(groupFile(Entry{id, Kind::Group, 0, {}})) || regularfile::exists(contactsFile(id)))
+    while (regularfile::exists(groupFile(Entry{id, Kind::Group, 0, {}, State::Kept, {}, {}, 0}))
+           || regularfile::exists(contactsFile(id)))
         ++id;
     return id;
 }
@@ -288,9 +315,14 @@ void DeletedStore::keepGroup(const QString& group, const QString& path) const
 {
     ensureFolder();
     const QList<Entry> before = entries();
-    const Entry entry{nextId(before), Kind::Group, m_clock().toMSecsSinceEpoch(), group};
+    const Entry entry{nextId(before), Kind::Group, m_clock().toMSecsSinceEpoch(), group, State::Kept, {}, {}, 0};
     QList<Entry> dropped;
-    const QList<Entry> after = withinLimits(before + QList<Entry>{entry}, &dropped);
+    QList<Entry> after = withinLimits(before + QList<Entry>{entry}, &dropped);
+    // Contacts deleted from it go where it goes: back under the name it is restored as.
+    for (Entry& e : after) {
+        if (e.kind == Kind::Contacts && e.follows == 0 && e.group == group)
+            e.follows = entry.id;
+    }
     // The record first: a deletion is never without it.
     writeIndex(after);
     try {
@@ -307,11 +339,19 @@ void DeletedStore::keepGroup(const QString& group, const QString& path) const
         removeFiles(e);
 }
 
-quint64 DeletedStore::keepContacts(const QString& group, qsizetype runCount, const RunAt& runAt) const
+quint64 DeletedStore::keepContacts(const QString& group, qsizetype runCount, const RunAt& runAt,
+                                   const QByteArray& hashBefore, const QByteArray& hashAfter) const
 {
     ensureFolder();
     const QList<Entry> before = entries();
-    const Entry entry{nextId(before), Kind::Contacts, m_clock().toMSecsSinceEpoch(), group};
+    const Entry entry{nextId(before),
+                      Kind::Contacts,
+                      m_clock().toMSecsSinceEpoch(),
+                      group,
+                      State::Deleting,
+                      hashBefore,
+                      hashAfter,
+                      0};
     inifile::writeStreamed(contactsFile(entry.id),
                            [&](const inifile::Sink& sink) { writeContacts(sink, runCount, runAt); });
     QList<Entry> dropped;
@@ -363,19 +403,51 @@ QList<DeletedStore::Run> DeletedStore::contactsOf(const Entry& entry) const
     return runs;
 }
 
-void DeletedStore::unlist(quint64 id) const
+void DeletedStore::update(const Entry& entry) const
 {
-    QList<Entry> list = entries();
-    list.removeIf([id](const Entry& e) { return e.id == id; });
+    QList<Entry> list = readIndex();
+    bool found = false;
+    for (Entry& e : list) {
+        if (e.id == entry.id) {
+            e = entry;
+            found = true;
+        }
+    }
+    if (found)
+        writeIndex(list);
+}
+
+bool DeletedStore::holds(quint64 id) const
+{
+    const QList<Entry> list = readIndex();
+    return std::any_of(list.cbegin(), list.cend(), [id](const Entry& e) { return e.id == id; });
+}
+
+void DeletedStore::groupRestored(const Entry& entry, const QString& name) const
+{
+    QList<Entry> list = readIndex();
+    list.removeIf([&](const Entry& e) { return e.id == entry.id; });
+    for (Entry& e : list) {
+        if (e.kind == Kind::Contacts && e.follows == entry.id) {
+            e.follows = 0;
+            e.group = name;
+        }
+    }
     writeIndex(list);
 }
 
-void DeletedStore::relist(const Entry& entry) const
+void DeletedStore::groupRenamed(const QString& from, const QString& to) const
 {
     QList<Entry> list = readIndex();
-    list.append(entry);
-    std::stable_sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
-    writeIndex(list);
+    bool changed = false;
+    for (Entry& e : list) {
+        if (e.kind == Kind::Contacts && e.follows == 0 && e.group == from) {
+            e.group = to;
+            changed = true;
+        }
+    }
+    if (changed)
+        writeIndex(list);
 }
 
 void DeletedStore::forget(quint64 id) const
@@ -388,7 +460,10 @@ void DeletedStore::forget(quint64 id) const
         return std::nullopt;
     }();
     if (found) {
-        unlist(id);
+        // The record goes first: a file is never removed while a record names it.
+        QList<Entry> list = readIndex();
+        list.removeIf([id](const Entry& e) { return e.id == id; });
+        writeIndex(list);
         removeFiles(*found);
     } else {
         removeQuietly(contactsFile(id));

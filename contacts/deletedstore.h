@@ -27,11 +27,26 @@ public:
 
     enum class Kind : quint8 { Group, Contacts };
 
+    // Where a deletion stands. A delete of contacts is recorded Deleting before the group
+    // is written without them, a restore Restoring before the group is written with
+    // them; each becomes Kept, or goes, once its group write is done. A record left
+    // Deleting or Restoring by a crash is settled at the next start by the group's
+    // contacts (see ContactBook::settleDeletions): their hash before and after the write.
+    enum class State : quint8 { Kept, Deleting, Restoring };
+
     struct Entry {
         quint64 id = 0;
         Kind kind = Kind::Group;
         qint64 deletedAtMs = 0;  // UTC, milliseconds since the epoch
         QString group;
+        State state = State::Kept;
+        // The hash (contactsHash) of the group's contacts before and after the write
+        // under way; empty when none is.
+        QByteArray before;
+        QByteArray after;
+        // For contacts: the deletion of their whole group that took them along (0: none);
+        // a restore of that group sets `group` to the name it comes back under.
+        quint64 follows = 0;
     };
 
     // The contact right before or after a run of deleted contacts, as it stood in the
@@ -63,22 +78,33 @@ public:
     // Moves the group's file here and records it; a failure leaves the file where it was
     // and nothing recorded.
     void keepGroup(const QString& group, const QString& path) const;
-    // Records deleted contacts of the group and returns the deletion's id; the caller
-    // writes the group without them next, and takes the deletion back (forget) when that
-    // write fails.
+    // Moves the group's file here and records it; a failure leaves the file where it was
+    // and nothing recorded. Deletions of contacts from that group follow it from then on.
+    // (keepGroup above.)
+    // Records deleted contacts of the group (Deleting, with the hashes of the group's
+    // contacts before and after) and returns the deletion's id; the caller writes the
+    // group without them next, then marks it Kept (update), or takes the deletion back
+    // (forget) when that write fails.
     // `runAt` gives run 0, 1, ... runCount - 1 in turn, each once, while they are
     // written: a deletion of half a million rows is never held as runs all at once.
     using RunAt = std::function<Run(qsizetype)>;
-    quint64 keepContacts(const QString& group, qsizetype runCount, const RunAt& runAt) const;
+    quint64 keepContacts(const QString& group, qsizetype runCount, const RunAt& runAt, const QByteArray& before,
+                         const QByteArray& after) const;
 
     // Where a kept group's file lies.
     QString groupFile(const Entry& entry) const;
     // The contacts of a kept deletion of contacts.
     QList<Run> contactsOf(const Entry& entry) const;
 
-    // The deletion no longer listed (its files stay until forget()); undone by relist().
-    void unlist(quint64 id) const;
-    void relist(const Entry& entry) const;
+    // The record of that deletion (same id) replaced by `entry`; nothing when it is gone.
+    void update(const Entry& entry) const;
+    // A kept group's file put back as `name`: the record gone, and the deletions of
+    // contacts that followed the group follow it to `name` (one write of the index).
+    void groupRestored(const Entry& entry, const QString& name) const;
+    // A group renamed: deletions of its contacts follow it.
+    void groupRenamed(const QString& from, const QString& to) const;
+    // Whether a deletion of that id is recorded.
+    bool holds(quint64 id) const;
     // The deletion gone with its files.
     void forget(quint64 id) const;
     // Every kept deletion gone.

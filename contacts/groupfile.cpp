@@ -8,8 +8,11 @@
 
 namespace {
 
-// The file's bytes as they are now (a missing file is an empty group).
-QByteArray readNow(const QString& path) { return regularfile::read(path).value_or(QByteArray()); }
+std::function<void(const QString&)>& beforeReplaceSeam()
+{
+    static std::function<void(const QString&)> seam;
+    return seam;
+}
 
 // A value as the file keeps it, in Windows-1251; one holding a line break or NUL would add
 // sections or entries that mask real ones, so nothing is written at all.
@@ -32,6 +35,29 @@ qsizetype rowsUpToLastTicked(const QList<grouptext::Place>& places)
 }
 
 }  // namespace
+
+StaleGroupFile::StaleGroupFile(const QString& path)
+    : FileError(QDir::toNativeSeparators(path), QStringLiteral("Файл группы изменён другой программой."))
+{}
+
+void GroupFile::setBeforeReplaceSeam(std::function<void(const QString& path)> seam)
+{
+    beforeReplaceSeam() = std::move(seam);
+}
+
+void GroupFile::writeOver(const QString& path, const QByteArray& bytes,
+                          const std::optional<regularfile::Stamp>& expected, std::optional<regularfile::Stamp>* written)
+{
+    inifile::writeBytes(path, bytes, written, [&path, &expected] {
+        if (beforeReplaceSeam())
+            beforeReplaceSeam()(path);
+        // The last check: from here to the rename is the one window in which a change
+        // made by another program is still replaced.
+        const std::optional<regularfile::Stamp> now = regularfile::stampOf(path);
+        if (!expected || now != expected)
+            throw StaleGroupFile(path);
+    });
+}
 
 void GroupFile::clear()
 {
@@ -77,10 +103,11 @@ void GroupFile::load(const QString& group)
         if (back != *raw) {
             try {
                 std::optional<regularfile::Stamp> written;
-                inifile::writeBytes(target, back, &written);
+                writeOver(target, back, read, &written);
                 stamp = written;
             } catch (const FileError&) {
-                // The file holds these ticks already; nothing of the user's is lost.
+                // The file holds these ticks already; nothing of the user's is lost. A file
+                // changed meanwhile is read again at the next change (its stamp differs).
             }
         }
     }
@@ -137,13 +164,16 @@ void GroupFile::saveTicks()
     if (regularfile::stampOf(target) != m_stamp && !regularfile::isRegular(target))
         regularfile::read(target);
     // The held bytes are the file's with every row's tick set: they are the write.
-    inifile::writeBytes(target, m_text, &m_stamp);
+    std::optional<regularfile::Stamp> written;
+    writeOver(target, m_text, m_stamp, &written);
+    m_stamp = written;
 }
 
-void GroupFile::saveAndHold(const QString& group, const QByteArray& bytes)
+void GroupFile::saveAndHold(const QString& group, const QByteArray& bytes,
+                            const std::optional<regularfile::Stamp>& expected)
 {
     std::optional<regularfile::Stamp> written;
-    inifile::writeBytes(m_folder->pathOf(group), bytes, &written);
+    writeOver(m_folder->pathOf(group), bytes, expected, &written);
     if (group != m_group)
         return;
     grouptext::Text text = grouptext::read(bytes);
@@ -156,25 +186,44 @@ void GroupFile::saveAndHold(const QString& group, const QByteArray& bytes)
     hold(std::move(text), written);
 }
 
-bool GroupFile::edit(const QString& group, int section, const QString& phone, const QString& fio)
+QByteArray GroupFile::readAsHeld(const QString& target, std::optional<regularfile::Stamp>* stamp) const
 {
-    const QString target = m_folder->pathOf(group);
-    const QByteArray raw = readNow(target);
+    // The file's own bytes (the held ones have every tick written in), read only while it
+    // is the file held: what the change is made to is what was checked.
+    regularfile::Stamp read;
+    const std::optional<QByteArray> raw = regularfile::read(target, regularfile::kNoLimit, &read);
+    if (!raw)
+        throw StaleGroupFile(target);  // moved or removed: never made again
+    if (target == path() && (!m_stamp || read != *m_stamp))
+        throw StaleGroupFile(target);
+    *stamp = read;
+    return *raw;
+}
+
+bool GroupFile::edit(int section, const QString& phone, const QString& fio)
+{
+    if (m_group.isEmpty())
+        return false;
+    const QString target = path();
+    std::optional<regularfile::Stamp> stamp;
+    const QByteArray raw = readAsHeld(target, &stamp);
     const grouptext::Change change = grouptext::edited(raw, section, safeValue(target, phone), safeValue(target, fio));
     if (!change.made)
         return false;
-    saveAndHold(group, change.bytes);
+    saveAndHold(m_group, change.bytes, stamp);
     return true;
 }
 
 void GroupFile::append(const QString& group, const QString& phone, const QString& fio)
 {
     const QString target = m_folder->pathOf(group);
-    const QByteArray raw = readNow(target);
+    // A group whose list is not held is written over only while it is the file read here.
+    std::optional<regularfile::Stamp> stamp;
+    const QByteArray raw = readAsHeld(target, &stamp);
     const grouptext::Change change = grouptext::appended(raw, safeValue(target, phone), safeValue(target, fio));
     if (change.tooLong)
         throw FileError(QDir::toNativeSeparators(target), grouptext::tooLongReason());
-    saveAndHold(group, change.bytes);
+    saveAndHold(group, change.bytes, stamp);
 }
 
 void GroupFile::removeRows(const QList<int>& rows)
@@ -222,7 +271,7 @@ void GroupFile::writeRows(qsizetype total, const std::function<grouptext::Values
     if (!safe)
         throw inifile::unsafeTextError(target);
     std::optional<regularfile::Stamp> written;
-    inifile::writeBytes(target, text, &written);
+    writeOver(target, text, m_stamp, &written);
     // The file holds them: now the rows. Row i stands for section i of the bytes written.
     m_text = std::move(text);
     m_rows = std::move(places);

@@ -15,14 +15,29 @@ namespace csvimport {
 struct ImportedContacts;
 }
 
+// A write called off at its last moment: the path no longer names the file the held bytes
+// stand for (another program changed, moved or removed it while the write was made).
+// Nothing was replaced and nothing made; the temporary file is gone.
+class StaleGroupFile : public FileError {
+public:
+    explicit StaleGroupFile(const QString& path);
+};
+
 // The shown group's file, held as the bytes a write of every tick makes of it
 // (grouptext.h) with each contact a place in them, and the stamp of the file those bytes
 // stand for. Every change of a group file is written here, each in one atomic save:
 // the ticks (one, all, none), an edit, an added contact, and the rewrite of the whole list
 // that a delete and an import end with; a load writes the ticks back here too. After each
 // write the held bytes are those of the file written, so the next tick is always the held
-// bytes with one byte changed. Failures throw FileError. Whether the file is still the
-// one held is for the caller to ask first (stamp()).
+// bytes with one byte changed. Failures throw FileError.
+// Every write works on the bytes whose stamp it compared (the held ones, or for an edit
+// and an added contact the file's own bytes, read only while it bears the held stamp), and
+// lands only on the file they stand for: right before the new file is moved over the old one, the
+// path's stamp (device, inode, size, times) is compared with the held one; any other
+// file there, or none, calls the write off (StaleGroupFile). The window left lies
+// between that comparison and the rename, a few system calls long: a change landing
+// there is replaced. Whether the file is still the one held is for the caller to ask
+// first too (stamp()), so that nothing is even begun on an old list.
 class GroupFile {
 public:
     explicit GroupFile(const GroupFiles& folder)
@@ -69,13 +84,15 @@ public:
     // that is no file (a folder, a FIFO) is never replaced.
     void saveTicks();
 
-    // Fio then Telefon set in the section at that position in file order of the group's
-    // file as it is now; false (nothing written) when the file has no section there.
-    bool edit(const QString& group, int section, const QString& phone, const QString& fio);
-    // A new section after the greatest section number of the group's file as it is now,
-    // with Telefon and Fio.
+    // Fio then Telefon set in the section at that position in file order of the held
+    // group's file, read while it still bears the held stamp (else StaleGroupFile); false
+    // (nothing written) when it has no section there.
+    bool edit(int section, const QString& phone, const QString& fio);
+    // A new section after the greatest section number, with Telefon and Fio, in the
+    // group's file: the held one only while it bears the held stamp, another as read now
+    // (a missing file is never made: StaleGroupFile). The held rows follow the file
+    // written when it is the held group's.
     void append(const QString& group, const QString& phone, const QString& fio);
-    // In both, the held rows follow the file written when it is the held group's.
 
     // Drops the rows at these places (ascending, no repeats) from the held rows; nothing
     // is written until rewrite().
@@ -89,13 +106,27 @@ public:
     // values inserted[i] (a restored contact); then holds the file written.
     void rewriteInOrder(const QList<qsizetype>& order, const QList<grouptext::Values>& inserted);
 
+    // Test seam: called with the path right before each write's last check, while the new
+    // file waits to replace the old one (empty: none).
+    static void setBeforeReplaceSeam(std::function<void(const QString& path)> seam);
+
 private:
+    // Writes the bytes over the file that bears `expected` (StaleGroupFile when the path
+    // names another file, or none, right before the rename); *written as for
+    // inifile::writeBytes.
+    static void writeOver(const QString& path, const QByteArray& bytes,
+                          const std::optional<regularfile::Stamp>& expected,
+                          std::optional<regularfile::Stamp>* written);
+    // The bytes of the file at `target` and their stamp; StaleGroupFile when nothing is
+    // there, or, for the held group, another file than the one held.
+    QByteArray readAsHeld(const QString& target, std::optional<regularfile::Stamp>* stamp) const;
     // Writes `total` rows with the values `at` gives, as sections 1..N; then holds them.
     void writeRows(qsizetype total, const std::function<grouptext::Values(qsizetype)>& at);
     // Holds `text`, the bytes of the file that bears `stamp`.
     void hold(grouptext::Text text, const std::optional<regularfile::Stamp>& stamp);
-    // Writes the bytes, then holds them when `group` is the held one.
-    void saveAndHold(const QString& group, const QByteArray& bytes);
+    // Writes the bytes over the file that bears `expected`, then holds them when `group`
+    // is the held one.
+    void saveAndHold(const QString& group, const QByteArray& bytes, const std::optional<regularfile::Stamp>& expected);
 
     const GroupFiles* m_folder;
     QString m_group;

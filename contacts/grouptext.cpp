@@ -504,4 +504,36 @@ bool rewritten(qsizetype count, const std::function<Values(qsizetype)>& values, 
     return true;
 }
 
+void ContactsHash::add(QByteArrayView phone, QByteArrayView fio)
+{
+    // NUL ends a text: no value holds one, so it parts them unmistakably.
+    m_piece.append(phone);
+    m_piece.append('\0');
+    m_piece.append(fio);
+    m_piece.append('\0');
+    if (m_piece.size() >= 1 << 16)
+        flush();
+}
+
+void ContactsHash::flush()
+{
+    m_hash.addData(m_piece);
+    m_piece.clear();
+}
+
+QByteArray ContactsHash::result()
+{
+    flush();
+    return m_hash.result();
+}
+
+QByteArray contactsHashOf(const Text& text)
+{
+    ContactsHash hash;
+    for (const Place& p : text.places)
+        hash.add(QByteArrayView(text.bytes.constData() + p.phoneAt, p.phoneLen),
+                 QByteArrayView(text.bytes.constData() + p.fioAt, p.fioLen));
+    return hash.result();
+}
+
 }  // namespace grouptext

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QCryptographicHash>
 #include <QList>
 #include <QString>
 
@@ -87,5 +89,22 @@ struct Values {
 // value holds a line break or NUL: written, it would read back as other sections.
 bool rewritten(qsizetype count, const std::function<Values(qsizetype)>& values, QByteArray* text,
                QList<Place>* places = nullptr);
+
+// A fingerprint of a group's contacts: their phones and full names in list order (not
+// their ticks, nor the form of the text), what a deletion's record compares a group by.
+class ContactsHash {
+public:
+    void add(QByteArrayView phone, QByteArrayView fio);
+    // The hash of everything added; the object is used up.
+    QByteArray result();
+
+private:
+    void flush();
+    QCryptographicHash m_hash{QCryptographicHash::Blake2b_256};
+    QByteArray m_piece;
+};
+
+// The fingerprint of the contacts of a group's text (grouptext::read).
+QByteArray contactsHashOf(const Text& text);
 
 }  // namespace grouptext

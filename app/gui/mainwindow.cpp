@@ -27,6 +27,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -150,39 +151,59 @@ void MainWindow::refreshFromDisk()
         m_refreshTimer->start(kRetryMs);
         return;
     }
-    // The contacts highlighted and the focused one stay highlighted where their places
-    // in the file are still there, and the scroll position stays.
-    // As file rows: the model's indexes don't outlive the reset.
-    const QList<int> highlighted = selectedFileRows();
-    const int focus = currentFileRow();
+    // The contacts highlighted and the focused one stay on the same people where the
+    // list still holds them (never moved to a neighbour), and the scroll position stays.
+    // Taken only when the list is read again, as people: row numbers name others then.
+    const QString group = m_book.shownGroup();
+    QList<ContactBook::Person> highlighted;
+    std::optional<ContactBook::Person> focus;
+    const auto takeChoice = [&] {
+        highlighted = m_book.people(selectedFileRows());
+        if (const int row = currentFileRow(); row >= 0)
+            focus = m_book.person(row);
+    };
     const int scroll = Base->verticalScrollBar()->value();
-    if (m_book.refresh()) {
-        QItemSelection kept;
-        int top = -1;
-        int bottom = -1;
-        const auto keep = [&] {
-            if (top >= 0)
-                kept.select(BaseModel->index(top, 0), BaseModel->index(bottom, 0));
-        };
-        for (const int fileRow : highlighted) {
-            const int row = BaseModel->viewRow(fileRow);
-            if (row < 0)
-                continue;
-            if (top >= 0 && row == bottom + 1) {
-                bottom = row;
-                continue;
-            }
-            keep();
-            top = bottom = row;
-        }
-        keep();
-        if (const int row = BaseModel->viewRow(focus); row >= 0)
-            Base->selectionModel()->setCurrentIndex(BaseModel->index(row, 0), QItemSelectionModel::NoUpdate);
-        Base->selectionModel()->select(kept, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (m_book.refresh(takeChoice)) {
+        // Another group shown keeps nobody highlighted.
+        const bool same = m_book.shownGroup() == group;
+        highlightRows(m_book.rowsOf(same ? highlighted : QList<ContactBook::Person>{}),
+                      same && focus ? m_book.rowOf(*focus) : -1);
         Base->verticalScrollBar()->setValue(scroll);
         updateStatus();
     }
     watchFiles();
+}
+
+void MainWindow::highlightRows(const QList<qsizetype>& fileRows, qsizetype focusRow)
+{
+    QList<int> rows;
+    for (const qsizetype fileRow : fileRows) {
+        if (fileRow < 0)
+            continue;  // gone: nobody else takes the highlight
+        if (const int row = BaseModel->viewRow(int(fileRow)); row >= 0)
+            rows.append(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    QItemSelection kept;
+    int top = -1;
+    int bottom = -1;
+    const auto keep = [&] {
+        if (top >= 0)
+            kept.select(BaseModel->index(top, 0), BaseModel->index(bottom, 0));
+    };
+    for (const int row : std::as_const(rows)) {
+        if (top >= 0 && row == bottom + 1) {
+            bottom = row;
+            continue;
+        }
+        keep();
+        top = bottom = row;
+    }
+    keep();
+    const int row = focusRow >= 0 ? BaseModel->viewRow(int(focusRow)) : -1;
+    Base->selectionModel()->setCurrentIndex(row >= 0 ? BaseModel->index(row, 0) : QModelIndex(),
+                                            QItemSelectionModel::NoUpdate);
+    Base->selectionModel()->select(kept, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void MainWindow::showGroups()
@@ -244,6 +265,8 @@ void MainWindow::startupLoading()
 {
     m_book.startUp();
     updateStatus();
+    for (const QString& note : m_book.takeNotes())
+        ui::warning(this, note);
     try {
         m_settings.load();
     } catch (const FileError&) {
@@ -297,12 +320,16 @@ void MainWindow::N14Click()
 {
     if (m_book.count() == 0)
         return;
+    // What the user chose, taken before the question: while it is open another program
+    // may change the group, and the answer is about these contacts of this group.
+    const QString group = m_book.shownGroup();
+    const quint64 generation = m_book.generation();
+    const QList<int> rows = selectedFileRows();
     if (!ui::askYesNo(this, QStringLiteral("Вы уверены, что хотите удалить выделенные телефоны?")))
         return;
     const int focus = Base->currentIndex().isValid() ? Base->currentIndex().row() : -1;
-    const QList<int> rows = selectedFileRows();
     try {
-        m_book.removeRows(rows);
+        m_book.removeRows(group, generation, rows);
     } catch (const FileError& e) {
         warnNotSaved(e);
         return;
@@ -383,6 +410,11 @@ void MainWindow::restoreDeletedClick()
                                 .arg(restored.deletedAs, restored.group));
         break;
     case What::Contacts:
+        if (restored.laterGroup)
+            ui::information(this,
+                            QStringLiteral("Группы, из которой удалены контакты, больше нет: контакты восстановлены "
+                                           "в группу \"%1\", созданную позже под тем же именем.")
+                                .arg(restored.group));
         if (restored.atEnd > 0)
             ui::information(this,
                             QStringLiteral("Контактов восстановлено: %1. Из них %2 добавлены в конец группы "

@@ -138,6 +138,9 @@ private:
     // The groups and the shown group caught up with the files; put off while a dialog is
     // open (a run or an import among them: their rows must not move) until it closes.
     void refreshFromDisk();
+    // Highlights these rows of the file (-1: gone) and focuses that one (-1: none); no
+    // other row takes the place of one gone.
+    void highlightRows(const QList<qsizetype>& fileRows, qsizetype focusRow);
     bool dialogOpen() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

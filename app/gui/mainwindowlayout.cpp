@@ -145,6 +145,11 @@ QSplitter* MainWindow::buildLists(QWidget* parent)
     new EmptyListHint(Base, [this] {
         if (!m_book.hasSelectedGroup())
             return QStringLiteral("Контактов нет: сначала добавьте группу в списке слева.");
+        if (!m_book.unreadable().isEmpty())
+            return QStringLiteral(
+                       "Файл группы \"%1\" не удаётся прочитать: %2\n\nКонтакты этой группы не показаны "
+                       "и не изменяются. Группу можно переименовать или удалить.")
+                .arg(m_book.selectedGroup(), m_book.unreadable());
         return QStringLiteral(
             "В группе нет контактов.\n\nДобавьте контакт: клавиша Insert или правая кнопка мыши, «Добавить».\n"
             "Загрузите контакты из файла CSV: Ctrl+I или кнопка «Импорт из CSV» внизу.");

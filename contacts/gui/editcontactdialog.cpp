@@ -19,7 +19,9 @@ void EditContactDialog::openEdit(int row)
 {
     if (m_book.count() == 0 || row < 0 || row >= m_book.count())
         return;
-    m_row = row;
+    m_group = m_book.shownGroup();
+    m_person = m_book.person(row);
+    m_open = true;
     const Contact& contact = m_book.contact(row);
     setPhone(contact.phone);  // a phone longer than can be typed is shown whole
     fio->setText(contact.fio);
@@ -29,12 +31,14 @@ void EditContactDialog::openEdit(int row)
 
 void EditContactDialog::saveClick()
 {
-    if (m_row < 0 || m_row >= m_book.count() || !m_book.hasSelectedGroup())
+    if (!m_open || !m_book.hasSelectedGroup())
         return;
-    if (!commonChecks(m_row))
+    // The checks leave the contact itself out wherever its row is now; one gone is found
+    // out by the edit, which says so.
+    if (!commonChecks(m_group == m_book.shownGroup() ? m_book.rowOf(m_person) : -1))
         return;
     try {
-        if (!m_book.editContact(m_row, telefon->text(), fio->text()))
+        if (!m_book.editContact(m_group, m_person, telefon->text(), fio->text()))
             return;  // the file has no section there: nothing written
     } catch (const GroupChanged& e) {
         // The list was read again: the row may show another contact now.

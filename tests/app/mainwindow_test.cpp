@@ -96,6 +96,8 @@ private Q_SLOTS:
     void ticksAfterAddDeleteImport_goToTheRightSection();
     void tickAfterAnotherCopysChange_warnsAndShowsTheFile();
     void outsideChange_listRefreshedKeepingTheSelection();
+    void outsideRemoval_highlightAndFocusStayOnThePerson();
+    void deleteQuestion_groupMovedMeanwhile_warningNamesIt();
     void outsideChange_whileADialogIsOpen_appliedWhenItCloses();
     void opensCentredOnTheScreen();
     void deleteHighlightedRows_data();
@@ -412,6 +414,57 @@ void MainWindowTest::outsideChange_listRefreshedKeepingTheSelection()
     QTRY_COMPARE(groupNames(w), (QStringList{"g", "h"}));
     QCOMPARE(w->book().selectedGroup(), QStringLiteral("g"));
     QVERIFY(fake.messages.isEmpty());
+}
+
+// Another program removes c-0 while c-5 is highlighted and focused: the highlight and
+// the focus stay on c-5, and Delete deletes c-5, never its neighbour.
+void MainWindowTest::outsideRemoval_highlightAndFocusStayOnThePerson()
+{
+    ProgramFolder folder;
+    QList<std::pair<QByteArray, bool>> contacts;
+    for (int i = 0; i < 10; ++i)
+        contacts.append({"c-" + QByteArray::number(i), false});
+    folder.writeGroup(QStringLiteral("g"), groupFile(contacts));
+    ProgramWindows windows(folder.path(), kMainWindowAlone);
+    MainWindow* w = windows.main();
+    FakeUi fake;
+    selectRows(w, {5, 9});
+    w->Base->selectionModel()->setCurrentIndex(w->BaseModel->index(5, 0), QItemSelectionModel::NoUpdate);
+    ContactBook other(folder.base());
+    other.startUp();
+    other.removeRows({0, 9});
+    QTRY_COMPARE(w->book().count(), 8);
+    QList<int> highlighted;
+    for (const QModelIndex& index : w->Base->selectionModel()->selectedRows())
+        highlighted.append(index.row());
+    QCOMPARE(highlighted, QList<int>{4});  // c-5; c-9 is gone and nobody took its place
+    QCOMPARE(w->book().phone(w->BaseModel->fileRow(w->Base->currentIndex().row())), QStringLiteral("c-5"));
+    w->N14Click();
+    QVERIFY(!phones(w).contains(QStringLiteral("c-5")));
+    QCOMPARE(phones(w), (QStringList{"c-1", "c-2", "c-3", "c-4", "c-6", "c-7", "c-8"}));
+}
+
+// While the delete question is open another program moves the group's file away: the
+// warning names that group, not the one shown after the groups were listed again.
+void MainWindowTest::deleteQuestion_groupMovedMeanwhile_warningNamesIt()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("a"), groupFile({{"1", false}, {"2", false}}));
+    folder.writeGroup(QStringLiteral("b"), groupFile({{"3", false}}));
+    ProgramWindows windows(folder.path(), kMainWindowAlone);
+    MainWindow* w = windows.main();
+    FakeUi fake;
+    QCOMPARE(w->book().shownGroup(), QStringLiteral("a"));
+    selectRows(w, {0});
+    fake.onMessage = [&](const FakeUi::Message& m) {
+        if (m.icon == QMessageBox::Question)
+            QVERIFY(QFile::rename(folder.groupPath(QStringLiteral("a")), folder.path() + QStringLiteral("a.dat")));
+    };
+    w->N14Click();
+    QCOMPARE(fake.messages.size(), 2);
+    QVERIFY2(fake.messages[1].text.startsWith(QStringLiteral("Файл группы \"a\" не найден")),
+             qPrintable(fake.messages[1].text));
+    QCOMPARE(folder.readGroup(QStringLiteral("b")), groupFile({{"3", false}}));
 }
 
 void MainWindowTest::outsideChange_whileADialogIsOpen_appliedWhenItCloses()

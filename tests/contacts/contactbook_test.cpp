@@ -60,6 +60,7 @@ private Q_SLOTS:
     void startUp_withoutContactsFolder_isEmpty();
     void load_writesTicksBackUpToTheLastTicked();
     void load_unreadableGroup_fallsBackToTheFirst();
+    void load_groupThatCantBeRead_saidOnceAndShownAsUnreadable();
     void ticks_areWrittenAtOnce_data();
     void ticks_areWrittenAtOnce();
     void tickAll_whenNothingChanges_writesNothing();
@@ -69,6 +70,10 @@ private Q_SLOTS:
     void change_afterAnotherCopyChangedTheFile_refused();
     void change_groupFileMovedAway_neverMakesItAgain_data();
     void change_groupFileMovedAway_neverMakesItAgain();
+    void change_fileChangedWhileWritten_nothingReplacedNorMade_data();
+    void change_fileChangedWhileWritten_nothingReplacedNorMade();
+    void edit_fileRewrittenMeanwhile_neverLandsOnAnotherContact_data();
+    void edit_fileRewrittenMeanwhile_neverLandsOnAnotherContact();
     void refresh_showsWhatAnotherCopyWrote();
     void load_byteOrderMark_firstContactShownAndKeptByATick();
     void groupFileNames_listedAndWrittenInPlace_data();
@@ -157,6 +162,34 @@ void ContactBookTest::load_unreadableGroup_fallsBackToTheFirst()
     QCOMPARE(book.selectedGroup(), QStringLiteral("a"));
     QCOMPARE(book.shownGroup(), QStringLiteral("a"));
     QCOMPARE(phones(book), QStringList{QStringLiteral("1")});
+}
+
+// A regular file whose read fails (a link to /proc/self/mem, which fails even for root):
+// said once, kept selected and shown as unreadable, and no command on its contacts works.
+void ContactBookTest::load_groupThatCantBeRead_saidOnceAndShownAsUnreadable()
+{
+    ProgramFolder folder;
+    folder.writeGroup(QStringLiteral("b"), groupFile({{"2", false}}));
+    QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), folder.groupPath(QStringLiteral("a"))));
+    ContactBook book(folder.base());
+    QSignalSpy refused(&book, &ContactBook::loadRefused);
+    book.startUp();
+    QCOMPARE(book.groups(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(book.selectedGroup(), QStringLiteral("a"));
+    QVERIFY(!book.unreadable().isEmpty());
+    QCOMPARE(book.count(), 0);
+    QVERIFY_THROWS_EXCEPTION(FileError, book.addContact(QStringLiteral("5"), QStringLiteral("5")));
+    QVERIFY(!book.importContacts(QStringLiteral("a"), imported("5", "5")));
+
+    book.select(1);
+    book.loadSelected();
+    QVERIFY(book.unreadable().isEmpty());
+    book.select(0);
+    book.loadSelected();
+    QCOMPARE(refused.size(), 2);
+    QCOMPARE(book.selectedGroup(), QStringLiteral("a"));
+    QVERIFY(QFileInfo(folder.groupPath(QStringLiteral("a"))).isSymLink());
 }
 
 void ContactBookTest::ticks_areWrittenAtOnce_data()
@@ -381,6 +414,135 @@ void ContactBookTest::change_groupFileMovedAway_neverMakesItAgain()
     QCOMPARE(book.groups(), QStringList{moved});
     QCOMPARE(book.shownGroup(), moved);
     QCOMPARE(phones(book), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+}
+
+void ContactBookTest::change_fileChangedWhileWritten_nothingReplacedNorMade_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("meanwhile");
+    for (const char* meanwhile : {"move", "remove", "rewrite"}) {
+        for (const char* action : {"tick", "tick all", "untick all", "edit", "delete", "add", "import"})
+            QTest::addRow("%s, %s", action, meanwhile) << QString::fromLatin1(action) << QString::fromLatin1(meanwhile);
+    }
+}
+
+// Another program acts while the new file waits to replace the old one: the write is
+// called off, nothing is replaced or made again, and the user is told.
+void ContactBookTest::change_fileChangedWhileWritten_nothingReplacedNorMade()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, meanwhile);
+    ProgramFolder folder;
+    const QString group = QStringLiteral("g");
+    const QString moved = QStringLiteral("g-moved");
+    folder.writeGroup(group, groupFile({{"1", true}, {"2", false}}));
+    ContactBook book(folder.base());
+    book.startUp();
+    const QByteArray theirs = groupFile({{"7", false}, {"8", false}, {"9", false}});
+    int held = 0;
+    GroupFile::setBeforeReplaceSeam([&](const QString& path) {
+        ++held;
+        if (meanwhile == QLatin1String("move"))
+            QVERIFY(QFile::rename(path, folder.groupPath(moved)));
+        else if (meanwhile == QLatin1String("remove"))
+            QVERIFY(QFile::remove(path));
+        else
+            folder.writeGroup(group, theirs);
+    });
+    const auto act = [&] {
+        if (action == QLatin1String("tick"))
+            book.setTick(1, true);
+        else if (action == QLatin1String("tick all"))
+            book.setAllTicks(true);
+        else if (action == QLatin1String("untick all"))
+            book.setAllTicks(false);
+        else if (action == QLatin1String("edit"))
+            book.editContact(0, QStringLiteral("5"), QStringLiteral("5"));
+        else if (action == QLatin1String("delete"))
+            book.removeRows({0});
+        else if (action == QLatin1String("add"))
+            book.addContact(QStringLiteral("5"), QStringLiteral("5"));
+        else
+            book.importContacts(group, imported("5", "5"));
+    };
+    const QByteArray before = folder.readGroup(group);
+    try {
+        act();
+        GroupFile::setBeforeReplaceSeam({});
+        QFAIL("the write replaced a file it never read");
+    } catch (const GroupChanged& e) {
+        GroupFile::setBeforeReplaceSeam({});
+        QVERIFY(e.message().contains(QStringLiteral("\"g\"")));
+        QCOMPARE(e.kind(),
+                 meanwhile == QLatin1String("rewrite") ? GroupChanged::Kind::Changed : GroupChanged::Kind::Gone);
+    }
+    QCOMPARE(held, 1);
+    const QStringList left = QDir(folder.base()).entryList(QDir::Files | QDir::Hidden);
+    if (meanwhile == QLatin1String("move")) {
+        QCOMPARE(left, QStringList{QStringLiteral("g-moved.dat")});
+        QCOMPARE(folder.readGroup(moved), before);
+        QCOMPARE(book.shownGroup(), moved);
+    } else if (meanwhile == QLatin1String("remove")) {
+        QVERIFY(left.isEmpty());
+        QCOMPARE(book.count(), 0);
+    } else {
+        QCOMPARE(left, QStringList{QStringLiteral("g.dat")});
+        QCOMPARE(folder.readGroup(group), theirs);
+        QCOMPARE(phones(book), (QStringList{QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9")}));
+    }
+}
+
+void ContactBookTest::edit_fileRewrittenMeanwhile_neverLandsOnAnotherContact_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("before the edit") << QStringLiteral("before");
+    QTest::newRow("at the rename") << QStringLiteral("rename");
+    QTest::newRow("list read again, A moved") << QStringLiteral("refresh");
+    QTest::newRow("list read again, A gone") << QStringLiteral("refresh, gone");
+}
+
+// The user edits A of A, B, C while another program rewrites the group: the edit reaches
+// A or nobody, never B.
+void ContactBookTest::edit_fileRewrittenMeanwhile_neverLandsOnAnotherContact()
+{
+    QFETCH(QString, when);
+    ProgramFolder folder;
+    const QString group = QStringLiteral("g");
+    folder.writeGroup(group, groupFile({{"A", false}, {"B", false}, {"C", false}}));
+    ContactBook book(folder.base());
+    book.startUp();
+    const ContactBook::Person a = book.person(0);
+    const QByteArray theirs = when == QLatin1String("refresh") ? groupFile({{"C", false}, {"A", false}, {"B", false}})
+                                                               : groupFile({{"B", false}, {"C", false}});
+    if (when == QLatin1String("rename"))
+        GroupFile::setBeforeReplaceSeam([&](const QString&) { folder.writeGroup(group, theirs); });
+    else
+        folder.writeGroup(group, theirs);
+    if (when.startsWith(QLatin1String("refresh")))
+        QVERIFY(book.refresh());
+
+    bool made = false;
+    bool refused = false;
+    try {
+        made = book.editContact(group, a, QStringLiteral("X"), QStringLiteral("Икс"));
+    } catch (const GroupChanged& e) {
+        refused = true;
+        QCOMPARE(e.kind(), GroupChanged::Kind::Changed);
+        QVERIFY(e.message().contains(QStringLiteral("\"g\"")));
+    }
+    GroupFile::setBeforeReplaceSeam({});
+    const ContactList onDisk = groupondisk::read(folder.base(), group);
+    if (when == QLatin1String("refresh")) {
+        QVERIFY(made);
+        QCOMPARE(onDisk.size(), 3);
+        QCOMPARE(onDisk.at(0).phone, QStringLiteral("C"));
+        QCOMPARE(onDisk.at(1).phone, QStringLiteral("X"));
+        QCOMPARE(onDisk.at(2).phone, QStringLiteral("B"));
+    } else {
+        QVERIFY(refused);
+        QCOMPARE(folder.readGroup(group), theirs);
+        QCOMPARE(phones(book), (QStringList{QStringLiteral("B"), QStringLiteral("C")}));
+    }
 }
 
 void ContactBookTest::refresh_showsWhatAnotherCopyWrote()

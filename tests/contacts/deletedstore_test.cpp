@@ -1,10 +1,16 @@
 #include "contacts/deletedstore.h"
+#include "base/inidocument.h"
 #include "contacts/contactbook.h"
 #include "tests/support/bookfixture.h"
 #include "tests/support/groupfixture.h"
+#include "tests/support/groupondisk.h"
 #include "tests/support/programfolder.h"
 
 #include <QTest>
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
 
 namespace {
 
@@ -33,6 +39,31 @@ struct Fixture : BookFixture {
     ~Fixture() { book.keepDeletionsIn(nullptr); }
 };
 
+// Every phone the program holds for the user: those of the group's file, and those of
+// the deletions it would offer at the next start.
+QStringList everyPhone(const ProgramFolder& folder, const DeletedStore& store, const QString& group)
+{
+    QStringList all;
+    if (folder.exists(QStringLiteral("Base/") + group + QStringLiteral(".dat"))) {
+        for (const Contact& c : groupondisk::read(folder.base(), group))
+            all.append(c.phone);
+    }
+    for (const DeletedStore::Entry& e : store.entries()) {
+        if (e.kind == DeletedStore::Kind::Group) {
+            const IniDocument doc = inifile::read(store.groupFile(e));
+            for (qsizetype i = 0; i < doc.sectionCount(); ++i)
+                all.append(QString::fromLatin1(doc.valueAt(i, "Telefon").value_or(QByteArray())));
+            continue;
+        }
+        for (const DeletedStore::Run& run : store.contactsOf(e)) {
+            for (const grouptext::Values& v : run.contacts)
+                all.append(QString::fromLatin1(v.phone));
+        }
+    }
+    all.sort();
+    return all;
+}
+
 }  // namespace
 
 class DeletedStoreTest : public QObject {
@@ -49,6 +80,9 @@ private Q_SLOTS:
     void contacts_groupGone_keepsTheDeletion();
     void limits_lastTwentyWithinThirtyDays();
     void clear_removesEverything();
+    void contacts_followTheirGroupThroughItsRestore();
+    void crash_eachContactExactlyOnce_data();
+    void crash_eachContactExactlyOnce();
 };
 
 void DeletedStoreTest::group_restoredWithItsFile()
@@ -279,6 +313,123 @@ void DeletedStoreTest::clear_removesEverything()
     QCOMPARE(QDir(f.folder.path() + QStringLiteral("Deleted")).entryList(QDir::Files), QStringList());
     QCOMPARE(f.book.restoreLastDeletion().what, ContactBook::Restored::What::Nothing);
     QCOMPARE(f.book.groups(), QStringList{"b"});
+}
+
+// Delete c-3, c-4 from G, delete G, add a new empty G: G comes back as «G (2)», and the
+// contacts go back to it, not to the new G.
+void DeletedStoreTest::contacts_followTheirGroupThroughItsRestore()
+{
+    Fixture f;
+    f.folder.writeGroup(QStringLiteral("G"),
+                        groupFile({{"c-1", false}, {"c-2", false}, {"c-3", false}, {"c-4", false}, {"c-5", false}}));
+    f.start();
+    f.book.removeRows({2, 3});
+    f.book.deleteSelectedGroup();
+    QVERIFY(f.book.addGroup(QStringLiteral("G")));
+
+    ContactBook::Restored group = f.book.restoreLastDeletion();
+    QCOMPARE(group.what, ContactBook::Restored::What::Group);
+    QCOMPARE(group.group, QStringLiteral("G (2)"));
+    ContactBook::Restored contacts = f.book.restoreLastDeletion();
+    QCOMPARE(contacts.what, ContactBook::Restored::What::Contacts);
+    QCOMPARE(contacts.group, QStringLiteral("G (2)"));
+    QVERIFY(!contacts.laterGroup);
+    QCOMPARE(phones(f.book),
+             (QStringList{QStringLiteral("c-1"), QStringLiteral("c-2"), QStringLiteral("c-3"), QStringLiteral("c-4"),
+                          QStringLiteral("c-5")}));
+    QVERIFY(groupondisk::read(f.folder.base(), QStringLiteral("G")).isEmpty());
+
+    // Once their own group is gone for good, a group of its name made later takes them,
+    // and says so.
+    f.book.removeRows({0});
+    f.book.select(int(f.book.groups().indexOf(QStringLiteral("G (2)"))));
+    f.book.deleteSelectedGroup();
+    const QList<DeletedStore::Entry> kept = f.store.entries();
+    QCOMPARE(kept.size(), 2);
+    f.store.forget(kept.constLast().id);  // the group's deletion, as the limits drop it
+    f.folder.writeGroup(QStringLiteral("G (2)"), groupFile({{"x", false}}));
+    f.start();
+    contacts = f.book.restoreLastDeletion();
+    QCOMPARE(contacts.what, ContactBook::Restored::What::Contacts);
+    QCOMPARE(contacts.group, QStringLiteral("G (2)"));
+    QVERIFY(contacts.laterGroup);
+}
+
+void DeletedStoreTest::crash_eachContactExactlyOnce_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("killAt");  // before the n-th file put in place; 0: never
+    for (const char* action : {"delete", "restore", "delete group", "restore group"}) {
+        for (int killAt = 0; killAt <= 4; ++killAt)
+            QTest::addRow("%s, kill at save %d", action, killAt) << QString::fromLatin1(action) << killAt;
+    }
+}
+
+// A delete or a restore stopped by SIGKILL before each of its saves (and one let run):
+// at the next start every contact is in the group or among the deletions, exactly once.
+void DeletedStoreTest::crash_eachContactExactlyOnce()
+{
+    QFETCH(QString, action);
+    QFETCH(int, killAt);
+    ProgramFolder folder;
+    const QString group = QStringLiteral("g");
+    QList<std::pair<QByteArray, bool>> contacts;
+    QStringList all;
+    for (int i = 0; i < 40; ++i) {
+        contacts.append({"c-" + QByteArray::number(i), false});
+        all.append(QStringLiteral("c-%1").arg(i));
+    }
+    all.sort();
+    folder.writeGroup(group, groupFile(contacts));
+    const QString storeFolder = folder.path() + QStringLiteral("Deleted/");
+    {
+        // What the restores undo was deleted before.
+        DeletedStore store(storeFolder);
+        ContactBook book(folder.base());
+        book.keepDeletionsIn(&store);
+        book.startUp();
+        if (action == QLatin1String("restore"))
+            book.removeRows({0, 5, 6, 7, 39});
+        else if (action == QLatin1String("restore group"))
+            book.deleteSelectedGroup();
+        book.keepDeletionsIn(nullptr);
+    }
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        int saves = 0;
+        inifile::setReplaceSeam([&](const QByteArray&) {
+            if (++saves == killAt)
+                ::raise(SIGKILL);
+        });
+        DeletedStore store(storeFolder);
+        ContactBook book(folder.base());
+        book.keepDeletionsIn(&store);
+        book.startUp();
+        if (action == QLatin1String("delete"))
+            book.removeRows({0, 1, 10, 38, 39});
+        else if (action == QLatin1String("delete group"))
+            book.deleteSelectedGroup();
+        else
+            book.restoreLastDeletion();
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+
+    // The next start.
+    DeletedStore store(storeFolder);
+    ContactBook book(folder.base());
+    book.keepDeletionsIn(&store);
+    book.startUp();
+    QVERIFY(book.takeNotes().isEmpty());
+    QCOMPARE(everyPhone(folder, store, group), all);
+    // Nothing is left under way, and no file half made is taken for a group.
+    for (const DeletedStore::Entry& e : store.entries())
+        QCOMPARE(e.state, DeletedStore::State::Kept);
+    QVERIFY(book.groups().size() <= 1);
+    book.keepDeletionsIn(nullptr);
 }
 
 QTEST_GUILESS_MAIN(DeletedStoreTest)
