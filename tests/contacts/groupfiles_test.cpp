@@ -242,8 +242,9 @@ void GroupFilesTest::update()
     folder.writeGroup(QStringLiteral("g"), "[1]\nTelefon=1\nFio=a\nChecked=1\n[2]\nChecked=1\n");
     const GroupFiles files(folder.base());
     GroupFile group(files);
-    QVERIFY(group.edit(QStringLiteral("g"), 0, QStringLiteral("10"), QStringLiteral("b")));
-    QVERIFY(group.edit(QStringLiteral("g"), 1, QStringLiteral("20"), QStringLiteral("c")));
+    group.load(QStringLiteral("g"));
+    QVERIFY(group.edit(0, QStringLiteral("10"), QStringLiteral("b")));
+    QVERIFY(group.edit(1, QStringLiteral("20"), QStringLiteral("c")));
     QCOMPARE(folder.readGroup(QStringLiteral("g")),
              QByteArray("[1]\r\nTelefon=10\r\nFio=b\r\nChecked=1\r\n\r\n"
                         "[2]\r\nChecked=1\r\nFio=c\r\nTelefon=20\r\n\r\n"));
@@ -254,7 +255,9 @@ void GroupFilesTest::updatePastTheEnd()
     ProgramFolder folder;
     folder.writeGroup(QStringLiteral("g"), "; note\n[1]\n");
     const GroupFiles files(folder.base());
-    QVERIFY(!GroupFile(files).edit(QStringLiteral("g"), 1, QStringLiteral("1"), QStringLiteral("a")));
+    GroupFile group(files);
+    group.load(QStringLiteral("g"));
+    QVERIFY(!group.edit(1, QStringLiteral("1"), QStringLiteral("a")));
     QCOMPARE(folder.readGroup(QStringLiteral("g")), QByteArray("; note\n[1]\n"));
 }
 
@@ -339,7 +342,7 @@ void GroupFilesTest::nonRegularGroupFile_neverOpened()
         file.holdEmpty(group, regularfile::Stamp{});
         QVERIFY_THROWS_EXCEPTION(FileError, file.saveTicks());
         QVERIFY_THROWS_EXCEPTION(FileError, file.append(group, QStringLiteral("1"), QStringLiteral("a")));
-        QVERIFY_THROWS_EXCEPTION(FileError, file.edit(group, 0, QStringLiteral("1"), QStringLiteral("a")));
+        QVERIFY_THROWS_EXCEPTION(FileError, file.edit(0, QStringLiteral("1"), QStringLiteral("a")));
     }
     struct stat info {};
     QCOMPARE(::lstat(QFile::encodeName(base + QStringLiteral("fifo.dat")).constData(), &info), 0);
@@ -382,7 +385,7 @@ void GroupFilesTest::lineBreakInAContact_writesNothing()
     if (operation == QLatin1String("append"))
         QVERIFY_THROWS_EXCEPTION(FileError, group.append(g, phone, fio));
     else
-        QVERIFY_THROWS_EXCEPTION(FileError, group.edit(g, 1, phone, fio));
+        QVERIFY_THROWS_EXCEPTION(FileError, group.edit(1, phone, fio));
     QCOMPARE(folder.readGroup(g), before);
     QCOMPARE(group.phone(1), QStringLiteral("222"));
 }
