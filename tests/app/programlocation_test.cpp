@@ -95,7 +95,8 @@ void ProgramLocationTest::reasonOfError_data()
     QTest::newRow("EISDIR") << EISDIR << QStringLiteral("Это папка.");
     QTest::newRow("EDQUOT") << EDQUOT << QStringLiteral("Превышена квота на диске.");
     // Anything else keeps the system's own text.
-    QTest::newRow("EPIPE") << EPIPE << QString::fromLocal8Bit(std::strerror(EPIPE));
+    QTest::newRow("EPIPE") << EPIPE << QStringLiteral("Канал разорван.");
+    QTest::newRow("EDOM") << EDOM << QString::fromLocal8Bit(std::strerror(EDOM));
 }
 
 void ProgramLocationTest::reasonOfError()

@@ -203,7 +203,8 @@ void GroupFilesTest::append_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("added");
 
-    QTest::newRow("missing file") << QByteArray() << QByteArray("[1]\r\nTelefon=5\r\nFio=n\r\n\r\n");
+    // A group file removed by another program is never made again by an added contact.
+    QTest::newRow("missing file") << QByteArray() << QByteArray();
     QTest::newRow("1 2 5 gives 6") << QByteArray("[1]\n[2]\n[5]\n") << QByteArray("[6]\r\nTelefon=5\r\nFio=n\r\n\r\n");
     QTest::newRow("names that are not numbers")
         << QByteArray("[x]\n[+3]\n[2]\n") << QByteArray("[3]\r\nTelefon=5\r\nFio=n\r\n\r\n");
@@ -223,6 +224,12 @@ void GroupFilesTest::append()
     const GroupFiles files(folder.base());
     GroupFile group(files);
     group.load(QStringLiteral("g"));
+    if (added.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(StaleGroupFile,
+                                 group.append(QStringLiteral("g"), QStringLiteral("5"), QStringLiteral("n")));
+        QVERIFY(!QFileInfo::exists(folder.groupPath(QStringLiteral("g"))));
+        return;
+    }
     group.append(QStringLiteral("g"), QStringLiteral("5"), QStringLiteral("n"));
     const QByteArray saved = folder.readGroup(QStringLiteral("g"));
     QVERIFY2(saved.endsWith(added), saved.constData());
@@ -303,9 +310,11 @@ void GroupFilesTest::unreadableFileIsAnError()
 void GroupFilesTest::outsideTheCodePage()
 {
     ProgramFolder folder;
-    folder.makeBase();
+    folder.writeGroup(QStringLiteral("g"), "");
     const GroupFiles files(folder.base());
-    GroupFile(files).append(QStringLiteral("g"), QStringLiteral("+7"), QStringLiteral("Zoë 李"));
+    GroupFile group(files);
+    group.load(QStringLiteral("g"));
+    group.append(QStringLiteral("g"), QStringLiteral("+7"), QStringLiteral("Zoë 李"));
     QCOMPARE(loaded(files, QStringLiteral("g")).value(0).fio, QStringLiteral("Zo? ?"));
 }
 
