@@ -220,6 +220,7 @@ private Q_SLOTS:
     void oldJournal_continuedWithoutItsRepeats();
     void unreadableStopList_nothingStarts();
     void secondCopy_neverSendsToTheGroupAtOnce();
+    void secondProcess_heldOutWhileTheRunAndItsQuestionLast();
     void renamed_offerFollowsAndOtherNamesSendNobodyTwice();
     void killedThenNo_everyContactInTheReportAsSent();
     void startUp_completesReportsAndEndsTestSends();
@@ -702,6 +703,80 @@ void RunRecordTest::secondCopy_neverSendsToTheGroupAtOnce()
     QVERIFY2(b.told.last().contains(QStringLiteral("другая копия программы")), qPrintable(b.told.last()));
     QVERIFY(b.asked.isEmpty());
     QVERIFY(sim.messages().isEmpty());
+}
+
+// Another copy of the program as a process of its own on the same folder: while its run
+// is under way, and while it sits at the question of the repeat, this copy's opening of
+// the group is told the group is held and neither asks nor sends. Killed there, its run is
+// offered at the next opening, and nobody gets the message twice.
+void RunRecordTest::secondProcess_heldOutWhileTheRunAndItsQuestionLast()
+{
+    ProgramFolder folder;
+    const QString reports = folder.path() + QStringLiteral("Reports/");
+    // Every second send refused, so that the end asks about a repeat; the third send's
+    // answer held, so that the run lasts until it is let go.
+    GatewaySimulator sim({"--refuse-every", "2", "--hold-send", "3"});
+    QVERIFY(sim.port() > 0);
+    constexpr int kContacts = 6;
+    const QList<MailingRecipient> group = groupOf(kContacts);
+    QProcess child;
+    QVERIFY(startChild(child, reports, sim.port(), kContacts));
+
+    const auto heldOut = [&](const char* when) {
+        Runs other(sim.port(), reports);
+        const RecordedRuns::Offer offer = other.offer(group);
+        QVERIFY2(offer.kind == RecordedRuns::Offer::Kind::Later, when);
+        QVERIFY2(offer.recipients.isEmpty(), when);
+        QVERIFY2(other.told.size() == 1 && other.told[0] == heldElsewhereText(kGroup),
+                 qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(when), other.told.join(QLatin1Char('|')))));
+        QVERIFY2(!other.runs.runs(kGroup, group), when);
+        QVERIFY2(other.asked.isEmpty(), when);
+        QVERIFY2(other.summaries.isEmpty(), when);
+    };
+
+    // The first send taken, the second refused, the third taken and its answer held: the
+    // child is inside that request.
+    QTRY_VERIFY_WITH_TIMEOUT(sim.messages().size() == 2, 60000);
+    heldOut("during the run");
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(sim.messages().size(), 2);
+
+    sim.release();
+    QByteArray said;
+    const QDeadlineTimer deadline(60000);
+    while (!said.contains("question") && !deadline.hasExpired() && child.state() == QProcess::Running) {
+        child.waitForReadyRead(30);
+        said += child.readAllStandardOutput();
+    }
+    QVERIFY2(said.contains("question"), said.constData());
+    heldOut("at the question");
+    if (QTest::currentTestFailed())
+        return;
+    child.kill();  // SIGKILL
+    QVERIFY(child.waitForFinished());
+    // Stopped, the simulator has said all it took: it prints a message as it takes it.
+    sim.stop();
+    const QHash<QString, int> taken = delivered(sim);
+    QCOMPARE(taken.size(), kContacts / 2);
+    for (auto it = taken.cbegin(); it != taken.cend(); ++it)
+        QVERIFY2(it.value() == 1, qPrintable(it.key()));
+
+    // The next opening offers the repeat left unanswered; it runs to the refused alone.
+    GatewaySimulator after;
+    QVERIFY(after.port() > 0);
+    Runs later(after.port(), reports);
+    const RecordedRuns::Offer offer = later.offer(group);
+    QCOMPARE(offer.kind, RecordedRuns::Offer::Kind::Continue);
+    QCOMPARE(later.asked.size(), 1);
+    QVERIFY2(later.asked[0].contains(QStringLiteral("закончилась, а на вопрос о повторе ответа не было.")),
+             qPrintable(later.asked[0]));
+    QVERIFY(later.runs.runs(kGroup, offer.recipients, &offer));
+    QVERIFY(!UnfinishedJournal::find(reports, kGroup));
+    QTRY_COMPARE(after.messages().size(), kContacts - int(taken.size()));
+    const QHash<QString, int> again = delivered(after);
+    for (const MailingRecipient& r : group)
+        QVERIFY2(taken.value(r.phone) + again.value(r.phone) == 1, qPrintable(r.phone));
 }
 
 // A group renamed in the program takes its unfinished run along; under any other name
