@@ -58,7 +58,7 @@ void wrapAnywhere(QMessageBox* box, const QString& text)
     shown->document()->setDocumentMargin(0);
     shown->document()->setTextWidth(kWidth);
     shown->setFixedSize(kWidth, int(std::ceil(shown->document()->size().height())));
-    grid->replaceWidget(label, shown);
+    delete grid->replaceWidget(label, shown);  // the label's layout item is ours now
     label->hide();
 }
 
