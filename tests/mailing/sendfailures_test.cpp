@@ -364,7 +364,10 @@ void SendFailuresTest::stop_startsNoBalanceAndCutsOneUnderWay()
             return false;
         }
         sendTaken = true;
-        while (!duringBalance && !stopped && !self.stopping())
+        // Held until the stop: every send when the stop comes during one; when it comes
+        // during a balance request, the sends after the first balance request, so that
+        // the list can't run out before the stop, however slowly the stop is given.
+        while ((!duringBalance || balanceAsked) && !stopped && !self.stopping())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         LoopbackPeer::sendAll(fd, LoopbackPeer::okAnswer("Сообщение успешно отправлено"));
         return false;
