@@ -381,9 +381,13 @@ Result importSheet(ContactBook& book, const QString& group, const QString& path,
         return failedResult<Result>(Result::Outcome::CannotRead, e);
     }
     qsizetype width = 0;
-    for (const QStringList& row : std::as_const(sheet.rows))
-        width = std::max(width, row.size());
-    const Mapping mapping = mappingOf(choices, sheet.rows.mid(0, kSampleRows), width);
+    QList<QStringList> sample;
+    for (qsizetype r = 0; r < sheet.rows.rowCount(); ++r) {
+        width = std::max(width, sheet.rows.columnCount(r));
+        if (r < kSampleRows)
+            sample.append(sheet.rows.row(r));
+    }
+    const Mapping mapping = mappingOf(choices, sample, width);
     TableRows rows(sheet.rows);
     Result result;
     Collected collected;

@@ -15,9 +15,10 @@ Preview read(const QString& path, QChar separator, qsizetype sheet)
     QList<QStringList> rows;
     if (sheetfile::isSheet(path)) {
         try {
-            sheetfile::Sheet whole = sheetfile::read(path, sheet);
+            sheetfile::Sheet whole = sheetfile::read(path, sheet, kRows + 1);
             preview.sheets = whole.names;
-            rows = whole.rows.mid(0, kRows + 1);
+            for (qsizetype r = 0; r < whole.rows.rowCount(); ++r)
+                rows.append(whole.rows.row(r));
         } catch (const FileError&) {
             return preview;
         }

@@ -40,10 +40,10 @@ bool CsvRows::next(std::vector<QStringView>& fields)
 bool TableRows::next(std::vector<QStringView>& fields)
 {
     fields.clear();
-    if (m_next == m_rows.size())
+    if (m_next == m_rows.rowCount())
         return false;
-    for (const QString& field : m_rows.at(m_next))
-        fields.emplace_back(field);
+    for (qsizetype c = 0; c < m_rows.columnCount(m_next); ++c)
+        fields.push_back(m_rows.cell(m_next, c));
     ++m_next;
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contacts/csvrecords.h"
+#include "contacts/sheetfile.h"
 
 #include <QList>
 #include <QString>
@@ -34,16 +35,16 @@ private:
     QStringList m_storage;
 };
 
-// The rows of a table held whole (a spreadsheet's sheet).
+// The rows of a spreadsheet's sheet.
 class TableRows : public ImportRows {
 public:
-    explicit TableRows(const QList<QStringList>& rows)
+    explicit TableRows(const sheetfile::Table& rows)
         : m_rows(rows)
     {}
     bool next(std::vector<QStringView>& fields) override;
 
 private:
-    const QList<QStringList>& m_rows;
+    const sheetfile::Table& m_rows;
     qsizetype m_next = 0;
 };
 

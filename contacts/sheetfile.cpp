@@ -3,13 +3,14 @@
 #include "base/fileerror.h"
 #include "base/regularfile.h"
 #include "contacts/csvimport.h"
+#include "contacts/xlsxsheet.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <orcus/orcus_ods.hpp>
-#include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
 
 #include <cerrno>
@@ -28,15 +29,6 @@ using orcus::spreadsheet::col_t;
 using orcus::spreadsheet::row_t;
 
 QString textOf(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-
-// A number as a person reads it in a cell: 79161112233, not 7.9161112233E10 or 79161112233.0.
-QString numberText(double value)
-{
-    constexpr double kWhole = 1e15;  // every whole number below is exact in a double
-    if (std::isfinite(value) && std::fabs(value) < kWhole && value == std::trunc(value))
-        return QString::number(qint64(value));
-    return QString::number(value, 'g', 15);
-}
 
 // The cells of one sheet as texts; those of other sheets go nowhere.
 class Cells : public iface::import_sheet, public iface::import_formula {
@@ -229,12 +221,39 @@ private:
     std::vector<std::unique_ptr<Cells>> m_sheets;
 };
 
-bool blankRow(const std::vector<QString>& cells)
+bool blankRow(const Table& table, qsizetype row)
 {
-    return std::all_of(cells.begin(), cells.end(), [](const QString& c) { return c.trimmed().isEmpty(); });
+    for (qsizetype c = 0; c < table.columnCount(row); ++c) {
+        if (!table.cell(row, c).trimmed().isEmpty())
+            return false;
+    }
+    return true;
+}
+
+// An .ods file's sheet, read by liborcus into the factory above.
+Sheet readOds(std::string_view bytes, qsizetype index)
+{
+    Factory factory(index);
+    orcus::orcus_ods(&factory).read_stream(bytes);
+    Sheet sheet;
+    sheet.names = factory.names;
+    for (const std::vector<QString>& cells : factory.rows) {
+        sheet.rows.addRow();
+        for (const QString& cell : cells)
+            sheet.rows.addCell(cell);
+    }
+    return sheet;
 }
 
 }  // namespace
+
+QString numberText(double value)
+{
+    constexpr double kWhole = 1e15;  // every whole number below is exact in a double
+    if (std::isfinite(value) && std::fabs(value) < kWhole && value == std::trunc(value))
+        return QString::number(qint64(value));
+    return QString::number(value, 'g', 15);
+}
 
 bool isSheet(const QString& path)
 {
@@ -242,38 +261,79 @@ bool isSheet(const QString& path)
     return suffix == QLatin1String("xlsx") || suffix == QLatin1String("ods");
 }
 
-Sheet read(const QString& path, qsizetype index)
+Sheet read(const QString& path, qsizetype index, qsizetype maxRows)
 {
     const std::optional<QByteArray> bytes =
         regularfile::read(path, csvimport::kMaxFileBytes, nullptr, regularfile::Nul::Kept);
     if (!bytes)
         throw FileError(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(ENOENT)));
     const bool ods = QFileInfo(path).suffix().toLower() == QLatin1String("ods");
-    Factory factory(index);
+    const std::string_view stream(bytes->constData(), size_t(bytes->size()));
+    Sheet sheet;
     try {
-        const std::string_view stream(bytes->constData(), size_t(bytes->size()));
-        if (ods)
-            orcus::orcus_ods(&factory).read_stream(stream);
-        else
-            orcus::orcus_xlsx(&factory).read_stream(stream);
+        sheet = ods ? readOds(stream, index) : xlsxsheet::read(stream, index, maxRows);
     } catch (const std::exception&) {
         throw FileError(QDir::toNativeSeparators(path),
                         ods ? QStringLiteral("это не таблица OpenDocument (.ods), или она повреждена")
                             : QStringLiteral("это не таблица Excel (.xlsx), или она повреждена"));
     }
-    while (!factory.rows.empty() && blankRow(factory.rows.back()))
-        factory.rows.pop_back();
-    Sheet sheet;
-    sheet.names = factory.names;
-    sheet.rows.reserve(qsizetype(factory.rows.size()));
-    for (std::vector<QString>& cells : factory.rows) {
-        QStringList row;
-        row.reserve(qsizetype(cells.size()));
-        for (QString& cell : cells)
-            row.append(std::move(cell));
-        sheet.rows.append(std::move(row));
-    }
+    while (sheet.rows.rowCount() > maxRows)
+        sheet.rows.removeLastRow();
+    while (sheet.rows.rowCount() > 0 && blankRow(sheet.rows, sheet.rows.rowCount() - 1))
+        sheet.rows.removeLastRow();
     return sheet;
+}
+
+QStringView Table::cell(qsizetype row, qsizetype column) const
+{
+    const size_t at = size_t(firstCell(row) + column);
+    const qsizetype from = at == 0 ? 0 : m_cellEnds[at - 1];
+    return QStringView(m_text).sliced(from, m_cellEnds[at] - from);
+}
+
+QStringList Table::row(qsizetype row) const
+{
+    QStringList cells;
+    for (qsizetype c = 0; c < columnCount(row); ++c)
+        cells.append(cell(row, c).toString());
+    return cells;
+}
+
+QChar* Table::grow(qsizetype most)
+{
+    const qsizetype size = m_text.size();
+    if (size + most > m_text.capacity())
+        m_text.reserve(std::max(2 * m_text.capacity(), size + most));
+    m_text.resize(size + most);
+    return m_text.data() + size;
+}
+
+void Table::endCell(const QChar* end)
+{
+    m_text.truncate(end - m_text.constData());
+    m_cellEnds.push_back(m_text.size());
+    ++m_rowEnds.back();
+}
+
+void Table::addCell(QStringView text)
+{
+    QChar* at = grow(text.size());
+    std::copy(text.begin(), text.end(), at);
+    endCell(at + text.size());
+}
+
+void Table::addUtf8Cell(std::string_view text)
+{
+    // Never more UTF-16 units than UTF-8 bytes; each cell decoded on its own.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    endCell(utf8.appendToBuffer(grow(qsizetype(text.size())), QByteArrayView(text.data(), qsizetype(text.size()))));
+}
+
+void Table::removeLastRow()
+{
+    m_rowEnds.pop_back();
+    m_cellEnds.resize(size_t(m_rowEnds.empty() ? 0 : m_rowEnds.back()));
+    m_text.truncate(m_cellEnds.empty() ? 0 : m_cellEnds.back());
 }
 
 }  // namespace sheetfile
