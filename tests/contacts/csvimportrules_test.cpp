@@ -123,6 +123,10 @@ private Q_SLOTS:
     void spreadsheets_data();
     void spreadsheets();
     void brokenSpreadsheet_cannotRead();
+    void xlsxCells_data();
+    void xlsxCells();
+    void brokenXlsx_cannotRead_data();
+    void brokenXlsx_cannotRead();
 };
 
 void CsvImportRulesTest::fileContents_data()
@@ -858,6 +862,133 @@ void CsvImportRulesTest::brokenSpreadsheet_cannotRead()
         QVERIFY(result.error.has_value());
         QCOMPARE(import.book.count(), 0);
     }
+}
+
+namespace {
+
+// An .xlsx of one sheet whose parts are written by hand: the cells' XML and the shared
+// strings' as given. Without `sheet`, the workbook names a sheet the archive lacks.
+QByteArray xlsxOf(const QByteArray& cells, const QByteArray& strings, bool sheet = true)
+{
+    const QByteArray main = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const QByteArray relations = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    QList<std::pair<QString, QByteArray>> parts{
+        {QStringLiteral("xl/workbook.xml"),
+         "<workbook " + main + " xmlns:r=\"" + relations
+             + "\"><sheets><sheet name=\"Лист1\" sheetId=\"1\" "
+               "r:id=\"rId1\"/></sheets></workbook>"},
+        {QStringLiteral("xl/_rels/workbook.xml.rels"),
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\""
+             + relations + "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\""
+             + relations + "/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
+        {QStringLiteral("xl/sharedStrings.xml"), "<sst " + main + ">" + strings + "</sst>"},
+    };
+    if (sheet)
+        parts.append({QStringLiteral("xl/worksheets/sheet1.xml"),
+                      "<worksheet " + main + "><sheetData>" + cells + "</sheetData></worksheet>"});
+    return sheetfixture::zip(parts);
+}
+
+}  // namespace
+
+void CsvImportRulesTest::xlsxCells_data()
+{
+    QTest::addColumn<QByteArray>("cells");
+    QTest::addColumn<QByteArray>("strings");
+    QTest::addColumn<QStringList>("expected");
+
+    // The name in column B, the phone in D: the cells between are absent, as programs
+    // leave empty cells out; so is row 2, an empty line the doubtful lines name.
+    QTest::newRow("cells and rows left out")
+        << QByteArray(
+               "<row r=\"1\"><c r=\"B1\" t=\"s\"><v>0</v></c><c r=\"D1\" t=\"s\"><v>1</v></c></row>"
+               "<row r=\"3\"><c r=\"B3\" t=\"s\"><v>2</v></c><c r=\"D3\"><v>79161112233</v></c></row>"
+               "<row r=\"4\"><c r=\"D4\"><v>79161112234</v></c></row>")
+        << QByteArray("<si><t>ФИО</t></si><si><t>Телефон</t></si><si><t>Орлов Олег</t></si>")
+        << QStringList{QStringLiteral("|"), QStringLiteral("79161112233|Орлов Олег"), QStringLiteral("79161112234|")};
+    // Without "r" a cell follows the one before it.
+    QTest::newRow("no places written") << QByteArray(
+        "<row><c><v>79161112233</v></c><c t=\"s\"><v>0</v></c></row>"
+        "<row><c><v>79161112234</v></c><c t=\"s\"><v>1</v></c></row>")
+                                       << QByteArray("<si><t>Орлов</t></si><si><t>Белова</t></si>")
+                                       << QStringList{QStringLiteral("79161112233|Орлов"),
+                                                      QStringLiteral("79161112234|Белова")};
+    // A string of runs in several fonts is one text; a reading hint (rPh) is no part of it.
+    QTest::newRow("rich text and inline strings")
+        << QByteArray(
+               "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>+7 916 111-22-33</t></is></c>"
+               "<c r=\"B1\" t=\"s\"><v>0</v></c></row>"
+               "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><r><t>7916</t></r><r><t>1112234</t></r></is></c>"
+               "<c r=\"B2\" t=\"s\"><v>1</v></c></row>")
+        << QByteArray(
+               "<si><r><rPr><b/></rPr><t xml:space=\"preserve\">Орлов </t></r><r><t>Олег</t></r>"
+               "<rPh sb=\"0\" eb=\"1\"><t>オルロフ</t></rPh></si><si><t>Белова &amp; Ко</t></si>")
+        << QStringList{QStringLiteral("+7 916 111-22-33|Орлов Олег"), QStringLiteral("79161112234|Белова & Ко")};
+    // A phone kept as a number, however the program wrote it; a formula's last value.
+    QTest::newRow("numbers as phones") << QByteArray(
+        "<row r=\"1\"><c r=\"A1\"><v>7.9161112233E10</v></c><c r=\"B1\" t=\"s\"><v>0</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\" t=\"n\"><v>79161112234.0</v></c><c r=\"B2\" t=\"s\"><v>0</v></c></row>"
+        "<row r=\"3\"><c r=\"A3\"><f>A2+1</f><v>79161112235</v></c>"
+        "<c r=\"B3\" t=\"str\"><f>B2</f><v>Орлов</v></c></row>")
+                                       << QByteArray("<si><t>Орлов</t></si>")
+                                       << QStringList{QStringLiteral("79161112233|Орлов"),
+                                                      QStringLiteral("79161112234|Орлов"),
+                                                      QStringLiteral("79161112235|Орлов")};
+}
+
+// What a streamed reading of a sheet could get wrong: the places of cells, strings in
+// pieces, numbers.
+void CsvImportRulesTest::xlsxCells()
+{
+    QFETCH(QByteArray, cells);
+    QFETCH(QByteArray, strings);
+    QFETCH(QStringList, expected);
+
+    Import import;
+    import.folder.write(QStringLiteral("in.xlsx"), xlsxOf(cells, strings));
+    csvimport::Choices choices;
+    if (expected.first() == QLatin1String("|")) {
+        expected.removeFirst();
+        choices.phoneField = 3;
+        choices.nameFields = {1};
+    }
+    csvimport::Questions questions;
+    qsizetype doubtful = 0;
+    questions.doubtful = [&doubtful](const csvimport::DoubtfulLines& lines) {
+        doubtful = lines.total();
+        return csvimport::Doubtful::Skip;
+    };
+    const csvimport::Result result =
+        csvimport::importFile(import.book, import.folder.path() + QStringLiteral("in.xlsx"), choices, questions);
+    QCOMPARE(result.outcome, csvimport::Result::Outcome::Imported);
+    QCOMPARE(rendered(import.book.contacts()), expected);
+    QCOMPARE(doubtful, choices.phoneField == 3 ? 1 : 0);
+}
+
+void CsvImportRulesTest::brokenXlsx_cannotRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QByteArray cells = "<row r=\"1\"><c r=\"A1\"><v>79161112233</v></c></row>";
+    const QByteArray whole = xlsxOf(cells, {});
+    QTest::newRow("archive cut short") << whole.left(whole.size() - 30);
+    QTest::newRow("no sheet part") << xlsxOf(cells, {}, false);
+    QTest::newRow("sheet not XML") << xlsxOf("<row r=\"1\"><c r=\"A1\" <v>7916</v></c></row>", {});
+}
+
+void CsvImportRulesTest::brokenXlsx_cannotRead()
+{
+    QFETCH(QByteArray, bytes);
+
+    Import import;
+    import.folder.write(QStringLiteral("in.xlsx"), bytes);
+    const csvimport::Result result =
+        csvimport::importFile(import.book, import.folder.path() + QStringLiteral("in.xlsx"), {}, {});
+    QCOMPARE(result.outcome, csvimport::Result::Outcome::CannotRead);
+    QVERIFY(result.error.has_value());
+    QCOMPARE(result.error->reason(), QStringLiteral("это не таблица Excel (.xlsx), или она повреждена"));
+    QCOMPARE(import.book.count(), 0);
 }
 
 QTEST_MAIN(CsvImportRulesTest)
