@@ -2,6 +2,7 @@
 #include "contacts/csvimport.h"
 #include "app/gui/mainwindow.h"
 #include "app/gui/programwindows.h"
+#include "base/blanks.h"
 #include "base/codepage.h"
 #include "base/fileerrortext.h"
 #include "contacts/contactbook.h"
@@ -44,18 +45,9 @@ QStringList rendered(const ContactList& contacts)
 // The list as the group file gives it back: values are read without surrounding blanks.
 ContactList asReadBack(ContactList contacts)
 {
-    const auto trimmed = [](const QString& s) {
-        qsizetype b = 0;
-        qsizetype e = s.size();
-        while (b < e && s[b].unicode() <= 32)
-            ++b;
-        while (e > b && s[e - 1].unicode() <= 32)
-            --e;
-        return s.mid(b, e - b);
-    };
     for (Contact& c : contacts) {
-        c.phone = trimmed(c.phone);
-        c.fio = trimmed(c.fio);
+        c.phone = trimBlanks(c.phone);
+        c.fio = trimBlanks(c.fio);
     }
     return contacts;
 }
