@@ -91,25 +91,6 @@ bool looksUtf32(const QByteArray& bytes, bool littleEndian)
     return n >= 8 && basic * 2 >= n / 4 && bytes.size() % 4 == 0;
 }
 
-// The first line of the text, whole, that holds valid UTF-8 of more than one byte.
-QByteArray firstMultiByteLine(const QByteArray& bytes, const Reading& r)
-{
-    const char* d = bytes.constData();
-    qsizetype pos = r.start;
-    while (pos < r.end) {
-        qsizetype e = pos;
-        bool high = false;
-        while (e < r.end && !isBreak(d[e])) {
-            high = high || static_cast<unsigned char>(d[e]) >= 0x80;
-            ++e;
-        }
-        if (high && QByteArrayView(d + pos, e - pos).isValidUtf8())
-            return QByteArray(d + pos, e - pos);
-        pos = e + 1;
-    }
-    return {};
-}
-
 // Whether the bytes, without a mark, look like UTF-16 in that order: NUL bytes, nearly
 // all at the high byte of a character, and any line break in them a whole character.
 bool looksUtf16(const QByteArray& bytes, bool littleEndian)
@@ -142,9 +123,9 @@ bool looksUtf16(const QByteArray& bytes, bool littleEndian)
     return highNul > 0 && lowNul * 16 <= highNul && (!breakByte || breakCharacter);
 }
 
-// The lines of UTF-8 text with bytes that aren't UTF-8, and whether some valid line holds
-// a character of more than one byte.
-void countBadLines(const QByteArray& bytes, Reading& r, bool* multiByte)
+// The lines of UTF-8 text with bytes that aren't UTF-8, and the first valid line, whole,
+// that holds a character of more than one byte (left as it is when it has one already).
+void countBadLines(const QByteArray& bytes, Reading& r, QByteArray& firstMultiByte)
 {
     const char* d = bytes.constData();
     qsizetype pos = r.start;
@@ -161,8 +142,8 @@ void countBadLines(const QByteArray& bytes, Reading& r, bool* multiByte)
                 ++r.badLines;
                 if (r.firstBadLines.size() < kNamedLines)
                     r.firstBadLines.append(r.lines);
-            } else {
-                *multiByte = true;
+            } else if (firstMultiByte.isEmpty()) {
+                firstMultiByte = QByteArray(d + pos, e - pos);
             }
         }
         if (e < r.end)
@@ -213,8 +194,9 @@ Reading readingOf(const QByteArray& bytes)
         r.encoding = Encoding::Utf8;
         return r;
     }
-    bool multiByte = false;
-    countBadLines(bytes, r, &multiByte);
+    QByteArray multiByteLine;
+    countBadLines(bytes, r, multiByteLine);
+    const bool multiByte = !multiByteLine.isEmpty();
     if (mark || (multiByte && r.badLines * 100 <= r.lines)) {
         r.encoding = Encoding::Utf8;
         return r;
@@ -222,7 +204,7 @@ Reading readingOf(const QByteArray& bytes)
     r.encoding = Encoding::Windows1251;
     if (multiByte) {
         r.ambiguous = true;
-        r.sampleLine = firstMultiByteLine(bytes, r);
+        r.sampleLine = multiByteLine;
         return r;
     }
     r.badLines = 0;
@@ -236,8 +218,8 @@ Reading asUtf8(const QByteArray& bytes, const Reading& reading)
     r.encoding = Encoding::Utf8;
     r.ambiguous = false;
     if (r.lines == 0) {
-        bool multiByte = false;
-        countBadLines(bytes, r, &multiByte);
+        QByteArray multiByteLine;
+        countBadLines(bytes, r, multiByteLine);
     }
     return r;
 }
