@@ -1,8 +1,9 @@
 #include "contacts/gui/csvimportdialog.h"
 
-#include "base/fileerrortext.h"
 #include "contacts/contactbook.h"
 #include "contacts/csvimport.h"
+#include "contacts/gui/importquestions.h"
+#include "contacts/gui/previewtable.h"
 #include "contacts/importpreview.h"
 #include "contacts/sheetfile.h"
 #include "widgets/uiseam.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTableWidget>
 
@@ -53,7 +55,6 @@ CsvImportDialog::CsvImportDialog(QWidget* parent, ContactBook& book)
     Path->setReadOnly(true);
     ch = new QPushButton(QStringLiteral("Выбрать файл…"), this);
     ch->setObjectName(QStringLiteral("ch"));
-    ch->setAccessibleName(QStringLiteral("Выбрать файл для импорта"));
     ch->setAutoDefault(false);
     ch->setAccessibleName(QStringLiteral("Выбрать файл"));
     ch->setToolTip(QStringLiteral("Выбрать файл для импорта"));
@@ -175,27 +176,9 @@ void CsvImportDialog::showPreview()
         sheet->setCurrentIndex(0);
         sheet->setEnabled(shown.sheets.size() > 1);
     }
-    preview->clear();
-    preview->setColumnCount(int(shown.width));
-    preview->setRowCount(int(shown.rows.size()));
-    QStringList titles;
-    for (qsizetype c = 0; c < shown.width; ++c)
-        titles.append(c < shown.names.size() ? QStringLiteral("%1: %2").arg(c + 1).arg(shown.names.at(c))
-                                             : QString::number(c + 1));
-    preview->setHorizontalHeaderLabels(titles);
-    for (qsizetype r = 0; r < shown.rows.size(); ++r) {
-        const QStringList& row = shown.rows.at(r);
-        for (qsizetype c = 0; c < row.size(); ++c)
-            preview->setItem(int(r), int(c), new QTableWidgetItem(row.at(c)));
-    }
-    if (shown.width == 0) {
-        previewNote->setText(QStringLiteral("Файл пуст или не читается."));
+    const QStringList titles = previewtable::show(preview, previewNote, shown);
+    if (shown.width == 0)
         return;
-    }
-    previewNote->setText(
-        shown.names.isEmpty()
-            ? QStringLiteral("Колонок: %1. Заголовка нет: импортируется каждая строка.").arg(shown.width)
-            : QStringLiteral("Колонок: %1. Первая строка — заголовок, она не импортируется.").arg(shown.width));
     fillColumns(titles);
     const QSignalBlocker blockPhone(telefon);
     const QSignalBlocker blockFio(fio);
@@ -216,13 +199,10 @@ void CsvImportDialog::fillColumns(const QStringList& names)
     const QSignalBlocker blockFio(fio);
     const int phone = telefon->currentIndex();
     const int name = fio->currentIndex();
-    for (QComboBox* list : {telefon, fio}) {
+    for (QComboBox* list : {telefon, fio, fio2, fio3}) {
         list->clear();
-        list->addItems(columns);
-    }
-    for (QComboBox* list : {fio2, fio3}) {
-        list->clear();
-        list->addItem(noColumnText());
+        if (list == fio2 || list == fio3)
+            list->addItem(noColumnText());
         list->addItems(columns);
     }
     telefon->setCurrentIndex(std::clamp(phone, 0, int(columns.size()) - 1));
@@ -243,22 +223,17 @@ QList<qsizetype> CsvImportDialog::nameColumns() const
 
 QChar CsvImportDialog::separator() const { return sep->currentData().toChar(); }
 
-void CsvImportDialog::telefonChange()
-{
-    // The phone and the name never share a column: picking the name's column for the
-    // phone gives the name the phone's former column.
-    const QSignalBlocker blocker(fio);
-    if (fio->currentIndex() == telefon->currentIndex())
-        fio->setCurrentIndex(m_phone);
-    m_phone = telefon->currentIndex();
-    m_fio = fio->currentIndex();
-}
+void CsvImportDialog::telefonChange() { keepApart(telefon, fio, m_phone); }
 
-void CsvImportDialog::fioChange()
+void CsvImportDialog::fioChange() { keepApart(fio, telefon, m_fio); }
+
+void CsvImportDialog::keepApart(QComboBox* changed, QComboBox* other, int changedBefore)
 {
-    const QSignalBlocker blocker(telefon);
-    if (telefon->currentIndex() == fio->currentIndex())
-        telefon->setCurrentIndex(m_fio);
+    // The phone and the name never share a column: picking one's column for the other
+    // gives it the former column of the one changed.
+    const QSignalBlocker blocker(other);
+    if (other->currentIndex() == changed->currentIndex())
+        other->setCurrentIndex(changedBefore);
     m_phone = telefon->currentIndex();
     m_fio = fio->currentIndex();
 }
@@ -273,22 +248,13 @@ void CsvImportDialog::StartClick()
         ui::warning(this, QStringLiteral("Внимание! Выберите файл для импорта!"));
         return;
     }
-    struct Running {
-        CsvImportDialog* form;
-        explicit Running(CsvImportDialog* f)
-            : form(f)
-        {
-            form->m_running = true;
-            form->Start->setEnabled(false);
-        }
-        ~Running()
-        {
-            form->m_running = false;
-            form->Start->setEnabled(true);
-        }
-    };
+    m_running = true;
+    Start->setEnabled(false);
     {
-        const Running running(this);
+        const auto running = qScopeGuard([this] {
+            m_running = false;
+            Start->setEnabled(true);
+        });
         runImport();
     }
     if (m_closeRequested) {
@@ -306,70 +272,13 @@ void CsvImportDialog::runImport()
     choices.separator = separator();
     choices.sheet = std::max(0, sheet->currentIndex());
 
-    csvimport::Questions questions;
-    questions.encoding = [this](const csvimport::Reading& reading) -> std::optional<csvimport::Encoding> {
-        // Cancel by Enter: a wrong guess would store every name garbled.
-        const UiBackend::Buttons buttons{QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                         QMessageBox::Cancel,
-                                         {{QMessageBox::Yes, utf8Text()}, {QMessageBox::No, cp1251Text()}}};
-        switch (ui::ask(this, csvimport::encodingQuestion(reading), buttons)) {
-        case QMessageBox::Yes: return csvimport::Encoding::Utf8;
-        case QMessageBox::No: return csvimport::Encoding::Windows1251;
-        default: return std::nullopt;
-        }
-    };
-    questions.badLines = [this](const csvimport::Reading& reading) -> std::optional<csvimport::BadLines> {
-        // Cancel by Enter: neither way of going on is the user's choice by default.
-        const UiBackend::Buttons buttons{QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                         QMessageBox::Cancel,
-                                         {{QMessageBox::Yes, skipLinesText()}, {QMessageBox::No, replaceBytesText()}}};
-        switch (ui::ask(this, csvimport::badLinesQuestion(reading), buttons)) {
-        case QMessageBox::Yes: return csvimport::BadLines::Skip;
-        case QMessageBox::No: return csvimport::BadLines::Replace;
-        default: return std::nullopt;
-        }
-    };
-    questions.unkept = [this](qsizetype holding, qsizetype total, const QString& named) {
-        // A group file holds Windows-1251: the user hears of the characters it lacks, and
-        // they turn into "?" only when the user says so.
-        return ui::askYesNo(this, csvimport::unkeptQuestion(holding, total, named));
-    };
-    questions.doubtful = [this](const csvimport::DoubtfulLines& lines) -> std::optional<csvimport::Doubtful> {
-        // Skipping is the default: a repeated number would cost a second SMS, and a line
-        // with no number would be a contact no message reaches.
-        const UiBackend::Buttons buttons{
-            QMessageBox::Ignore | QMessageBox::Yes | QMessageBox::Cancel,
-            QMessageBox::Ignore,
-            {{QMessageBox::Ignore, skipDoubtfulText()}, {QMessageBox::Yes, importAllText()}}};
-        switch (ui::ask(this, csvimport::doubtfulQuestion(lines), buttons)) {
-        case QMessageBox::Ignore: return csvimport::Doubtful::Skip;
-        case QMessageBox::Yes: return csvimport::Doubtful::ImportAll;
-        default: return std::nullopt;
-        }
-    };
+    const csvimport::Questions questions = importquestions::asked(this);
 
     // Pending events are handled now and then while the file is read, so the windows
     // repaint and answer.
     const csvimport::Result result =
         csvimport::importFile(m_book, Path->text(), choices, questions, [] { QCoreApplication::processEvents(); });
-    switch (result.outcome) {
-    case csvimport::Result::Outcome::Imported:
-        ui::information(this, csvimport::doneText(result.imported, result.skipped));
-        break;
-    case csvimport::Result::Outcome::NoGroup: ui::warning(this, chooseGroupText()); break;
-    case csvimport::Result::Outcome::GroupChanged:
-        // Another program changed the group's file: the list shows it as it is now.
-        ui::warning(parentWidget(), result.error ? result.error->reason() : chooseGroupText());
-        break;
-    case csvimport::Result::Outcome::CannotRead: ui::error(this, cannotOpenText(*result.error)); break;
-    case csvimport::Result::Outcome::Utf32: ui::error(this, csvimport::utf32Text()); break;
-    case csvimport::Result::Outcome::NoContacts: ui::warning(this, csvimport::noContactsText(result.skipped)); break;
-    case csvimport::Result::Outcome::NotSaved:
-        // The list shows what the file holds again.
-        ui::warning(parentWidget(), notSavedText(*result.error));
-        break;
-    case csvimport::Result::Outcome::Cancelled: break;
-    }
+    importquestions::tell(this, result);
 }
 
 void CsvImportDialog::done(int result)

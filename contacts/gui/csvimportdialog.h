@@ -78,6 +78,7 @@ private:
     // The preview of the file's first rows as chosen, and the columns preset from them.
     void showPreview();
     void fillColumns(const QStringList& names);
+    void keepApart(QComboBox* changed, QComboBox* other, int changedBefore);
 
     ContactBook& m_book;
     QString m_lastFile;
