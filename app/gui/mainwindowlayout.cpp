@@ -1,10 +1,9 @@
-// The main window's layout, its context menus and its key handling.
+// The main window's layout: the header, the panes' lists side by side, the search bar and
+// the bar of commands.
 #include "app/gui/mainwindow.h"
 
-#include "contacts/contactbook.h"
-#include "contacts/gui/contactlistmodel.h"
-#include "widgets/emptyhint.h"
-#include "widgets/focusrow.h"
+#include "contacts/gui/contactpane.h"
+#include "contacts/gui/grouppane.h"
 #include "widgets/fonts.h"
 #include "widgets/imagelist.h"
 
@@ -13,11 +12,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -27,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -50,10 +46,10 @@ void MainWindow::buildLayout()
     column->setSpacing(0);
     column->addWidget(buildHeader(central));
     column->addWidget(buildLists(central), 1);
-    column->addWidget(buildSearchBar(central));
+    column->addWidget(m_contacts->searchBar);
     column->addWidget(buildBottomBar(central));
     setCentralWidget(central);
-    updateStatus();
+    m_contacts->updateStatus();
 }
 
 void MainWindow::applyLook()
@@ -102,61 +98,10 @@ QSplitter* MainWindow::buildLists(QWidget* parent)
     splitter->setObjectName(QStringLiteral("Splitter1"));
     splitter->setChildrenCollapsible(false);
 
-    Groups = new QTreeWidget(splitter);
-    Groups->setObjectName(QStringLiteral("Groups"));
-    Groups->setAccessibleName(QStringLiteral("Группы"));
-    Groups->setColumnCount(1);
-    Groups->setHeaderLabels({QStringLiteral("Группы")});
-    Groups->setColumnWidth(0, 173);
-    Groups->setRootIsDecorated(false);
-    Groups->setSelectionMode(QAbstractItemView::SingleSelection);
-    Groups->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Groups->setMinimumWidth(179);
-    Groups->setContextMenuPolicy(Qt::CustomContextMenu);
-    Groups->viewport()->installEventFilter(this);
-    Groups->installEventFilter(this);
-    new FocusRowDelegate(Groups);
-    new EmptyListHint(Groups, [] {
-        return QStringLiteral("Групп пока нет.\n\nДобавьте группу: клавиша Insert или правая кнопка мыши, «Добавить».");
-    });
-
-    BaseModel = new ContactListModel(m_book, this);
-    Base = new QTreeView(splitter);
-    Base->setObjectName(QStringLiteral("Base"));
-    Base->setAccessibleName(QStringLiteral("Контакты группы"));
-    Base->setModel(BaseModel);
-    Base->setRootIsDecorated(false);
-    Base->setUniformRowHeights(true);  // keeps 100,000 rows fast
-    Base->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    Base->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Base->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Base->setContextMenuPolicy(Qt::CustomContextMenu);
-    Base->setAllColumnsShowFocus(true);
-    new FocusRowDelegate(Base);
-    Base->header()->setStretchLastSection(false);
-    Base->setColumnWidth(0, 190);
-    Base->setColumnWidth(1, 305);
-    Base->setColumnWidth(2, 153);
-    // A click on a column's title sorts the rows shown; the file keeps its order.
-    Base->header()->setSectionsClickable(true);
-    Base->header()->setSortIndicatorShown(false);
-    connect(Base->header(), &QHeaderView::sectionClicked, this, &MainWindow::sortClick);
-    Base->installEventFilter(this);
-    new EmptyListHint(Base, [this] {
-        if (!m_book.hasSelectedGroup())
-            return QStringLiteral("Контактов нет: сначала добавьте группу в списке слева.");
-        if (!m_book.unreadable().isEmpty())
-            return QStringLiteral(
-                       "Файл группы \"%1\" не удаётся прочитать: %2\n\nКонтакты этой группы не показаны "
-                       "и не изменяются. Группу можно переименовать или удалить.")
-                .arg(m_book.selectedGroup(), m_book.unreadable());
-        return QStringLiteral(
-            "В группе нет контактов.\n\nДобавьте контакт: клавиша Insert или правая кнопка мыши, «Добавить».\n"
-            "Загрузите контакты из файла CSV: Ctrl+I или кнопка «Импорт из CSV» внизу.");
-    });
-
-    splitter->addWidget(Groups);
-    splitter->addWidget(Base);
+    m_groups = new GroupPane(m_book, this);
+    m_contacts = new ContactPane(m_book, this);
+    splitter->addWidget(m_groups->Groups);
+    splitter->addWidget(m_contacts->Base);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({179, 848 - 179});
@@ -180,14 +125,14 @@ QFrame* MainWindow::buildBottomBar(QWidget* parent)
         QKeySequence key;
         int icon;
         int x;
-        void (MainWindow::*slot)();
+        std::function<void()> slot;
     };
     const CommandButton buttons[] = {
-        {"import", "Импорт из CSV", QKeySequence(Qt::CTRL | Qt::Key_I), 1, 6, &MainWindow::importClick},
-        {"settings", "Настройки", QKeySequence(Qt::CTRL | Qt::Key_Comma), 6, 33, &MainWindow::settingsClick},
-        {"checkall", "Выбрать всё", QKeySequence(), 2, 60, &MainWindow::checkallClick},
-        {"uncheckall", "Ни одного", QKeySequence(), 3, 87, &MainWindow::uncheckallClick},
-        {"bulk", "Создать рассылку", QKeySequence(Qt::CTRL | Qt::Key_M), 5, 115, &MainWindow::bulkClick},
+        {"import", "Импорт из CSV", QKeySequence(Qt::CTRL | Qt::Key_I), 1, 6, [this] { importClick(); }},
+        {"settings", "Настройки", QKeySequence(Qt::CTRL | Qt::Key_Comma), 6, 33, [this] { settingsClick(); }},
+        {"checkall", "Выбрать всё", QKeySequence(), 2, 60, [this] { m_contacts->checkallClick(); }},
+        {"uncheckall", "Ни одного", QKeySequence(), 3, 87, [this] { m_contacts->uncheckallClick(); }},
+        {"bulk", "Создать рассылку", QKeySequence(Qt::CTRL | Qt::Key_M), 5, 115, [this] { bulkClick(); }},
     };
     for (const CommandButton& b : buttons) {
         const QString hint = QString::fromUtf8(b.hint);
@@ -220,11 +165,8 @@ QFrame* MainWindow::buildBottomBar(QWidget* parent)
 
     addSearchButton(strip);
 
-    status = new QLabel(strip);
-    status->setObjectName(QStringLiteral("status"));
-    // Its text is what a screen reader says (and hears change); the purpose is described.
-    status->setAccessibleDescription(QStringLiteral("Состояние"));
-    status->setTextFormat(Qt::PlainText);
+    QLabel* status = m_contacts->status;
+    status->setParent(strip);
     QFont bold = font();
     bold.setBold(true);
     status->setFont(bold);
@@ -256,48 +198,13 @@ void MainWindow::addSearchButton(QWidget* strip)
     const QKeySequence searchKey(Qt::CTRL | Qt::Key_F);
     search->setToolTip(
         QStringLiteral("Поиск по телефону или ФИО (%1)").arg(searchKey.toString(QKeySequence::NativeText)));
-    connect(search, &QToolButton::clicked, this, &MainWindow::searchClick);
+    connect(search, &QToolButton::clicked, m_contacts, &ContactPane::searchClick);
     auto* searchAction = new QAction(QStringLiteral("Поиск"), this);
     searchAction->setObjectName(QStringLiteral("searchKey"));
     searchAction->setShortcut(searchKey);
     searchAction->setShortcutContext(Qt::WindowShortcut);
-    connect(searchAction, &QAction::triggered, this, &MainWindow::searchClick);
+    connect(searchAction, &QAction::triggered, m_contacts, &ContactPane::searchClick);
     addAction(searchAction);
-}
-
-// The search bar: hidden until asked for, then a line between the lists and the buttons.
-QFrame* MainWindow::buildSearchBar(QWidget* parent)
-{
-    searchBar = new QFrame(parent);
-    searchBar->setObjectName(QStringLiteral("searchBar"));
-    searchBar->setFixedHeight(30);
-    auto* row = new QHBoxLayout(searchBar);
-    row->setContentsMargins(8, 3, 8, 3);
-    auto* label = new QLabel(QStringLiteral("Поиск:"), searchBar);
-    label->setObjectName(QStringLiteral("searchLabel"));
-    label->setTextFormat(Qt::PlainText);
-    searchField = new QLineEdit(searchBar);
-    searchField->setObjectName(QStringLiteral("searchField"));
-    searchField->setAccessibleName(QStringLiteral("Поиск по телефону или ФИО"));
-    searchField->setPlaceholderText(QStringLiteral("Телефон или ФИО"));
-    searchField->setToolTip(
-        QStringLiteral("Показывает только контакты, чей телефон или ФИО содержит набранное; "
-                       "Esc закрывает поиск"));
-    searchField->installEventFilter(this);
-    label->setBuddy(searchField);
-    auto* close = new QToolButton(searchBar);
-    close->setObjectName(QStringLiteral("searchClose"));
-    close->setAccessibleName(QStringLiteral("Закрыть поиск"));
-    close->setText(QStringLiteral("Закрыть"));
-    close->setToolTip(QStringLiteral("Закрыть поиск и показать всю группу (Esc)"));
-    close->setAutoRaise(true);
-    connect(close, &QToolButton::clicked, this, &MainWindow::closeSearch);
-    connect(searchField, &QLineEdit::textChanged, this, &MainWindow::searchEdited);
-    row->addWidget(label);
-    row->addWidget(searchField, 1);
-    row->addWidget(close);
-    searchBar->hide();
-    return searchBar;
 }
 
 void MainWindow::centreOnScreen()
@@ -312,109 +219,11 @@ void MainWindow::centreOnScreen()
     move(std::max(placed.left(), area.left()), std::max(placed.top(), area.top()));
 }
 
-void MainWindow::buildMenus()
-{
-    struct MenuCommand {
-        const char* name;
-        const char* caption;
-        QKeySequence key;
-        int icon;  // -1: none
-        void (MainWindow::*slot)();
-    };
-    const auto makeMenu = [this](const char* name, QAbstractItemView* list, std::initializer_list<MenuCommand> items) {
-        auto* menu = new QMenu(this);
-        menu->setObjectName(QString::fromLatin1(name));
-        for (const MenuCommand& item : items) {
-            auto* action = new QAction(item.icon >= 0 ? imagelist::icon(item.icon) : QIcon(),
-                                       QString::fromUtf8(item.caption), this);
-            action->setObjectName(QString::fromLatin1(item.name));
-            action->setShortcut(item.key);
-            // The shortcut acts only while this list has the focus.
-            action->setShortcutContext(Qt::WidgetShortcut);
-            connect(action, &QAction::triggered, this, item.slot);
-            menu->addAction(action);
-            list->addAction(action);
-        }
-        // The position comes in the viewport's coordinates.
-        connect(list, &QWidget::customContextMenuRequested, menu,
-                [menu, list](const QPoint& pos) { menu->popup(list->viewport()->mapToGlobal(pos)); });
-    };
-    const QKeySequence restoreKey(Qt::CTRL | Qt::Key_Z);
-    const QKeySequence clearKey(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete);
-    makeMenu("G", Groups,
-             {{"N5", "Добавить", QKeySequence(Qt::Key_Insert), 0, &MainWindow::N5Click},
-              {"N10", "Изменить", QKeySequence(Qt::Key_F2), 12, &MainWindow::N10Click},
-              {"N11", "Удалить", QKeySequence(Qt::Key_Delete), 7, &MainWindow::N11Click},
-              {"restoreDeletedG", "Восстановить удалённое", restoreKey, -1, &MainWindow::restoreDeletedClick},
-              {"clearDeletedG", "Очистить удалённое…", clearKey, -1, &MainWindow::clearDeletedClick}});
-    makeMenu(
-        "C", Base,
-        {{"N12", "Добавить", QKeySequence(Qt::Key_Insert), 0, &MainWindow::N12Click},
-         {"N13", "Изменить", QKeySequence(Qt::Key_F2), 12, &MainWindow::N13Click},
-         {"N14", "Удалить", QKeySequence(Qt::Key_Delete), 7, &MainWindow::N14Click},
-         {"restoreDeletedC", "Восстановить удалённое", restoreKey, -1, &MainWindow::restoreDeletedClick},
-         {"clearDeletedC", "Очистить удалённое…", clearKey, -1, &MainWindow::clearDeletedClick},
-         {"addToStopList", "Добавить в стоп-лист", QKeySequence(), -1, &MainWindow::addToStopListClick},
-         {"stopList", "Стоп-лист…", QKeySequence(), -1, &MainWindow::stopListClick},
-         // Sorting without a mouse: again reverses the order, as a click on the title.
-         {"sortPhone", "Сортировать по телефону", QKeySequence(Qt::CTRL | Qt::Key_1), -1, &MainWindow::sortPhoneClick},
-         {"sortFio", "Сортировать по ФИО", QKeySequence(Qt::CTRL | Qt::Key_2), -1, &MainWindow::sortFioClick},
-         {"sortStatus", "Сортировать по статусу", QKeySequence(Qt::CTRL | Qt::Key_3), -1,
-          &MainWindow::sortStatusClick}});
-}
-
-void MainWindow::openContextMenu(QAbstractItemView* list)
-{
-    // At the focused row, or at the top of an empty list.
-    const QModelIndex current = list->currentIndex();
-    const QPoint at = current.isValid() ? list->visualRect(current).center() : QPoint(8, 8);
-    Q_EMIT list->customContextMenuRequested(at);
-}
-
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Groups->viewport() && event->type() == QEvent::MouseButtonPress) {
-        m_groupRowBeforePress = Groups->currentItem() ? Groups->indexOfTopLevelItem(Groups->currentItem()) : -1;
-    } else if ((watched == Base || watched == Groups) && event->type() == QEvent::KeyPress) {
-        if (listKeyPress(static_cast<QAbstractItemView*>(watched), static_cast<QKeyEvent*>(event)))
-            return true;
-    } else if (watched == searchField && event->type() == QEvent::KeyPress
-               && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        closeSearch();
-        return true;
-    } else if (event->type() == QEvent::Resize && watched->objectName() == QLatin1String("bottom")) {
+    if (event->type() == QEvent::Resize && watched->objectName() == QLatin1String("bottom"))
         placeOnBottomBar(static_cast<QWidget*>(watched));
-    }
     return QMainWindow::eventFilter(watched, event);
-}
-
-bool MainWindow::listKeyPress(QAbstractItemView* list, const QKeyEvent* key)
-{
-    if (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
-        openContextMenu(list);
-        return true;
-    }
-    // The item views take some keys (F2 above all) for themselves before the
-    // menu shortcuts see them: the list's own menu items come first.
-    const QKeySequence pressed(key->keyCombination());
-    for (QAction* action : list->actions()) {
-        if (action->shortcut() == pressed && action->isEnabled()) {
-            action->trigger();
-            return true;
-        }
-    }
-    if (list == Base && key->key() == Qt::Key_Escape && searchBar->isVisible()) {
-        closeSearch();
-        return true;
-    }
-    if (list == Base && key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
-        // Space toggles the tick of the focused row.
-        const int row = currentFileRow();
-        if (row >= 0)
-            BaseCheck(row, !m_book.ticked(row));
-        return true;
-    }
-    return false;
 }
 
 void MainWindow::placeOnBottomBar(QWidget* bar)
@@ -424,6 +233,7 @@ void MainWindow::placeOnBottomBar(QWidget* bar)
     const int width = bar->width();
     if (auto* strip = bar->findChild<QFrame*>(QStringLiteral("bottomStrip")))
         strip->setGeometry(0, 7, width, 34);
+    QLabel* status = m_contacts->status;
     status->move(347 + (width - kBottomBarWidth) / 2, status->y());
     if (auto* about = bar->findChild<QPushButton*>(QStringLiteral("About")))
         about->move(width - kBottomBarWidth + 721, about->y());

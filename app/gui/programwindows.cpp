@@ -7,8 +7,10 @@
 #include "contacts/deletedstore.h"
 #include "contacts/gui/addcontactdialog.h"
 #include "contacts/gui/addgroupdialog.h"
+#include "contacts/gui/contactpane.h"
 #include "contacts/gui/csvimportdialog.h"
 #include "contacts/gui/editcontactdialog.h"
+#include "contacts/gui/grouppane.h"
 #include "contacts/gui/renamegroupdialog.h"
 #include "mailing/gatewayaddress.h"
 #include "mailing/gui/mailingdialog.h"
@@ -62,19 +64,22 @@ void ProgramWindows::tellUnfinishedRuns()
 void ProgramWindows::wire(Dialog dialog)
 {
     MainWindow* f = m_main.get();
+    GroupPane* groups = f->groupPane();
+    ContactPane* contacts = f->contactPane();
     switch (dialog) {
     case Dialog::AddContact:
-        QObject::connect(f, &MainWindow::addContactRequested, new AddContactDialog(f, *m_book),
+        QObject::connect(contacts, &ContactPane::addContactRequested, new AddContactDialog(f, *m_book),
                          &AddContactDialog::openAdd);
         return;
     case Dialog::Mailing: {
-        auto* mailing = new MailingDialog(f, *m_book, *m_settings, f->Base);
+        auto* mailing = new MailingDialog(f, *m_book, *m_settings, contacts->Base);
         mailing->setReportsFolder(m_folder + QStringLiteral("Reports/"));
         QObject::connect(f, &MainWindow::mailingRequested, mailing, &MailingDialog::openMailing);
         return;
     }
     case Dialog::AddGroup:
-        QObject::connect(f, &MainWindow::addGroupRequested, new AddGroupDialog(f, *m_book), &AddGroupDialog::openAdd);
+        QObject::connect(groups, &GroupPane::addGroupRequested, new AddGroupDialog(f, *m_book),
+                         &AddGroupDialog::openAdd);
         return;
     case Dialog::Settings: {
         auto* settings = new SettingsDialog(f, *m_settings);
@@ -84,11 +89,11 @@ void ProgramWindows::wire(Dialog dialog)
         return;
     }
     case Dialog::EditContact:
-        QObject::connect(f, &MainWindow::editContactRequested, new EditContactDialog(f, *m_book),
+        QObject::connect(contacts, &ContactPane::editContactRequested, new EditContactDialog(f, *m_book),
                          &EditContactDialog::openEdit);
         return;
     case Dialog::RenameGroup:
-        QObject::connect(f, &MainWindow::renameGroupRequested, new RenameGroupDialog(f, *m_book),
+        QObject::connect(groups, &GroupPane::renameGroupRequested, new RenameGroupDialog(f, *m_book),
                          &RenameGroupDialog::openRename);
         // The group's unfinished runs follow it: their offers come on the new name.
         QObject::connect(m_book.get(), &ContactBook::groupNameChanged, f,
@@ -99,7 +104,7 @@ void ProgramWindows::wire(Dialog dialog)
     case Dialog::Import: {
         auto* import = new CsvImportDialog(f, *m_book);
         QObject::connect(f, &MainWindow::importRequested, import, &CsvImportDialog::openImport);
-        QObject::connect(f, &MainWindow::importFileRequested, import, &CsvImportDialog::openImportOf);
+        QObject::connect(contacts, &ContactPane::importFileRequested, import, &CsvImportDialog::openImportOf);
         return;
     }
     case Dialog::About: {
@@ -113,7 +118,7 @@ void ProgramWindows::wire(Dialog dialog)
             csvnumbers::Numbers read = csvnumbers::read(path);
             return StopListDialog::FileNumbers{std::move(read.numbers), read.skipped};
         });
-        QObject::connect(f, &MainWindow::stopListRequested, stopList, &StopListDialog::openStopList);
+        QObject::connect(contacts, &ContactPane::stopListRequested, stopList, &StopListDialog::openStopList);
         return;
     }
     }

@@ -5,6 +5,8 @@
 #include "app/gui/mainwindow.h"
 #include "app/gui/programwindows.h"
 #include "contacts/gui/contactlistmodel.h"
+#include "contacts/gui/contactpane.h"
+#include "contacts/gui/grouppane.h"
 #include "tests/support/programfolder.h"
 #include "tests/support/runrows.h"
 #include "widgets/focusrow.h"
@@ -137,7 +139,7 @@ void AccessibleNamesTest::tickColumn_checkableOnEveryRow()
     // A screen reader asks a list on the screen.
     windows.main()->show();
     QVERIFY(QTest::qWaitForWindowExposed(windows.main()));
-    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(windows.main()->Base);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(windows.main()->contactPane()->Base);
     QVERIFY(list && list->tableInterface());
     QCOMPARE(list->tableInterface()->rowCount(), int(ticks.size()));
     for (int row = 0; row < ticks.size(); ++row) {
@@ -177,21 +179,22 @@ void AccessibleNamesTest::focusedList_andRow_showAFrame()
     QVERIFY(QTest::qWaitForWindowActive(w));
 
     // The list with the focus is framed, the other not.
-    w->Groups->setFocus();
-    QTRY_VERIFY(w->Groups->hasFocus());
-    QVERIFY(framedAt(w->Groups, QPoint(0, w->Groups->height() / 2)));
-    QVERIFY(framedAt(w->Groups, QPoint(1, w->Groups->height() - 1 - 1)));
-    QVERIFY(!framedAt(w->Base, QPoint(0, w->Base->height() / 2)));
+    w->groupPane()->Groups->setFocus();
+    QTRY_VERIFY(w->groupPane()->Groups->hasFocus());
+    QVERIFY(framedAt(w->groupPane()->Groups, QPoint(0, w->groupPane()->Groups->height() / 2)));
+    QVERIFY(framedAt(w->groupPane()->Groups, QPoint(1, w->groupPane()->Groups->height() - 1 - 1)));
+    QVERIFY(!framedAt(w->contactPane()->Base, QPoint(0, w->contactPane()->Base->height() / 2)));
 
     // The current row of the contact list: a band above and below it.
-    w->Base->setFocus();
-    QTRY_VERIFY(w->Base->hasFocus());
-    w->Base->setCurrentIndex(w->BaseModel->index(1, ContactListModel::FioColumn));
-    const QRect row = w->Base->visualRect(w->BaseModel->index(1, ContactListModel::FioColumn));
-    const QPoint inView = w->Base->viewport()->mapTo(w->Base, row.topLeft());
-    QVERIFY(framedAt(w->Base, QPoint(0, w->Base->height() / 2)));
-    QVERIFY(framedAt(w->Base, inView + QPoint(row.width() / 2, 1)));
-    QVERIFY(framedAt(w->Base, inView + QPoint(row.width() / 2, row.height() - 2)));
+    w->contactPane()->Base->setFocus();
+    QTRY_VERIFY(w->contactPane()->Base->hasFocus());
+    w->contactPane()->Base->setCurrentIndex(w->contactPane()->BaseModel->index(1, ContactListModel::FioColumn));
+    const QRect row =
+        w->contactPane()->Base->visualRect(w->contactPane()->BaseModel->index(1, ContactListModel::FioColumn));
+    const QPoint inView = w->contactPane()->Base->viewport()->mapTo(w->contactPane()->Base, row.topLeft());
+    QVERIFY(framedAt(w->contactPane()->Base, QPoint(0, w->contactPane()->Base->height() / 2)));
+    QVERIFY(framedAt(w->contactPane()->Base, inView + QPoint(row.width() / 2, 1)));
+    QVERIFY(framedAt(w->contactPane()->Base, inView + QPoint(row.width() / 2, row.height() - 2)));
 
     // An empty list shows the frame too.
     ProgramFolder empty;
@@ -200,11 +203,11 @@ void AccessibleNamesTest::focusedList_andRow_showAFrame()
     b->show();
     QApplication::setActiveWindow(b);
     QVERIFY(QTest::qWaitForWindowActive(b));
-    QCOMPARE(b->BaseModel->rowCount(), 0);
-    b->Base->setFocus();
-    QTRY_VERIFY(b->Base->hasFocus());
-    QVERIFY(framedAt(b->Base, QPoint(0, b->Base->height() / 2)));
-    QVERIFY(framedAt(b->Base, QPoint(b->Base->width() / 2, 1)));
+    QCOMPARE(b->contactPane()->BaseModel->rowCount(), 0);
+    b->contactPane()->Base->setFocus();
+    QTRY_VERIFY(b->contactPane()->Base->hasFocus());
+    QVERIFY(framedAt(b->contactPane()->Base, QPoint(0, b->contactPane()->Base->height() / 2)));
+    QVERIFY(framedAt(b->contactPane()->Base, QPoint(b->contactPane()->Base->width() / 2, 1)));
 }
 
 void AccessibleNamesTest::contactList_sortsFromTheKeyboard()
@@ -220,24 +223,24 @@ void AccessibleNamesTest::contactList_sortsFromTheKeyboard()
         auto* action = w->findChild<QAction*>(name);
         QVERIFY2(action, qPrintable(name));
         // In the list's menu, with a key of its own while the list has the focus.
-        QVERIFY(w->Base->actions().contains(action));
+        QVERIFY(w->contactPane()->Base->actions().contains(action));
         QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL | (Qt::Key_1 + column)));
         QVERIFY(action->text().startsWith(QStringLiteral("Сортировать по ")));
         action->trigger();
-        QCOMPARE(w->BaseModel->sortColumn(), column);
-        QCOMPARE(w->BaseModel->sortOrder(), Qt::AscendingOrder);
+        QCOMPARE(w->contactPane()->BaseModel->sortColumn(), column);
+        QCOMPARE(w->contactPane()->BaseModel->sortOrder(), Qt::AscendingOrder);
         action->trigger();
-        QCOMPARE(w->BaseModel->sortOrder(), Qt::DescendingOrder);
+        QCOMPARE(w->contactPane()->BaseModel->sortOrder(), Qt::DescendingOrder);
     }
     // The key itself, pressed in the list.
     w->show();
     QApplication::setActiveWindow(w);
     QVERIFY(QTest::qWaitForWindowActive(w));
-    w->Base->setFocus();
-    QTRY_VERIFY(w->Base->hasFocus());
-    QTest::keyClick(w->Base, Qt::Key_2, Qt::ControlModifier);
-    QCOMPARE(w->BaseModel->sortColumn(), int(ContactListModel::FioColumn));
-    QCOMPARE(w->BaseModel->sortOrder(), Qt::AscendingOrder);
+    w->contactPane()->Base->setFocus();
+    QTRY_VERIFY(w->contactPane()->Base->hasFocus());
+    QTest::keyClick(w->contactPane()->Base, Qt::Key_2, Qt::ControlModifier);
+    QCOMPARE(w->contactPane()->BaseModel->sortColumn(), int(ContactListModel::FioColumn));
+    QCOMPARE(w->contactPane()->BaseModel->sortOrder(), Qt::AscendingOrder);
 }
 
 QTEST_MAIN(AccessibleNamesTest)

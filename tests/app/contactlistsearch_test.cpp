@@ -5,7 +5,9 @@
 #include "base/codepage.h"
 #include "contacts/contactbook.h"
 #include "contacts/gui/contactlistmodel.h"
+#include "contacts/gui/contactpane.h"
 #include "contacts/gui/editcontactdialog.h"
+#include "contacts/gui/grouppane.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/groupondisk.h"
 #include "tests/support/programfolder.h"
@@ -51,8 +53,8 @@ QByteArray sampleGroup()
 QStringList shownNames(const MainWindow* w)
 {
     QStringList names;
-    for (int row = 0; row < w->BaseModel->rowCount(); ++row)
-        names.append(w->BaseModel->index(row, ContactListModel::FioColumn).data().toString());
+    for (int row = 0; row < w->contactPane()->BaseModel->rowCount(); ++row)
+        names.append(w->contactPane()->BaseModel->index(row, ContactListModel::FioColumn).data().toString());
     return names;
 }
 
@@ -74,8 +76,8 @@ QStringList fileNames(const ProgramFolder& folder)
 
 void focusRow(MainWindow* w, int row)
 {
-    w->Base->selectionModel()->setCurrentIndex(w->BaseModel->index(row, 0),
-                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    w->contactPane()->Base->selectionModel()->setCurrentIndex(
+        w->contactPane()->BaseModel->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 QString tooltipOf(const MainWindow* w, const char* button)
@@ -117,34 +119,34 @@ void ContactListSearchTest::search_showsFoundRows_statusLine_escapeClears()
     w->show();
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
-    QVERIFY(!w->searchBar->isVisible());
-    w->Base->setFocus();
-    QTest::keyClick(w->Base, Qt::Key_F, Qt::ControlModifier);
-    QVERIFY(w->searchBar->isVisible());
-    QVERIFY(w->searchField->hasFocus());
-    QVERIFY(!w->searchField->accessibleName().isEmpty());
+    QVERIFY(!w->contactPane()->searchBar->isVisible());
+    w->contactPane()->Base->setFocus();
+    QTest::keyClick(w->contactPane()->Base, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(w->contactPane()->searchBar->isVisible());
+    QVERIFY(w->contactPane()->searchField->hasFocus());
+    QVERIFY(!w->contactPane()->searchField->accessibleName().isEmpty());
 
-    w->searchField->setText(QStringLiteral("иван"));
+    w->contactPane()->searchField->setText(QStringLiteral("иван"));
     QCOMPARE(shownNames(w), (QStringList{"Борисов Иван", "Иванова Анна", "Ёлкин Иван"}));
-    QCOMPARE(w->status->text(), QStringLiteral("показано 3 из 5, выбрано: 1"));
+    QCOMPARE(w->contactPane()->status->text(), QStringLiteral("показано 3 из 5, выбрано: 1"));
     QVERIFY(tooltipOf(w, "checkall").contains(QStringLiteral("только показанные")));
     QVERIFY(tooltipOf(w, "uncheckall").contains(QStringLiteral("только показанные")));
     // A number as people type it: the trunk prefix finds the key's 7.
-    w->searchField->setText(QStringLiteral("8 916"));
+    w->contactPane()->searchField->setText(QStringLiteral("8 916"));
     QCOMPARE(shownNames(w), (QStringList{"Яковлев Ян", "Алексеев Пётр", "Ёлкин Иван"}));
-    w->searchField->setText(QStringLiteral("8 916 111-22-3"));
+    w->contactPane()->searchField->setText(QStringLiteral("8 916 111-22-3"));
     QCOMPARE(shownNames(w), (QStringList{"Яковлев Ян"}));
-    w->searchField->setText(QStringLiteral("нет такого"));
-    QCOMPARE(w->BaseModel->rowCount(), 0);
-    QCOMPARE(w->status->text(), QStringLiteral("показано 0 из 5, выбрано: 1"));
+    w->contactPane()->searchField->setText(QStringLiteral("нет такого"));
+    QCOMPARE(w->contactPane()->BaseModel->rowCount(), 0);
+    QCOMPARE(w->contactPane()->status->text(), QStringLiteral("показано 0 из 5, выбрано: 1"));
 
-    QTest::keyClick(w->searchField, Qt::Key_Escape);
-    QVERIFY(!w->searchBar->isVisible());
-    QVERIFY(w->searchField->text().isEmpty());
-    QCOMPARE(w->BaseModel->rowCount(), 5);
-    QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 5, выбрано: 1"));
+    QTest::keyClick(w->contactPane()->searchField, Qt::Key_Escape);
+    QVERIFY(!w->contactPane()->searchBar->isVisible());
+    QVERIFY(w->contactPane()->searchField->text().isEmpty());
+    QCOMPARE(w->contactPane()->BaseModel->rowCount(), 5);
+    QCOMPARE(w->contactPane()->status->text(), QStringLiteral("В группе контактов: 5, выбрано: 1"));
     QCOMPARE(tooltipOf(w, "checkall"), QStringLiteral("Выбрать всё"));
-    QVERIFY(w->Base->hasFocus());
+    QVERIFY(w->contactPane()->Base->hasFocus());
     QVERIFY(fake.messages.isEmpty());
 }
 
@@ -159,13 +161,13 @@ void ContactListSearchTest::searchButton_opensTheBar()
     QVERIFY(!button->accessibleName().isEmpty());
     QVERIFY(button->toolTip().contains(QKeySequence(Qt::CTRL | Qt::Key_F).toString(QKeySequence::NativeText)));
     QTest::mouseClick(button, Qt::LeftButton);
-    QVERIFY(w->searchBar->isVisible());
+    QVERIFY(w->contactPane()->searchBar->isVisible());
     // The close button of the bar, like Escape.
-    w->searchField->setText(QStringLiteral("ян"));
-    QCOMPARE(w->BaseModel->rowCount(), 1);
+    w->contactPane()->searchField->setText(QStringLiteral("ян"));
+    QCOMPARE(w->contactPane()->BaseModel->rowCount(), 1);
     QTest::mouseClick(w->findChild<QToolButton*>(QStringLiteral("searchClose")), Qt::LeftButton);
-    QVERIFY(!w->searchBar->isVisible());
-    QCOMPARE(w->BaseModel->rowCount(), 5);
+    QVERIFY(!w->contactPane()->searchBar->isVisible());
+    QCOMPARE(w->contactPane()->BaseModel->rowCount(), 5);
 }
 
 void ContactListSearchTest::filteredSortedView_tickEditDelete_reachTheirContacts()
@@ -174,21 +176,22 @@ void ContactListSearchTest::filteredSortedView_tickEditDelete_reachTheirContacts
     const ProgramFolder& folder = program.folder;
     MainWindow* w = program.w;
     FakeUi fake;
-    w->searchClick();
-    w->searchField->setText(QStringLiteral("иван"));
-    w->sortClick(ContactListModel::FioColumn);
+    w->contactPane()->searchClick();
+    w->contactPane()->searchField->setText(QStringLiteral("иван"));
+    w->contactPane()->sortClick(ContactListModel::FioColumn);
     QCOMPARE(shownNames(w), (QStringList{"Борисов Иван", "Ёлкин Иван", "Иванова Анна"}));
 
     // A click on the tick box of the shown row 0: Борисов, file row 1.
-    QVERIFY(w->BaseModel->setData(w->BaseModel->index(0, 0), Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(w->contactPane()->BaseModel->setData(w->contactPane()->BaseModel->index(0, 0), Qt::Checked,
+                                                 Qt::CheckStateRole));
     QCOMPARE(fileTicks(folder), (QList<bool>{false, true, false, true, false}));
-    QCOMPARE(w->BaseModel->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QCOMPARE(w->contactPane()->BaseModel->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
     // Space on the shown row 2: Иванова, file row 3.
     focusRow(w, 2);
-    w->Base->setFocus();
-    QTest::keyClick(w->Base, Qt::Key_Space);
+    w->contactPane()->Base->setFocus();
+    QTest::keyClick(w->contactPane()->Base, Qt::Key_Space);
     QCOMPARE(fileTicks(folder), (QList<bool>{false, true, false, false, false}));
-    QCOMPARE(w->BaseModel->index(2, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    QCOMPARE(w->contactPane()->BaseModel->index(2, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
 
     // Edit the shown row 1: Ёлкин, file row 4.
     focusRow(w, 1);
@@ -200,22 +203,22 @@ void ContactListSearchTest::filteredSortedView_tickEditDelete_reachTheirContacts
         edit->saveClick();
         return 1;
     };
-    w->N13Click();
+    w->contactPane()->N13Click();
     QCOMPARE(fileNames(folder),
              (QStringList{"Яковлев Ян", "Борисов Иван", "Алексеев Пётр", "Иванова Анна", "Ёлкин Иван Петрович"}));
     // The same group read again keeps the search and the sort.
     QCOMPARE(shownNames(w), (QStringList{"Борисов Иван", "Ёлкин Иван Петрович", "Иванова Анна"}));
 
     // Delete the shown rows 0 and 2: Борисов and Иванова, file rows 1 and 3.
-    w->Base->selectionModel()->clearSelection();
+    w->contactPane()->Base->selectionModel()->clearSelection();
     for (const int row : {0, 2})
-        w->Base->selectionModel()->select(w->BaseModel->index(row, 0),
-                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    QCOMPARE(w->selectedFileRows(), (QList<int>{1, 3}));
-    w->N14Click();
+        w->contactPane()->Base->selectionModel()->select(w->contactPane()->BaseModel->index(row, 0),
+                                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCOMPARE(w->contactPane()->selectedFileRows(), (QList<int>{1, 3}));
+    w->contactPane()->N14Click();
     QCOMPARE(fileNames(folder), (QStringList{"Яковлев Ян", "Алексеев Пётр", "Ёлкин Иван Петрович"}));
     QCOMPARE(shownNames(w), (QStringList{"Ёлкин Иван Петрович"}));
-    QCOMPARE(w->status->text(), QStringLiteral("показано 1 из 3, выбрано: 0"));
+    QCOMPARE(w->contactPane()->status->text(), QStringLiteral("показано 1 из 3, выбрано: 0"));
 }
 
 void ContactListSearchTest::tickAll_whileSearching_actsOnShownRows()
@@ -224,17 +227,17 @@ void ContactListSearchTest::tickAll_whileSearching_actsOnShownRows()
     const ProgramFolder& folder = program.folder;
     MainWindow* w = program.w;
     FakeUi fake;
-    w->searchClick();
-    w->searchField->setText(QStringLiteral("иван"));
-    w->checkallClick();
+    w->contactPane()->searchClick();
+    w->contactPane()->searchField->setText(QStringLiteral("иван"));
+    w->contactPane()->checkallClick();
     QCOMPARE(fileTicks(folder), (QList<bool>{false, true, false, true, true}));
-    QCOMPARE(w->status->text(), QStringLiteral("показано 3 из 5, выбрано: 3"));
-    w->searchField->setText(QStringLiteral("ёлкин"));
-    w->uncheckallClick();
+    QCOMPARE(w->contactPane()->status->text(), QStringLiteral("показано 3 из 5, выбрано: 3"));
+    w->contactPane()->searchField->setText(QStringLiteral("ёлкин"));
+    w->contactPane()->uncheckallClick();
     QCOMPARE(fileTicks(folder), (QList<bool>{false, true, false, true, false}));
     // Without a search, the whole group.
-    w->closeSearch();
-    w->checkallClick();
+    w->contactPane()->closeSearch();
+    w->contactPane()->checkallClick();
     QCOMPARE(fileTicks(folder), (QList<bool>{true, true, true, true, true}));
     QVERIFY(fake.messages.isEmpty());
 }
@@ -244,23 +247,24 @@ void ContactListSearchTest::statusUpdates_landOnTheirRows()
     SampleProgram program;
     MainWindow* w = program.w;
     ContactBook& book = program.windows.book();
-    w->sortClick(ContactListModel::PhoneColumn);
-    w->sortClick(ContactListModel::PhoneColumn);  // descending keys: file rows 2, 0, 4, 3, 1
-    w->searchClick();
-    w->searchField->setText(QStringLiteral("8916"));  // file rows 2, 0, 4
+    w->contactPane()->sortClick(ContactListModel::PhoneColumn);
+    w->contactPane()->sortClick(ContactListModel::PhoneColumn);  // descending keys: file rows 2, 0, 4, 3, 1
+    w->contactPane()->searchClick();
+    w->contactPane()->searchField->setText(QStringLiteral("8916"));  // file rows 2, 0, 4
     QCOMPARE(shownNames(w), (QStringList{"Алексеев Пётр", "Яковлев Ян", "Ёлкин Иван"}));
-    QSignalSpy changed(w->BaseModel, &QAbstractItemModel::dataChanged);
+    QSignalSpy changed(w->contactPane()->BaseModel, &QAbstractItemModel::dataChanged);
     // As the run marks its rows, in file order.
     book.setStatus(0, ContactOutcome::Sent);
     book.setStatus(1, ContactOutcome::Refused);  // not shown
     book.setStatus(4, ContactOutcome::NoAnswer, QStringLiteral("Соединение разорвано"));
     const auto statusAt = [w](int row) {
-        return w->BaseModel->index(row, ContactListModel::StatusColumn).data().toString();
+        return w->contactPane()->BaseModel->index(row, ContactListModel::StatusColumn).data().toString();
     };
     QCOMPARE(statusAt(0), ContactListModel::statusText(ContactOutcome::NotProcessed));
     QCOMPARE(statusAt(1), ContactListModel::statusText(ContactOutcome::Sent));
     QCOMPARE(statusAt(2), ContactListModel::statusText(ContactOutcome::NoAnswer));
-    QCOMPARE(w->BaseModel->index(2, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("Соединение разорвано"));
+    QCOMPARE(w->contactPane()->BaseModel->index(2, 0).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Соединение разорвано"));
     QCOMPARE(changed.count(), 2);
     QCOMPARE(changed.at(0).at(0).value<QModelIndex>().row(), 1);
     QCOMPARE(changed.at(1).at(0).value<QModelIndex>().row(), 2);
@@ -275,7 +279,7 @@ void ContactListSearchTest::sortClicks_orderAndReverse_fileKeepsItsOrder()
     ContactBook& book = program.windows.book();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    QHeaderView* header = w->Base->header();
+    QHeaderView* header = w->contactPane()->Base->header();
     QVERIFY(!header->isSortIndicatorShown());
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(ContactListModel::FioColumn) + 5, header->height() / 2));
@@ -283,13 +287,13 @@ void ContactListSearchTest::sortClicks_orderAndReverse_fileKeepsItsOrder()
     QVERIFY(header->isSortIndicatorShown());
     QCOMPARE(header->sortIndicatorSection(), int(ContactListModel::FioColumn));
     QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
-    w->sortClick(ContactListModel::FioColumn);
+    w->contactPane()->sortClick(ContactListModel::FioColumn);
     QCOMPARE(shownNames(w), (QStringList{"Яковлев Ян", "Иванова Анна", "Ёлкин Иван", "Борисов Иван", "Алексеев Пётр"}));
     QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
     // Status by outcome: the sent ones together.
     book.setStatus(2, ContactOutcome::Sent);
     book.setStatus(4, ContactOutcome::Sent);
-    w->sortClick(ContactListModel::StatusColumn);
+    w->contactPane()->sortClick(ContactListModel::StatusColumn);
     QCOMPARE(shownNames(w), (QStringList{"Яковлев Ян", "Борисов Иван", "Иванова Анна", "Алексеев Пётр", "Ёлкин Иван"}));
     QCOMPARE(folder.readGroup(QStringLiteral("g")), before);
 }
@@ -303,26 +307,26 @@ void ContactListSearchTest::anotherGroup_showsWhole_sameGroupKeepsTheView()
     MainWindow* w = windows.main();
     FakeUi fake;
     QCOMPARE(windows.book().shownGroup(), QStringLiteral("g"));
-    w->searchClick();
-    w->searchField->setText(QStringLiteral("иван"));
-    w->sortClick(ContactListModel::FioColumn);
+    w->contactPane()->searchClick();
+    w->contactPane()->searchField->setText(QStringLiteral("иван"));
+    w->contactPane()->sortClick(ContactListModel::FioColumn);
     // Read again from its file (another program changed it): the view stays.
     ContactBook other(folder.base());
     other.startUp();
     other.setTick(0, true);
     QTRY_COMPARE(fileTicks(folder).at(0), true);
-    w->buttonClick();
+    w->groupPane()->buttonClick();
     QCOMPARE(shownNames(w), (QStringList{"Борисов Иван", "Ёлкин Иван", "Иванова Анна"}));
-    QVERIFY(w->searchBar->isVisibleTo(w));
+    QVERIFY(w->contactPane()->searchBar->isVisibleTo(w));
     // Another group: shown whole, in file order, the bar closed.
-    w->Groups->setCurrentItem(w->Groups->topLevelItem(1));
+    w->groupPane()->Groups->setCurrentItem(w->groupPane()->Groups->topLevelItem(1));
     QCOMPARE(windows.book().shownGroup(), QStringLiteral("h"));
-    QCOMPARE(w->BaseModel->rowCount(), 5);
+    QCOMPARE(w->contactPane()->BaseModel->rowCount(), 5);
     QCOMPARE(shownNames(w).constFirst(), QStringLiteral("Яковлев Ян"));
-    QVERIFY(!w->searchBar->isVisibleTo(w));
-    QVERIFY(w->searchField->text().isEmpty());
-    QVERIFY(!w->Base->header()->isSortIndicatorShown());
-    QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 5, выбрано: 1"));
+    QVERIFY(!w->contactPane()->searchBar->isVisibleTo(w));
+    QVERIFY(w->contactPane()->searchField->text().isEmpty());
+    QVERIFY(!w->contactPane()->Base->header()->isSortIndicatorShown());
+    QCOMPARE(w->contactPane()->status->text(), QStringLiteral("В группе контактов: 5, выбрано: 1"));
 }
 
 // The picture of the search in docs/, made only when asked for.
@@ -337,9 +341,9 @@ void ContactListSearchTest::picture()
     MainWindow* w = windows.main();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    w->searchClick();
-    w->searchField->setText(QStringLiteral("иван"));
-    w->sortClick(ContactListModel::FioColumn);
+    w->contactPane()->searchClick();
+    w->contactPane()->searchField->setText(QStringLiteral("иван"));
+    w->contactPane()->sortClick(ContactListModel::FioColumn);
     QVERIFY(w->grab().save(QFile::decodeName(pictures) + QStringLiteral("/search.png")));
 }
 

@@ -5,8 +5,10 @@
 #include "contacts/gui/addcontactdialog.h"
 #include "contacts/gui/addgroupdialog.h"
 #include "contacts/gui/contactlistmodel.h"
+#include "contacts/gui/contactpane.h"
 #include "contacts/gui/csvimportdialog.h"
 #include "contacts/gui/editcontactdialog.h"
+#include "contacts/gui/grouppane.h"
 #include "contacts/gui/renamegroupdialog.h"
 #include "mailing/gui/mailingdialog.h"
 #include "settings/gui/settingsdialog.h"
@@ -39,8 +41,8 @@ QDialog* dialogNamed(MainWindow* w, const char* name)
 QStringList groupNames(const MainWindow* w)
 {
     QStringList names;
-    for (int i = 0; i < w->Groups->topLevelItemCount(); ++i)
-        names.append(w->Groups->topLevelItem(i)->text(0));
+    for (int i = 0; i < w->groupPane()->Groups->topLevelItemCount(); ++i)
+        names.append(w->groupPane()->Groups->topLevelItem(i)->text(0));
     return names;
 }
 
@@ -71,10 +73,10 @@ QList<bool> ticks(const MainWindow* w)
 
 void selectRows(MainWindow* w, const QList<int>& rows)
 {
-    w->Base->selectionModel()->clearSelection();
+    w->contactPane()->Base->selectionModel()->clearSelection();
     for (int r : rows)
-        w->Base->selectionModel()->select(w->BaseModel->index(r, 0),
-                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        w->contactPane()->Base->selectionModel()->select(w->contactPane()->BaseModel->index(r, 0),
+                                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 }  // namespace
@@ -119,9 +121,9 @@ void MainWindowTest::startWithoutContactsFolder()
     ProgramFolder folder;
     ProgramWindows windows(folder.path(), kMainWindowAlone);
     MainWindow* w = windows.main();
-    QCOMPARE(w->Groups->topLevelItemCount(), 0);
+    QCOMPARE(w->groupPane()->Groups->topLevelItemCount(), 0);
     QCOMPARE(w->book().count(), 0);
-    QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 0, выбрано: 0"));
+    QCOMPARE(w->contactPane()->status->text(), QStringLiteral("В группе контактов: 0, выбрано: 0"));
     QVERIFY(windows.settings().gatewayKey().isEmpty());
     QVERIFY(!folder.exists(QStringLiteral("Base")));
 }
@@ -136,12 +138,12 @@ void MainWindowTest::startWithGroups()
     MainWindow* w = windows.main();
     QCOMPARE(groupNames(w), QStringList({QStringLiteral("Архив"), QStringLiteral("Клиенты")}));
     QCOMPARE(w->book().selectedGroup(), QStringLiteral("Архив"));
-    w->Groups->setCurrentItem(w->Groups->topLevelItem(1));
+    w->groupPane()->Groups->setCurrentItem(w->groupPane()->Groups->topLevelItem(1));
     QCOMPARE(phones(w), QStringList({"1", "2", "3", "4", "5"}));
-    QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 5, выбрано: 2"));
+    QCOMPARE(w->contactPane()->status->text(), QStringLiteral("В группе контактов: 5, выбрано: 2"));
     for (qsizetype i = 0; i < 5; ++i) {
-        QCOMPARE(w->BaseModel->statusText(i), QStringLiteral("Не обработано"));
-        QCOMPARE(w->BaseModel->statusIcon(i), ContactListModel::kIconNotProcessed);
+        QCOMPARE(w->contactPane()->BaseModel->statusText(i), QStringLiteral("Не обработано"));
+        QCOMPARE(w->contactPane()->BaseModel->statusIcon(i), ContactListModel::kIconNotProcessed);
         QCOMPARE(w->book().contact(i).checked, i == 1 || i == 4);
     }
 }
@@ -154,9 +156,9 @@ void MainWindowTest::windowsAndLayout()
     QCOMPARE(w->windowTitle(), QStringLiteral("Лунопочта"));
     QCOMPARE(w->minimumSize(), QSize(847, 561));
     QCOMPARE(w->size(), QSize(848, 561));
-    QCOMPARE(w->Groups->minimumWidth(), 179);
-    QCOMPARE(w->Groups->headerItem()->text(0), QStringLiteral("Группы"));
-    QCOMPARE(w->Base->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(w->groupPane()->Groups->minimumWidth(), 179);
+    QCOMPARE(w->groupPane()->Groups->headerItem()->text(0), QStringLiteral("Группы"));
+    QCOMPARE(w->contactPane()->Base->selectionMode(), QAbstractItemView::ExtendedSelection);
     const QList<std::pair<QDialog*, QString>> dialogs = {
         {dialogNamed(w, "TForm2"), QStringLiteral("Добавить контакт")},
         {dialogNamed(w, "TForm3"), QStringLiteral("Рассылка SMS сообщений")},
@@ -210,9 +212,9 @@ void MainWindowTest::tickIsWrittenAtOnce()
     folder.writeGroup(QStringLiteral("g"), groupFile({{"1", false}, {"2", false}, {"3", true}}));
     ProgramWindows windows(folder.path(), kMainWindowAlone);
     MainWindow* w = windows.main();
-    w->BaseModel->setData(w->BaseModel->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    w->contactPane()->BaseModel->setData(w->contactPane()->BaseModel->index(0, 0), Qt::Checked, Qt::CheckStateRole);
     QCOMPARE(folder.readGroup(QStringLiteral("g")), groupFile({{"1", true}, {"2", false}, {"3", true}}));
-    QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 3, выбрано: 2"));
+    QCOMPARE(w->contactPane()->status->text(), QStringLiteral("В группе контактов: 3, выбрано: 2"));
 }
 
 void MainWindowTest::tickAllAndUntickAll()
@@ -221,12 +223,12 @@ void MainWindowTest::tickAllAndUntickAll()
     folder.writeGroup(QStringLiteral("g"), groupFile({{"1", false}, {"2", true}, {"3", false}}));
     ProgramWindows windows(folder.path(), kMainWindowAlone);
     MainWindow* w = windows.main();
-    w->checkallClick();
+    w->contactPane()->checkallClick();
     QCOMPARE(folder.readGroup(QStringLiteral("g")), groupFile({{"1", true}, {"2", true}, {"3", true}}));
-    QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 3, выбрано: 3"));
-    w->uncheckallClick();
+    QCOMPARE(w->contactPane()->status->text(), QStringLiteral("В группе контактов: 3, выбрано: 3"));
+    w->contactPane()->uncheckallClick();
     QCOMPARE(folder.readGroup(QStringLiteral("g")), groupFile({{"1", false}, {"2", false}, {"3", false}}));
-    QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 3, выбрано: 0"));
+    QCOMPARE(w->contactPane()->status->text(), QStringLiteral("В группе контактов: 3, выбрано: 0"));
 }
 
 void MainWindowTest::tickAllWhenAllTickedWritesNothing()
@@ -236,7 +238,7 @@ void MainWindowTest::tickAllWhenAllTickedWritesNothing()
     ProgramWindows windows(folder.path(), kMainWindowAlone);
     const QByteArray marked = "; untouched\r\n" + groupFile({{"1", true}, {"2", true}});
     folder.writeGroup(QStringLiteral("g"), marked);
-    windows.main()->checkallClick();
+    windows.main()->contactPane()->checkallClick();
     QCOMPARE(folder.readGroup(QStringLiteral("g")), marked);
 }
 
@@ -250,7 +252,7 @@ void MainWindowTest::failedTickSave_unreadableFile_listStandsForNoFile()
     // The file turns into a folder: it can no longer be read or replaced.
     QFile::remove(folder.groupPath(QStringLiteral("g")));
     QDir().mkpath(folder.groupPath(QStringLiteral("g")));
-    w->checkallClick();
+    w->contactPane()->checkallClick();
     QCOMPARE(fake.messages.size(), 1);
     QCOMPARE(fake.messages[0].icon, QMessageBox::Warning);
     QCOMPARE(fake.messages[0].caption, QStringLiteral("Лунопочта"));
@@ -259,7 +261,7 @@ void MainWindowTest::failedTickSave_unreadableFile_listStandsForNoFile()
     // The file can't be read back either: the list stands for no file and writes nowhere.
     QCOMPARE(w->book().count(), 0);
     QVERIFY(w->book().shownGroup().isEmpty());
-    QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 0, выбрано: 0"));
+    QCOMPARE(w->contactPane()->status->text(), QStringLiteral("В группе контактов: 0, выбрано: 0"));
     QVERIFY(QFileInfo(folder.groupPath(QStringLiteral("g"))).isDir());
 }
 
@@ -304,18 +306,19 @@ void MainWindowTest::ticksOfSectionsNotNumbered1ToN_goToTheShownSection()
         FakeUi fake;
         const QStringList words = action.split(QLatin1Char(' '));
         if (action == QLatin1String("tick all"))
-            w->checkallClick();
+            w->contactPane()->checkallClick();
         else if (action == QLatin1String("untick all"))
-            w->uncheckallClick();
+            w->contactPane()->uncheckallClick();
         else if (!action.isEmpty())
-            w->BaseModel->setData(w->BaseModel->index(words[1].toInt(), 0),
-                                  words[0] == QLatin1String("tick") ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+            w->contactPane()->BaseModel->setData(w->contactPane()->BaseModel->index(words[1].toInt(), 0),
+                                                 words[0] == QLatin1String("tick") ? Qt::Checked : Qt::Unchecked,
+                                                 Qt::CheckStateRole);
         QVERIFY(fake.messages.isEmpty());
         QCOMPARE(folder.readGroup(QStringLiteral("g")), saved);
         // The list shows what the file holds, rows and ticks.
         QCOMPARE(w->book().contacts(), groupondisk::read(w->book().folder(), QStringLiteral("g")));
         QCOMPARE(
-            w->status->text(),
+            w->contactPane()->status->text(),
             QStringLiteral("В группе контактов: %1, выбрано: %2").arg(w->book().count()).arg(ticks(w).count(true)));
         ticksBefore = ticks(w);
     }
@@ -354,12 +357,13 @@ void MainWindowTest::ticksAfterAddDeleteImport_goToTheRightSection()
         dialogOf<AddContactDialog>(w, "TForm2")->addClick();
     } else if (command == QLatin1String("delete")) {
         selectRows(w, {0});
-        w->N14Click();
+        w->contactPane()->N14Click();
     } else {
         dialogOf<CsvImportDialog>(w, "TForm8")->Path->setText(folder.path() + QStringLiteral("in.csv"));
         dialogOf<CsvImportDialog>(w, "TForm8")->StartClick();
     }
-    w->BaseModel->setData(w->BaseModel->index(ticked, 0), Qt::Checked, Qt::CheckStateRole);
+    w->contactPane()->BaseModel->setData(w->contactPane()->BaseModel->index(ticked, 0), Qt::Checked,
+                                         Qt::CheckStateRole);
     const ContactList onDisk = groupondisk::read(w->book().folder(), QStringLiteral("g"));
     QCOMPARE(onDisk, w->book().contacts());
     QCOMPARE(ticks(w).count(true), 1);
@@ -377,13 +381,14 @@ void MainWindowTest::tickAfterAnotherCopysChange_warnsAndShowsTheFile()
     other.startUp();
     other.removeRows({0});
     const QByteArray theirs = folder.readGroup(QStringLiteral("g"));
-    w->BaseModel->setData(w->BaseModel->index(2, 0), Qt::Checked, Qt::CheckStateRole);  // C
+    w->contactPane()->BaseModel->setData(w->contactPane()->BaseModel->index(2, 0), Qt::Checked,
+                                         Qt::CheckStateRole);  // C
     QCOMPARE(fake.texts(),
              QStringList{QStringLiteral("Группа \"g\" изменена другой программой. Список контактов "
                                         "обновлён: повторите действие.")});
     QCOMPARE(folder.readGroup(QStringLiteral("g")), theirs);
     QCOMPARE(phones(w), (QStringList{"B", "C", "D"}));
-    QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 3, выбрано: 0"));
+    QCOMPARE(w->contactPane()->status->text(), QStringLiteral("В группе контактов: 3, выбрано: 0"));
 }
 
 void MainWindowTest::outsideChange_listRefreshedKeepingTheSelection()
@@ -394,20 +399,21 @@ void MainWindowTest::outsideChange_listRefreshedKeepingTheSelection()
     MainWindow* w = windows.main();
     FakeUi fake;
     selectRows(w, {1, 3});
-    w->Base->selectionModel()->setCurrentIndex(w->BaseModel->index(1, 0), QItemSelectionModel::NoUpdate);
+    w->contactPane()->Base->selectionModel()->setCurrentIndex(w->contactPane()->BaseModel->index(1, 0),
+                                                              QItemSelectionModel::NoUpdate);
     ContactBook other(folder.base());
     other.startUp();
     other.setTick(0, true);
     other.removeRows({3});
     QTRY_COMPARE(phones(w), (QStringList{"1", "2", "3"}));
     QCOMPARE(ticks(w), (QList<bool>{true, false, false}));
-    QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 3, выбрано: 1"));
+    QCOMPARE(w->contactPane()->status->text(), QStringLiteral("В группе контактов: 3, выбрано: 1"));
     // Row 3 is gone; row 1 stays highlighted and focused.
     QList<int> highlighted;
-    for (const QModelIndex& index : w->Base->selectionModel()->selectedRows())
+    for (const QModelIndex& index : w->contactPane()->Base->selectionModel()->selectedRows())
         highlighted.append(index.row());
     QCOMPARE(highlighted, QList<int>{1});
-    QCOMPARE(w->Base->currentIndex().row(), 1);
+    QCOMPARE(w->contactPane()->Base->currentIndex().row(), 1);
 
     // A group added by another copy is listed.
     QVERIFY(other.addGroup(QStringLiteral("h")));
@@ -429,17 +435,19 @@ void MainWindowTest::outsideRemoval_highlightAndFocusStayOnThePerson()
     MainWindow* w = windows.main();
     FakeUi fake;
     selectRows(w, {5, 9});
-    w->Base->selectionModel()->setCurrentIndex(w->BaseModel->index(5, 0), QItemSelectionModel::NoUpdate);
+    w->contactPane()->Base->selectionModel()->setCurrentIndex(w->contactPane()->BaseModel->index(5, 0),
+                                                              QItemSelectionModel::NoUpdate);
     ContactBook other(folder.base());
     other.startUp();
     other.removeRows({0, 9});
     QTRY_COMPARE(w->book().count(), 8);
     QList<int> highlighted;
-    for (const QModelIndex& index : w->Base->selectionModel()->selectedRows())
+    for (const QModelIndex& index : w->contactPane()->Base->selectionModel()->selectedRows())
         highlighted.append(index.row());
     QCOMPARE(highlighted, QList<int>{4});  // c-5; c-9 is gone and nobody took its place
-    QCOMPARE(w->book().phone(w->BaseModel->fileRow(w->Base->currentIndex().row())), QStringLiteral("c-5"));
-    w->N14Click();
+    QCOMPARE(w->book().phone(w->contactPane()->BaseModel->fileRow(w->contactPane()->Base->currentIndex().row())),
+             QStringLiteral("c-5"));
+    w->contactPane()->N14Click();
     QVERIFY(!phones(w).contains(QStringLiteral("c-5")));
     QCOMPARE(phones(w), (QStringList{"c-1", "c-2", "c-3", "c-4", "c-6", "c-7", "c-8"}));
 }
@@ -460,7 +468,7 @@ void MainWindowTest::deleteQuestion_groupMovedMeanwhile_warningNamesIt()
         if (m.icon == QMessageBox::Question)
             QVERIFY(QFile::rename(folder.groupPath(QStringLiteral("a")), folder.path() + QStringLiteral("a.dat")));
     };
-    w->N14Click();
+    w->contactPane()->N14Click();
     QCOMPARE(fake.messages.size(), 2);
     QVERIFY2(fake.messages[1].text.startsWith(QStringLiteral("Файл группы \"a\" не найден")),
              qPrintable(fake.messages[1].text));
@@ -538,14 +546,14 @@ void MainWindowTest::deleteHighlightedRows()
     FakeUi fake;
     fake.answers.enqueue(QMessageBox::StandardButton(answer));
     selectRows(w, highlighted);
-    w->N14Click();
+    w->contactPane()->N14Click();
     QCOMPARE(fake.messages.size(), 1);
     QCOMPARE(fake.messages[0].text, QStringLiteral("Вы уверены, что хотите удалить выделенные телефоны?"));
     QCOMPARE(fake.messages[0].icon, QMessageBox::Question);
     QCOMPARE(phones(w), left);
     const ContactList onDisk = groupondisk::read(w->book().folder(), QStringLiteral("g"));
     QCOMPARE(onDisk, w->book().contacts());
-    QCOMPARE(w->status->text(),
+    QCOMPARE(w->contactPane()->status->text(),
              QStringLiteral("В группе контактов: %1, выбрано: %2").arg(left.size()).arg(w->book().tickedCount()));
 }
 
@@ -570,14 +578,15 @@ void MainWindowTest::deleteGroup()
         folder.writeGroup(g, groupFile({{g.toLatin1(), true}}));
     ProgramWindows windows(folder.path(), kMainWindowAlone);
     MainWindow* w = windows.main();
-    w->Groups->setCurrentItem(w->Groups->topLevelItem(deleted));
+    w->groupPane()->Groups->setCurrentItem(w->groupPane()->Groups->topLevelItem(deleted));
     FakeUi fake;
-    w->N11Click();
+    w->groupPane()->N11Click();
     QCOMPARE(fake.lastText(), QStringLiteral("Вы уверены, что хотите удалить группу \"%1\" ?").arg(groups[deleted]));
     QVERIFY(!folder.exists(QStringLiteral("Base/%1.dat").arg(groups[deleted])));
     QCOMPARE(groupNames(w).size(), groups.size() - 1);
     QCOMPARE(phones(w), shownPhones);
-    QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: %1, выбрано: %1").arg(shownPhones.size()));
+    QCOMPARE(w->contactPane()->status->text(),
+             QStringLiteral("В группе контактов: %1, выбрано: %1").arg(shownPhones.size()));
 }
 
 void MainWindowTest::deleteGroup_noneHighlighted_deletesNothing()
@@ -590,17 +599,18 @@ void MainWindowTest::deleteGroup_noneHighlighted_deletesNothing()
     ProgramWindows windows(folder.path(), kMainWindowAlone);
     MainWindow* w = windows.main();
     w->show();
-    QTest::mouseClick(w->Groups->viewport(), Qt::LeftButton, {},
-                      w->Groups->visualItemRect(w->Groups->topLevelItem(1)).center());
+    QTest::mouseClick(w->groupPane()->Groups->viewport(), Qt::LeftButton, {},
+                      w->groupPane()->Groups->visualItemRect(w->groupPane()->Groups->topLevelItem(1)).center());
     QCOMPARE(w->book().selectedGroup(), QStringLiteral("b"));
-    QTest::mouseClick(w->Groups->viewport(), Qt::LeftButton, {}, QPoint(5, w->Groups->viewport()->height() - 5));
-    QVERIFY(w->Groups->selectedItems().isEmpty());
+    QTest::mouseClick(w->groupPane()->Groups->viewport(), Qt::LeftButton, {},
+                      QPoint(5, w->groupPane()->Groups->viewport()->height() - 5));
+    QVERIFY(w->groupPane()->Groups->selectedItems().isEmpty());
     QCOMPARE(phones(w), QStringList{"2"});
 
     FakeUi fake;
-    w->Groups->setFocus();
-    QTest::keyClick(w->Groups, Qt::Key_Delete);
-    w->N11Click();
+    w->groupPane()->Groups->setFocus();
+    QTest::keyClick(w->groupPane()->Groups, Qt::Key_Delete);
+    w->groupPane()->N11Click();
     QCOMPARE(fake.texts(),
              QStringList(
                  2, QStringLiteral("Ни одна группа не выделена: выделите в списке групп ту, которую нужно удалить.")));
@@ -612,8 +622,8 @@ void MainWindowTest::deleteGroup_noneHighlighted_deletesNothing()
 
     // Highlighted again, the group asked about is the one deleted.
     fake.messages.clear();
-    w->Groups->topLevelItem(1)->setSelected(true);
-    w->N11Click();
+    w->groupPane()->Groups->topLevelItem(1)->setSelected(true);
+    w->groupPane()->N11Click();
     QCOMPARE(fake.texts(), QStringList{QStringLiteral("Вы уверены, что хотите удалить группу \"b\" ?")});
     QVERIFY(folder.exists(QStringLiteral("Base/a.dat")));
     QVERIFY(!folder.exists(QStringLiteral("Base/b.dat")));
@@ -627,11 +637,11 @@ void MainWindowTest::keyboardMoveLoadsTheGroup()
     ProgramWindows windows(folder.path(), kMainWindowAlone);
     MainWindow* w = windows.main();
     w->show();
-    w->Groups->setFocus();
-    QTest::keyClick(w->Groups, Qt::Key_Down);
+    w->groupPane()->Groups->setFocus();
+    QTest::keyClick(w->groupPane()->Groups, Qt::Key_Down);
     QCOMPARE(w->book().selectedGroup(), QStringLiteral("b"));
     QCOMPARE(phones(w), QStringList({"2", "3"}));
-    w->checkallClick();
+    w->contactPane()->checkallClick();
     QCOMPARE(folder.readGroup(QStringLiteral("a")), groupFile({{"1", false}}));
     QCOMPARE(folder.readGroup(QStringLiteral("b")), groupFile({{"2", true}, {"3", true}}));
 }
@@ -651,7 +661,7 @@ void MainWindowTest::unreadableGroupIsNeverOverwritten()
     w->startupLoading();
     QFile::remove(folder.groupPath(QStringLiteral("c")));
     QDir().mkpath(folder.groupPath(QStringLiteral("c")));
-    w->Groups->setCurrentItem(w->Groups->topLevelItem(1));
+    w->groupPane()->Groups->setCurrentItem(w->groupPane()->Groups->topLevelItem(1));
     QCOMPARE(w->book().selectedGroup(), QStringLiteral("a"));
     QCOMPARE(phones(w), QStringList({"1"}));
 }
@@ -669,15 +679,15 @@ void MainWindowTest::shortcutsActOnTheFocusedList()
     QVERIFY(QTest::qWaitForWindowActive(w));
     FakeUi fake;
     fake.answers.enqueue(QMessageBox::No);
-    w->Base->setFocus();
+    w->contactPane()->Base->setFocus();
     QTest::keyClick(w->windowHandle(), Qt::Key_Delete);
     QCOMPARE(fake.lastText(), QStringLiteral("Вы уверены, что хотите удалить выделенные телефоны?"));
     fake.answers.enqueue(QMessageBox::No);
-    w->Groups->setFocus();
+    w->groupPane()->Groups->setFocus();
     QTest::keyClick(w->windowHandle(), Qt::Key_Delete);
     QCOMPARE(fake.lastText(), QStringLiteral("Вы уверены, что хотите удалить группу \"a\" ?"));
-    w->Base->setFocus();
-    w->Base->setCurrentIndex(w->BaseModel->index(1, 1));
+    w->contactPane()->Base->setFocus();
+    w->contactPane()->Base->setCurrentIndex(w->contactPane()->BaseModel->index(1, 1));
     QTest::keyClick(w->windowHandle(), Qt::Key_Space);
     QVERIFY(w->book().contact(1).checked);
     QCOMPARE(folder.readGroup(QStringLiteral("a")), groupFile({{"1", false}, {"2", true}}));
@@ -688,11 +698,11 @@ void MainWindowTest::shortcutsActOnTheFocusedList()
         list->setFocus();
         QTest::keyClick(w->windowHandle(), key);
     };
-    press(w->Groups, Qt::Key_Insert);
-    press(w->Groups, Qt::Key_F2);
-    press(w->Base, Qt::Key_Insert);
-    w->Base->setCurrentIndex(w->BaseModel->index(0, 0));
-    press(w->Base, Qt::Key_F2);
+    press(w->groupPane()->Groups, Qt::Key_Insert);
+    press(w->groupPane()->Groups, Qt::Key_F2);
+    press(w->contactPane()->Base, Qt::Key_Insert);
+    w->contactPane()->Base->setCurrentIndex(w->contactPane()->BaseModel->index(0, 0));
+    press(w->contactPane()->Base, Qt::Key_F2);
     QCOMPARE(fake.dialogs.size(), 4);
     QCOMPARE(fake.dialogs[0], dialogNamed(w, "TForm4"));
     QCOMPARE(fake.dialogs[1], dialogNamed(w, "TForm7"));

@@ -2,6 +2,7 @@
 #include "app/gui/mainwindow.h"
 #include "app/gui/programwindows.h"
 #include "contacts/contactbook.h"
+#include "contacts/gui/contactpane.h"
 #include "contacts/gui/csvimportdialog.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/groupondisk.h"
@@ -68,7 +69,7 @@ QByteArray readFile(const QString& path)
 // Drags `data` over the contact list and drops it there: whether the drag was taken.
 bool dragAndDrop(MainWindow* main, QMimeData* data)
 {
-    QWidget* viewport = main->Base->viewport();
+    QWidget* viewport = main->contactPane()->Base->viewport();
     const QPoint at(10, 10);
     QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &enter);
@@ -181,7 +182,7 @@ void MainWindowExportTest::exportCommand_asksBeforeReplacing()
 
     fake.fileAnswers.enqueue(path);
     fake.answers.enqueue(QMessageBox::No);
-    main->exportClick();
+    main->contactPane()->exportClick();
     QCOMPARE(fake.messages.size(), 1);
     QCOMPARE(fake.messages[0].defaultButton, QMessageBox::No);
     QVERIFY(fake.messages[0].text.contains(QStringLiteral("Заменить")));
@@ -189,7 +190,7 @@ void MainWindowExportTest::exportCommand_asksBeforeReplacing()
 
     fake.fileAnswers.enqueue(path);
     fake.answers.enqueue(QMessageBox::Yes);
-    main->exportClick();
+    main->contactPane()->exportClick();
     QCOMPARE(readFile(path), kExported);
 }
 
@@ -203,7 +204,7 @@ void MainWindowExportTest::exportCommand_saysWhyNothingWasWritten()
 
     fake.fileAnswers.enqueue(folder.groupPath(kGroup));  // over the group's own file
     fake.answers.enqueue(QMessageBox::Yes);
-    main->exportClick();
+    main->contactPane()->exportClick();
     QCOMPARE(fake.messages.size(), 2);
     QCOMPARE(fake.messages[1].icon, QMessageBox::Warning);
     QVERIFY2(fake.lastText().contains(QStringLiteral("папке групп")), qPrintable(fake.lastText()));
@@ -211,7 +212,7 @@ void MainWindowExportTest::exportCommand_saysWhyNothingWasWritten()
     QCOMPARE(main->book().count(), 2);
 
     fake.fileAnswers.enqueue(folder.path() + QStringLiteral("missing/out.csv"));
-    main->exportClick();
+    main->contactPane()->exportClick();
     QCOMPARE(fake.messages.size(), 3);
     QVERIFY2(fake.lastText().contains(QStringLiteral("missing")), qPrintable(fake.lastText()));
 }

@@ -5,6 +5,8 @@
 #include "base/codepage.h"
 #include "contacts/contactbook.h"
 #include "contacts/gui/contactlistmodel.h"
+#include "contacts/gui/contactpane.h"
+#include "contacts/gui/grouppane.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/groupfixture.h"
 #include "tests/support/programdialogs.h"
@@ -34,8 +36,8 @@ QStringList phones(const MainWindow* w)
 QStringList groupNames(const MainWindow* w)
 {
     QStringList names;
-    for (int i = 0; i < w->Groups->topLevelItemCount(); ++i)
-        names.append(w->Groups->topLevelItem(i)->text(0));
+    for (int i = 0; i < w->groupPane()->Groups->topLevelItemCount(); ++i)
+        names.append(w->groupPane()->Groups->topLevelItem(i)->text(0));
     return names;
 }
 
@@ -134,7 +136,13 @@ void MainWindowWayTest::commandKeys()
     MainWindow* w = windows.main();
     FakeUi fake;
     showActive(w);
-    QSignalSpy spy(w, signal.constData());
+    // The frame's commands are its signals, a list's commands its pane's.
+    QObject* from = w;
+    for (QObject* pane : {static_cast<QObject*>(w->groupPane()), static_cast<QObject*>(w->contactPane())}) {
+        if (pane->metaObject()->indexOfSignal(QMetaObject::normalizedSignature(signal.constData() + 1)) >= 0)
+            from = pane;
+    }
+    QSignalSpy spy(from, signal.constData());
     auto* target = w->findChild<QWidget*>(focus);
     target->setFocus();
     QTest::keyClick(target, key[0].key(), key[0].keyboardModifiers());
@@ -191,7 +199,8 @@ void MainWindowWayTest::bottomButtons_focusableAndNamed()
     ProgramWindows windows(folder.path(), kMainWindowAlone);
     MainWindow* w = windows.main();
     showActive(w);
-    w->Groups->setCurrentItem(w->Groups->findItems(QStringLiteral("Клиенты"), Qt::MatchExactly).constFirst());
+    w->groupPane()->Groups->setCurrentItem(
+        w->groupPane()->Groups->findItems(QStringLiteral("Клиенты"), Qt::MatchExactly).constFirst());
     for (const char* name : {"import", "settings", "checkall", "uncheckall", "bulk"}) {
         auto* button = w->findChild<QToolButton*>(QLatin1String(name));
         QVERIFY2(!button->accessibleName().isEmpty(), name);
@@ -221,13 +230,13 @@ void MainWindowWayTest::emptyListsShowWhatToDo()
     ProgramWindows windows(folder.path(), kMainWindowAlone);
     MainWindow* w = windows.main();
     showActive(w);
-    auto* groupsHint = w->Groups->findChild<EmptyListHint*>();
-    auto* contactsHint = w->Base->findChild<EmptyListHint*>();
+    auto* groupsHint = w->groupPane()->Groups->findChild<EmptyListHint*>();
+    auto* contactsHint = w->contactPane()->Base->findChild<EmptyListHint*>();
     QVERIFY(groupsHint->shownText().contains(QStringLiteral("Insert")));
     QVERIFY(groupsHint->shownText().contains(QStringLiteral("правая кнопка мыши")));
     QVERIFY(contactsHint->shownText().contains(QStringLiteral("добавьте группу")));
-    QVERIFY(drawnPixels(w->Groups->viewport()) > 0);
-    QVERIFY(drawnPixels(w->Base->viewport()) > 0);
+    QVERIFY(drawnPixels(w->groupPane()->Groups->viewport()) > 0);
+    QVERIFY(drawnPixels(w->contactPane()->Base->viewport()) > 0);
     savePicture(w, "mainwindow-empty.png");
 
     windows.book().ensureFolder();
@@ -235,14 +244,14 @@ void MainWindowWayTest::emptyListsShowWhatToDo()
     QVERIFY(groupsHint->shownText().isEmpty());
     QVERIFY(contactsHint->shownText().contains(QStringLiteral("Ctrl+I")));
     QVERIFY(contactsHint->shownText().contains(QStringLiteral("Insert")));
-    QVERIFY(drawnPixels(w->Base->viewport()) > 0);
-    QCOMPARE(w->Base->accessibleDescription(), contactsHint->shownText());
+    QVERIFY(drawnPixels(w->contactPane()->Base->viewport()) > 0);
+    QCOMPARE(w->contactPane()->Base->accessibleDescription(), contactsHint->shownText());
 
     windows.book().addContact(QStringLiteral("79001234567"), QStringLiteral("Иванов"));
     QVERIFY(contactsHint->shownText().isEmpty());
     // The row is drawn, the hint is not: the band under the one row stays clear.
-    const QImage image = w->Base->viewport()->grab().toImage();
-    const int below = w->Base->visualRect(w->BaseModel->index(0, 0)).bottom() + 4;
+    const QImage image = w->contactPane()->Base->viewport()->grab().toImage();
+    const int below = w->contactPane()->Base->visualRect(w->contactPane()->BaseModel->index(0, 0)).bottom() + 4;
     for (int y = below; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x)
             QCOMPARE(image.pixel(x, y), image.pixel(2, image.height() - 2));
@@ -259,33 +268,34 @@ void MainWindowWayTest::undo_contactsAndGroupByKeys()
     MainWindow* w = windows.main();
     FakeUi fake;
     showActive(w);
-    w->Groups->setCurrentItem(w->Groups->topLevelItem(int(groupNames(w).indexOf(QStringLiteral("a")))));
+    w->groupPane()->Groups->setCurrentItem(
+        w->groupPane()->Groups->topLevelItem(int(groupNames(w).indexOf(QStringLiteral("a")))));
 
-    w->Base->setFocus();
-    w->Base->selectionModel()->select(w->BaseModel->index(1, 0),
-                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    QTest::keyClick(w->Base, Qt::Key_Delete);
+    w->contactPane()->Base->setFocus();
+    w->contactPane()->Base->selectionModel()->select(w->contactPane()->BaseModel->index(1, 0),
+                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QTest::keyClick(w->contactPane()->Base, Qt::Key_Delete);
     QCOMPARE(phones(w), QStringList({"1", "3"}));
-    QTest::keyClick(w->Base, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(w->contactPane()->Base, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(phones(w), QStringList({"1", "2", "3"}));
     QCOMPARE(folder.readGroup(QStringLiteral("a")), a);
-    QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 3, выбрано: 2"));
+    QCOMPARE(w->contactPane()->status->text(), QStringLiteral("В группе контактов: 3, выбрано: 2"));
 
-    w->Groups->setFocus();
-    QTest::keyClick(w->Groups, Qt::Key_Delete);
+    w->groupPane()->Groups->setFocus();
+    QTest::keyClick(w->groupPane()->Groups, Qt::Key_Delete);
     QCOMPARE(groupNames(w), QStringList{"b"});
     QVERIFY(!folder.exists(QStringLiteral("Base/a.dat")));
     fake.messages.clear();
-    QTest::keyClick(w->Groups, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(w->groupPane()->Groups, Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(fake.messages.isEmpty());
     QCOMPARE(groupNames(w).size(), 2);
-    QCOMPARE(w->Groups->currentItem()->text(0), QStringLiteral("a"));
+    QCOMPARE(w->groupPane()->Groups->currentItem()->text(0), QStringLiteral("a"));
     QCOMPARE(phones(w), QStringList({"1", "2", "3"}));
     QCOMPARE(folder.readGroup(QStringLiteral("a")), a);
     savePicture(w, "mainwindow.png");
 
     // Nothing more to bring back: said, nothing changed.
-    QTest::keyClick(w->Groups, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(w->groupPane()->Groups, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(fake.messages.size(), 1);
     QVERIFY(fake.lastText().startsWith(QStringLiteral("Восстанавливать нечего")));
     QCOMPARE(groupNames(w).size(), 2);
@@ -299,22 +309,22 @@ void MainWindowWayTest::clearDeleted_asksWithNoAsDefault()
     MainWindow* w = windows.main();
     FakeUi fake;
     showActive(w);
-    w->Base->setFocus();
-    w->Base->selectionModel()->select(w->BaseModel->index(0, 0),
-                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    QTest::keyClick(w->Base, Qt::Key_Delete);
+    w->contactPane()->Base->setFocus();
+    w->contactPane()->Base->selectionModel()->select(w->contactPane()->BaseModel->index(0, 0),
+                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QTest::keyClick(w->contactPane()->Base, Qt::Key_Delete);
     QCOMPARE(phones(w), QStringList{"2"});
 
     fake.messages.clear();
     fake.answers.enqueue(QMessageBox::No);
-    QTest::keyClick(w->Base, Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(w->contactPane()->Base, Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(fake.messages.size(), 1);
     QVERIFY(fake.lastText().startsWith(QStringLiteral("Очистить удалённое?")));
     QCOMPARE(fake.messages.last().defaultButton, QMessageBox::No);
     fake.answers.enqueue(QMessageBox::Yes);
     w->findChild<QAction*>(QStringLiteral("clearDeletedC"))->trigger();
     fake.messages.clear();
-    QTest::keyClick(w->Base, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(w->contactPane()->Base, Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(fake.lastText().startsWith(QStringLiteral("Восстанавливать нечего")));
     QCOMPARE(phones(w), QStringList{"2"});
 }

@@ -2,6 +2,8 @@
 #include "app/gui/programwindows.h"
 #include "contacts/contactbook.h"
 #include "contacts/gui/contactlistmodel.h"
+#include "contacts/gui/contactpane.h"
+#include "contacts/gui/grouppane.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/groupfixture.h"
 #include "tests/support/programdialogs.h"
@@ -52,19 +54,19 @@ void QuestionsTest::enterAndSpaceNeverAgree_data()
     QTest::addColumn<Provoke>("provoke");
     QTest::addColumn<QString>("question");
     QTest::newRow("delete contacts, the Delete key") << Provoke([](MainWindow* w) {
-        w->Base->setFocus();
-        w->Base->selectionModel()->select(w->BaseModel->index(0, 0),
-                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        QTest::keyClick(w->Base, Qt::Key_Delete);
+        w->contactPane()->Base->setFocus();
+        w->contactPane()->Base->selectionModel()->select(
+            w->contactPane()->BaseModel->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QTest::keyClick(w->contactPane()->Base, Qt::Key_Delete);
     }) << QStringLiteral("Вы уверены, что хотите удалить выделенные телефоны?");
     QTest::newRow("delete contacts, the menu") << Provoke([](MainWindow* w) {
-        w->Base->selectionModel()->select(w->BaseModel->index(1, 0),
-                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        w->contactPane()->Base->selectionModel()->select(
+            w->contactPane()->BaseModel->index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         w->findChild<QAction*>(QStringLiteral("N14"))->trigger();
     }) << QStringLiteral("Вы уверены, что хотите удалить выделенные телефоны?");
     QTest::newRow("delete group, the Delete key") << Provoke([](MainWindow* w) {
-        w->Groups->setFocus();
-        QTest::keyClick(w->Groups, Qt::Key_Delete);
+        w->groupPane()->Groups->setFocus();
+        QTest::keyClick(w->groupPane()->Groups, Qt::Key_Delete);
     }) << QStringLiteral("Вы уверены, что хотите удалить группу \"g\" ?");
     QTest::newRow("delete group, the menu")
         << Provoke([](MainWindow* w) { w->findChild<QAction*>(QStringLiteral("N11"))->trigger(); })

@@ -5,7 +5,9 @@
 #include "contacts/contactrules.h"
 #include "contacts/gui/addcontactdialog.h"
 #include "contacts/gui/contactlistmodel.h"
+#include "contacts/gui/contactpane.h"
 #include "contacts/gui/editcontactdialog.h"
+#include "contacts/gui/grouppane.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/programdialogs.h"
 #include "tests/support/programfolder.h"
@@ -73,7 +75,10 @@ QWidget* nextTabStop(QWidget* w)
 
 void backspace(QWidget* target) { sendKey(target, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b")); }
 
-void focusRow(MainWindow* w, int row) { w->Base->setCurrentIndex(w->BaseModel->index(row, 0)); }
+void focusRow(MainWindow* w, int row)
+{
+    w->contactPane()->Base->setCurrentIndex(w->contactPane()->BaseModel->index(row, 0));
+}
 
 // The two contact dialogs alone, on the book of an empty program folder, their fields
 // one-line as in the program: what they do with keys and typed text needs no other window.
@@ -278,7 +283,7 @@ void ContactDialogsTest::paste()
     MainWindow* w = windows.main();
     AddContactDialog* d = dialogOf<AddContactDialog>(w, "TForm2");
     whileShown(
-        fake, [&] { w->N12Click(); },
+        fake, [&] { w->contactPane()->N12Click(); },
         [&] {
             d->telefon->setText(before);
             d->telefon->setSelection(from, to - from);
@@ -325,7 +330,7 @@ void ContactDialogsTest::enterRunsTheButton()
     focusRow(w, 2);
     bool closed = false;
     whileShown(
-        fake, [&] { edit ? w->N13Click() : w->N12Click(); },
+        fake, [&] { edit ? w->contactPane()->N13Click() : w->contactPane()->N12Click(); },
         [&] {
             QLineEdit* target = d->findChild<QLineEdit*>(field);
             // Refused first: the dialog stays open and the button ran once.
@@ -386,7 +391,11 @@ void ContactDialogsTest::checks()
         fake.messages.clear();
         bool open = false;
         whileShown(
-            fake, [&] { d == dialogOf<AddContactDialog>(w, "TForm2") ? w->N12Click() : w->N13Click(); },
+            fake,
+            [&] {
+                d == dialogOf<AddContactDialog>(w, "TForm2") ? w->contactPane()->N12Click()
+                                                             : w->contactPane()->N13Click();
+            },
             [&] {
                 d->telefon->setText(phone);
                 d->fio->setText(name);
@@ -466,7 +475,7 @@ void ContactDialogsTest::sameNumberWrittenOtherwise_refused()
                             : static_cast<ContactDialog*>(dialogOf<AddContactDialog>(w, "TForm2"));
     bool open = false;
     whileShown(
-        fake, [&] { edit ? w->N13Click() : w->N12Click(); },
+        fake, [&] { edit ? w->contactPane()->N13Click() : w->contactPane()->N12Click(); },
         [&] {
             d->telefon->setText(phone);
             d->fio->setText(QStringLiteral("Новиков"));
@@ -513,7 +522,7 @@ void ContactDialogsTest::addAppends()
     AddContactDialog* d = dialogOf<AddContactDialog>(w, "TForm2");
     bool closed = false;
     whileShown(
-        fake, [&] { w->N12Click(); },
+        fake, [&] { w->contactPane()->N12Click(); },
         [&] {
             d->setPhone(QStringLiteral(" +79001234567 "));
             d->fio->setText(QStringLiteral("Жуков Ёж"));
@@ -527,10 +536,11 @@ void ContactDialogsTest::addAppends()
     QCOMPARE(w->book().count(), rowsBefore + 1);
     const Contact& added = w->book().contact(rowsBefore);
     QCOMPARE(added, (Contact{QStringLiteral("+79001234567"), QStringLiteral("Жуков Ёж"), false}));
-    QCOMPARE(w->BaseModel->statusText(rowsBefore), QStringLiteral("Не обработано"));
-    QCOMPARE(w->BaseModel->statusIcon(rowsBefore), 8);
-    QVERIFY(!w->Base->currentIndex().isValid());
-    QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: %1, выбрано: 0").arg(rowsBefore + 1));
+    QCOMPARE(w->contactPane()->BaseModel->statusText(rowsBefore), QStringLiteral("Не обработано"));
+    QCOMPARE(w->contactPane()->BaseModel->statusIcon(rowsBefore), 8);
+    QVERIFY(!w->contactPane()->Base->currentIndex().isValid());
+    QCOMPARE(w->contactPane()->status->text(),
+             QStringLiteral("В группе контактов: %1, выбрано: 0").arg(rowsBefore + 1));
 }
 
 void ContactDialogsTest::addPreconditions()
@@ -542,7 +552,7 @@ void ContactDialogsTest::addPreconditions()
         ProgramWindows windows(folder.path(),
                                {ProgramWindows::Dialog::AddContact, ProgramWindows::Dialog::EditContact});
         dialogOf<AddContactDialog>(windows.main(), "TForm2")->telefon->setText(QStringLiteral("1"));
-        windows.main()->N12Click();
+        windows.main()->contactPane()->N12Click();
         QVERIFY(fake.dialogs.isEmpty());
         QCOMPARE(dialogOf<AddContactDialog>(windows.main(), "TForm2")->telefon->text(), QStringLiteral("1"));
     }
@@ -554,14 +564,14 @@ void ContactDialogsTest::addPreconditions()
         ProgramWindows windows(folder.path(),
                                {ProgramWindows::Dialog::AddContact, ProgramWindows::Dialog::EditContact});
         MainWindow* w = windows.main();
-        w->Groups->setCurrentItem(nullptr);
+        w->groupPane()->Groups->setCurrentItem(nullptr);
         QVERIFY(!w->book().hasSelectedGroup());
         AddContactDialog* d = dialogOf<AddContactDialog>(w, "TForm2");
         d->telefon->setText(QStringLiteral("old"));
         d->fio->setText(QStringLiteral("old"));
         bool open = false;
         whileShown(
-            fake, [&] { w->N12Click(); },
+            fake, [&] { w->contactPane()->N12Click(); },
             [&] {
                 QCOMPARE(d->telefon->text(), QString());
                 QCOMPARE(d->fio->text(), QString());
@@ -598,11 +608,11 @@ void ContactDialogsTest::addFailedWrite()
         folder.write(QStringLiteral("Base"), "not a folder");
     else
         QVERIFY(QDir().mkpath(folder.groupPath(QStringLiteral("g"))));
-    const QString statusBefore = w->status->text();
+    const QString statusBefore = w->contactPane()->status->text();
     AddContactDialog* d = dialogOf<AddContactDialog>(w, "TForm2");
     bool open = false;
     whileShown(
-        fake, [&] { w->N12Click(); },
+        fake, [&] { w->contactPane()->N12Click(); },
         [&] {
             d->telefon->setText(QStringLiteral("444"));
             d->fio->setText(QStringLiteral("Новиков"));
@@ -616,7 +626,7 @@ void ContactDialogsTest::addFailedWrite()
     const QString named = baseIsAFile ? folder.base() : folder.groupPath(QStringLiteral("g"));
     QVERIFY2(fake.lastText().contains(QDir::toNativeSeparators(named)), qPrintable(fake.lastText()));
     QCOMPARE(w->book().count(), 3);  // no row without its section
-    QCOMPARE(w->status->text(), statusBefore);
+    QCOMPARE(w->contactPane()->status->text(), statusBefore);
     QCOMPARE(d->telefon->text(), QStringLiteral("444"));
 }
 
@@ -657,7 +667,7 @@ void ContactDialogsTest::edit()
     EditContactDialog* d = dialogOf<EditContactDialog>(w, "TForm6");
     bool open = true;
     whileShown(
-        fake, [&] { w->N13Click(); },
+        fake, [&] { w->contactPane()->N13Click(); },
         [&] {
             QCOMPARE(d->telefon->text(), QStringLiteral("222"));
             QCOMPARE(d->fio->text(), QStringLiteral("Петров"));
@@ -670,7 +680,7 @@ void ContactDialogsTest::edit()
     if (!message.isEmpty()) {
         QCOMPARE(fake.texts(), QStringList{message});
         QVERIFY(open);
-        QCOMPARE(w->BaseModel->statusText(0), QStringLiteral("Отправлено"));  // not reloaded
+        QCOMPARE(w->contactPane()->BaseModel->statusText(0), QStringLiteral("Отправлено"));  // not reloaded
         return;
     }
     QVERIFY(fake.messages.isEmpty());
@@ -679,9 +689,9 @@ void ContactDialogsTest::edit()
     QCOMPARE(w->book().count(), 3);
     QCOMPARE(w->book().contact(1), (Contact{phone.trimmed(), name, true}));
     for (int row = 0; row < 3; ++row)
-        QCOMPARE(w->BaseModel->statusText(row), QStringLiteral("Не обработано"));
-    QVERIFY(!w->Base->currentIndex().isValid());
-    QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 3, выбрано: 1"));
+        QCOMPARE(w->contactPane()->BaseModel->statusText(row), QStringLiteral("Не обработано"));
+    QVERIFY(!w->contactPane()->Base->currentIndex().isValid());
+    QCOMPARE(w->contactPane()->status->text(), QStringLiteral("В группе контактов: 3, выбрано: 1"));
 }
 
 void ContactDialogsTest::longPhoneShownAndSavedWhole()
@@ -695,7 +705,7 @@ void ContactDialogsTest::longPhoneShownAndSavedWhole()
     focusRow(w, 0);
     EditContactDialog* d = dialogOf<EditContactDialog>(w, "TForm6");
     whileShown(
-        fake, [&] { w->N13Click(); },
+        fake, [&] { w->contactPane()->N13Click(); },
         [&] {
             QCOMPARE(d->telefon->text(), longPhone);
             // Typing can't make it longer; shortening it and typing again can't either.
@@ -726,7 +736,7 @@ void ContactDialogsTest::editPreconditions()
         FakeUi fake;
         ProgramWindows windows(folder.path(),
                                {ProgramWindows::Dialog::AddContact, ProgramWindows::Dialog::EditContact});
-        windows.main()->N13Click();
+        windows.main()->contactPane()->N13Click();
         QVERIFY(fake.dialogs.isEmpty());
     }
     {
@@ -737,13 +747,13 @@ void ContactDialogsTest::editPreconditions()
         ProgramWindows windows(folder.path(),
                                {ProgramWindows::Dialog::AddContact, ProgramWindows::Dialog::EditContact});
         MainWindow* w = windows.main();
-        QVERIFY(!w->Base->currentIndex().isValid());
-        w->N13Click();
+        QVERIFY(!w->contactPane()->Base->currentIndex().isValid());
+        w->contactPane()->N13Click();
         QVERIFY(fake.dialogs.isEmpty());
         focusRow(w, 2);
         dialogOf<EditContactDialog>(w, "TForm6")->telefon->setText(QStringLiteral("x"));
         whileShown(
-            fake, [&] { w->N13Click(); },
+            fake, [&] { w->contactPane()->N13Click(); },
             [&] {
                 QCOMPARE(dialogOf<EditContactDialog>(w, "TForm6")->telefon->text(), QStringLiteral("333"));
                 QCOMPARE(dialogOf<EditContactDialog>(w, "TForm6")->fio->text(), QStringLiteral("Сидоров"));
@@ -765,7 +775,7 @@ void ContactDialogsTest::editSectionGone()
     folder.writeGroup(QStringLiteral("g"), shorter);
     bool open = false;
     whileShown(
-        fake, [&] { w->N13Click(); },
+        fake, [&] { w->contactPane()->N13Click(); },
         [&] {
             dialogOf<EditContactDialog>(w, "TForm6")->fio->setText(QStringLiteral("Сидорова"));
             dialogOf<EditContactDialog>(w, "TForm6")->saveClick();
@@ -795,7 +805,7 @@ void ContactDialogsTest::editOfRepeatedSection_changesTheSectionShown()
     QCOMPARE(w->book().contact(0).phone, QStringLiteral("333"));
     focusRow(w, 0);
     whileShown(
-        fake, [&] { w->N13Click(); },
+        fake, [&] { w->contactPane()->N13Click(); },
         [&] {
             dialogOf<EditContactDialog>(w, "TForm6")->telefon->setText(QStringLiteral("444"));
             dialogOf<EditContactDialog>(w, "TForm6")->fio->setText(QStringLiteral("Новый"));
@@ -822,7 +832,7 @@ void ContactDialogsTest::editFailedWrite()
     QVERIFY(QDir().mkpath(path));
     bool open = false;
     whileShown(
-        fake, [&] { w->N13Click(); },
+        fake, [&] { w->contactPane()->N13Click(); },
         [&] {
             dialogOf<EditContactDialog>(w, "TForm6")->fio->setText(QStringLiteral("Иванова"));
             dialogOf<EditContactDialog>(w, "TForm6")->saveClick();
@@ -856,7 +866,7 @@ void ContactDialogsTest::pastedLineBreak_keepsFirstLine()
     ContactDialog* d = edit ? static_cast<ContactDialog*>(dialogOf<EditContactDialog>(w, "TForm6"))
                             : static_cast<ContactDialog*>(dialogOf<AddContactDialog>(w, "TForm2"));
     whileShown(
-        fake, [&] { edit ? w->N13Click() : w->N12Click(); },
+        fake, [&] { edit ? w->contactPane()->N13Click() : w->contactPane()->N12Click(); },
         [&] {
             d->telefon->clear();
             QGuiApplication::clipboard()->setText(QStringLiteral("7\n[1]"));
@@ -918,12 +928,16 @@ void ContactDialogsTest::outsideCodePage_refusedAndNamed()
     for (ContactDialog* d : {static_cast<ContactDialog*>(dialogOf<AddContactDialog>(w, "TForm2")),
                              static_cast<ContactDialog*>(dialogOf<EditContactDialog>(w, "TForm6"))}) {
         folder.writeGroup(QStringLiteral("g"), kThree);
-        w->buttonClick();
+        w->groupPane()->buttonClick();
         focusRow(w, 0);
         fake.messages.clear();
         bool open = false;
         whileShown(
-            fake, [&] { d == dialogOf<AddContactDialog>(w, "TForm2") ? w->N12Click() : w->N13Click(); },
+            fake,
+            [&] {
+                d == dialogOf<AddContactDialog>(w, "TForm2") ? w->contactPane()->N12Click()
+                                                             : w->contactPane()->N13Click();
+            },
             [&] {
                 d->setPhone(phone);
                 d->fio->setText(name);

@@ -7,7 +7,9 @@
 #include "base/fileerrortext.h"
 #include "contacts/contactbook.h"
 #include "contacts/gui/contactlistmodel.h"
+#include "contacts/gui/contactpane.h"
 #include "contacts/gui/csvimportdialog.h"
+#include "contacts/gui/grouppane.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/filesizelimit.h"
 #include "tests/support/groupondisk.h"
@@ -136,7 +138,7 @@ void CsvImportTest::fileContents()
 
     QCOMPARE(fake.texts(), QStringList{done(expected.size(), skipped)});
     QCOMPARE(fake.messages.last().icon, QMessageBox::Information);
-    const ContactListModel* model = main->BaseModel;
+    const ContactListModel* model = main->contactPane()->BaseModel;
     QCOMPARE(rendered(main->book().contacts()), expected);
     QCOMPARE(main->book().tickedCount(), 0);
     QCOMPARE(model->rowCount(), expected.size());
@@ -144,7 +146,8 @@ void CsvImportTest::fileContents()
         QCOMPARE(model->statusText(i), QStringLiteral("Не обработано"));
         QCOMPARE(model->statusIcon(i), ContactListModel::kIconNotProcessed);
     }
-    QCOMPARE(main->status->text(), QStringLiteral("В группе контактов: %1, выбрано: 0").arg(expected.size()));
+    QCOMPARE(main->contactPane()->status->text(),
+             QStringLiteral("В группе контактов: %1, выбрано: 0").arg(expected.size()));
     // The group file holds what the list shows.
     QCOMPARE(groupondisk::read(main->book().folder(), kGroup), asReadBack(main->book().contacts()));
 }
@@ -183,7 +186,7 @@ void CsvImportTest::importTwice_asksAboutRepeats()
              (QStringList{QStringLiteral("555|Старый"), QStringLiteral("79000000001|Первый"),
                           QStringLiteral("79000000002|Второй"), QStringLiteral("79000000001|Первый"),
                           QStringLiteral("79000000002|Второй")}));
-    QCOMPARE(main->status->text(), QStringLiteral("В группе контактов: 5, выбрано: 1"));
+    QCOMPARE(main->contactPane()->status->text(), QStringLiteral("В группе контактов: 5, выбрано: 1"));
     QCOMPARE(groupondisk::read(main->book().folder(), kGroup), main->book().contacts());
 }
 
@@ -396,7 +399,7 @@ void CsvImportTest::refusedWithoutFileOrGroup()
         // The file can't be read for a moment: the list stands for no file.
         QVERIFY(QFile::remove(folder.groupPath(kGroup)));
         QVERIFY(QDir().mkpath(folder.groupPath(kGroup)));
-        main->buttonClick();
+        main->groupPane()->buttonClick();
         QVERIFY(main->book().shownGroup().isEmpty());
         QVERIFY(QDir().rmdir(folder.groupPath(kGroup)));
         folder.writeGroup(kGroup, before);
@@ -441,7 +444,7 @@ void CsvImportTest::failedRewriteWarnsInsteadOfSuccess()
     QVERIFY(!fake.texts().contains(done(1)));
     // The list shows what the file holds: the group as it was, empty.
     QCOMPARE(main->book().count(), 0);
-    QCOMPARE(main->status->text(), QStringLiteral("В группе контактов: 0, выбрано: 0"));
+    QCOMPARE(main->contactPane()->status->text(), QStringLiteral("В группе контактов: 0, выбрано: 0"));
 }
 
 void CsvImportTest::secondPressAndCloseDuringImport_data()

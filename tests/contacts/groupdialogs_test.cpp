@@ -4,6 +4,8 @@
 #include "contacts/gui/addcontactdialog.h"
 #include "contacts/gui/addgroupdialog.h"
 #include "contacts/gui/contactlistmodel.h"
+#include "contacts/gui/contactpane.h"
+#include "contacts/gui/grouppane.h"
 #include "contacts/gui/renamegroupdialog.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/programdialogs.h"
@@ -30,16 +32,16 @@ const QByteArray kDruzya = QByteArrayLiteral("[1]\r\nTelefon=222\r\nFio=B\r\n\r\
 QStringList entries(const MainWindow* w)
 {
     QStringList names;
-    for (int i = 0; i < w->Groups->topLevelItemCount(); ++i)
-        names.append(w->Groups->topLevelItem(i)->text(0));
+    for (int i = 0; i < w->groupPane()->Groups->topLevelItemCount(); ++i)
+        names.append(w->groupPane()->Groups->topLevelItem(i)->text(0));
     return names;
 }
 
 void select(MainWindow* w, const QString& name)
 {
-    const auto found = w->Groups->findItems(name, Qt::MatchExactly);
+    const auto found = w->groupPane()->Groups->findItems(name, Qt::MatchExactly);
     QVERIFY(found.size() == 1);
-    w->Groups->setCurrentItem(found[0]);  // loads it, as a click does
+    w->groupPane()->Groups->setCurrentItem(found[0]);  // loads it, as a click does
 }
 
 // Everything under a folder, recursively, relative to it.
@@ -74,7 +76,7 @@ struct Fixture {
     bool add(const QString& name)
     {
         return whileShown(
-            fake, [this] { w->N5Click(); },
+            fake, [this] { w->groupPane()->N5Click(); },
             [&] {
                 dialogOf<AddGroupDialog>(w, "TForm4")->group->setText(name);
                 dialogOf<AddGroupDialog>(w, "TForm4")->AddClick();
@@ -83,7 +85,7 @@ struct Fixture {
     bool rename(const QString& name)
     {
         return whileShown(
-            fake, [this] { w->N10Click(); },
+            fake, [this] { w->groupPane()->N10Click(); },
             [&] {
                 dialogOf<RenameGroupDialog>(w, "TForm7")->group->setText(name);
                 dialogOf<RenameGroupDialog>(w, "TForm7")->saveClick();
@@ -185,11 +187,11 @@ void GroupDialogsTest::add()
     QVERIFY(f.fake.messages.isEmpty());
     QCOMPARE(entries(f.w), before + QStringList{fieldAfter});
     QCOMPARE(f.w->book().selectedGroup(), fieldAfter);
-    QCOMPARE(f.w->Groups->selectedItems().size(), 1);
-    QCOMPARE(f.w->Groups->selectedItems()[0]->text(0), fieldAfter);
+    QCOMPARE(f.w->groupPane()->Groups->selectedItems().size(), 1);
+    QCOMPARE(f.w->groupPane()->Groups->selectedItems()[0]->text(0), fieldAfter);
     QCOMPARE(f.w->book().shownGroup(), fieldAfter);
     QCOMPARE(f.w->book().count(), 0);
-    QCOMPARE(f.w->status->text(), QStringLiteral("В группе контактов: 0, выбрано: 0"));
+    QCOMPARE(f.w->contactPane()->status->text(), QStringLiteral("В группе контактов: 0, выбрано: 0"));
     QVERIFY(QFileInfo::exists(f.folder.groupPath(fieldAfter)));
     QCOMPARE(QFileInfo(f.folder.groupPath(fieldAfter)).size(), 0);
     QCOMPARE(f.folder.readGroup(QStringLiteral("friends")), kFriends);
@@ -202,7 +204,7 @@ void GroupDialogsTest::addThenAContact()
     QVERIFY(!f.add(QStringLiteral("Новая")));
     AddContactDialog* d = dialogOf<AddContactDialog>(f.w, "TForm2");
     whileShown(
-        f.fake, [&] { f.w->N12Click(); },
+        f.fake, [&] { f.w->contactPane()->N12Click(); },
         [&] {
             d->telefon->setText(QStringLiteral("555"));
             d->fio->setText(QStringLiteral("X"));
@@ -232,7 +234,7 @@ void GroupDialogsTest::folderCreatedForARefusedName()
     MainWindow* w = windows.main();
     QVERIFY(!QFileInfo::exists(folder.base()));
     const bool open = whileShown(
-        fake, [&] { w->N5Click(); },
+        fake, [&] { w->groupPane()->N5Click(); },
         [&] {
             dialogOf<AddGroupDialog>(w, "TForm4")->group->setText(input);
             dialogOf<AddGroupDialog>(w, "TForm4")->AddClick();
@@ -251,7 +253,7 @@ void GroupDialogsTest::folderCannotBeCreated()
     ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::AddGroup, ProgramWindows::Dialog::RenameGroup});
     MainWindow* w = windows.main();
     const bool open = whileShown(
-        fake, [&] { w->N5Click(); },
+        fake, [&] { w->groupPane()->N5Click(); },
         [&] {
             dialogOf<AddGroupDialog>(w, "TForm4")->group->setText(QString());  // no name test follows
             dialogOf<AddGroupDialog>(w, "TForm4")->AddClick();
@@ -427,8 +429,8 @@ void GroupDialogsTest::rename()
     // The contact list still shows the group, and its writes go to the new file.
     QCOMPARE(f.w->book().count(), 1);
     QCOMPARE(f.w->book().shownGroup(), fieldAfter);
-    f.w->uncheckallClick();
-    f.w->checkallClick();
+    f.w->contactPane()->uncheckallClick();
+    f.w->contactPane()->checkallClick();
     QVERIFY(f.folder.readGroup(fieldAfter).contains("Checked=1"));
     QVERIFY(!QFileInfo::exists(f.folder.groupPath(selected)));
 }
@@ -485,23 +487,23 @@ void GroupDialogsTest::openPreconditions()
         FakeUi fake;
         ProgramWindows windows(folder.path(), {ProgramWindows::Dialog::AddGroup, ProgramWindows::Dialog::RenameGroup});
         MainWindow* w = windows.main();
-        w->N10Click();
+        w->groupPane()->N10Click();
         QVERIFY(fake.dialogs.isEmpty());
         // The add entry always opens, with an empty field.
         dialogOf<AddGroupDialog>(w, "TForm4")->group->setText(QStringLiteral("old"));
         whileShown(
-            fake, [&] { w->N5Click(); },
+            fake, [&] { w->groupPane()->N5Click(); },
             [&] { QCOMPARE(dialogOf<AddGroupDialog>(w, "TForm4")->group->text(), QString()); });
         QCOMPARE(fake.dialogs.size(), 1);
     }
     {
         Fixture f;
-        f.w->Groups->setCurrentItem(nullptr);
-        f.w->N10Click();
+        f.w->groupPane()->Groups->setCurrentItem(nullptr);
+        f.w->groupPane()->N10Click();
         QVERIFY(f.fake.dialogs.isEmpty());
         select(f.w, QStringLiteral("друзья"));
         whileShown(
-            f.fake, [&] { f.w->N10Click(); },
+            f.fake, [&] { f.w->groupPane()->N10Click(); },
             [&] { QCOMPARE(dialogOf<RenameGroupDialog>(f.w, "TForm7")->group->text(), QStringLiteral("друзья")); });
         QCOMPARE(f.fake.dialogs.size(), 1);
         QVERIFY(f.fake.messages.isEmpty());
@@ -531,7 +533,7 @@ void GroupDialogsTest::enterRunsTheButton()
     GroupNameDialog* d = rename ? static_cast<GroupNameDialog*>(dialogOf<RenameGroupDialog>(f.w, "TForm7"))
                                 : static_cast<GroupNameDialog*>(dialogOf<AddGroupDialog>(f.w, "TForm4"));
     const bool open = whileShown(
-        f.fake, [&] { rename ? f.w->N10Click() : f.w->N5Click(); },
+        f.fake, [&] { rename ? f.w->groupPane()->N10Click() : f.w->groupPane()->N5Click(); },
         [&] {
             const auto enter = [&] {
                 QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QStringLiteral("\r"));

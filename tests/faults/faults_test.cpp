@@ -10,6 +10,7 @@
 #include "contacts/groupfile.h"
 #include "contacts/groupfiles.h"
 #include "contacts/gui/contactlistmodel.h"
+#include "contacts/gui/contactpane.h"
 #include "contacts/gui/csvimportdialog.h"
 #include "settings/settingsfile.h"
 #include "tests/faults/faultcontacts.h"
@@ -303,15 +304,17 @@ void FaultsTest::fullDiskOnListWrite_listShowsTheFile()
         FileSizeLimit full(64);
         QVERIFY(full.ok());
         if (command == QLatin1String("tick")) {
-            w->BaseModel->setData(w->BaseModel->index(1, 0), Qt::Checked, Qt::CheckStateRole);
+            w->contactPane()->BaseModel->setData(w->contactPane()->BaseModel->index(1, 0), Qt::Checked,
+                                                 Qt::CheckStateRole);
         } else if (command == QLatin1String("tick all")) {
-            w->checkallClick();
+            w->contactPane()->checkallClick();
         } else if (command == QLatin1String("untick all")) {
-            w->uncheckallClick();
+            w->contactPane()->uncheckallClick();
         } else if (command == QLatin1String("delete")) {
-            w->Base->selectionModel()->select(w->BaseModel->index(0, 0),
-                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            w->N14Click();
+            w->contactPane()->Base->selectionModel()->select(
+                w->contactPane()->BaseModel->index(0, 0),
+                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            w->contactPane()->N14Click();
         } else {
             dialogOf<CsvImportDialog>(w, "TForm8")->Path->setText(folder.path() + QStringLiteral("in.csv"));
             dialogOf<CsvImportDialog>(w, "TForm8")->StartClick();
@@ -337,9 +340,9 @@ void FaultsTest::fullDiskOnListWrite_listShowsTheFile()
     // The list is back to what the file holds, rows and ticks, and still stands for it.
     QCOMPARE(w->book().contacts(), contacts);
     QCOMPARE(w->book().shownGroup(), QStringLiteral("g"));
-    QCOMPARE(w->status->text(), QStringLiteral("В группе контактов: 3, выбрано: 1"));
+    QCOMPARE(w->contactPane()->status->text(), QStringLiteral("В группе контактов: 3, выбрано: 1"));
     // So the next tick lands on the contact the user sees.
-    w->BaseModel->setData(w->BaseModel->index(2, 0), Qt::Checked, Qt::CheckStateRole);
+    w->contactPane()->BaseModel->setData(w->contactPane()->BaseModel->index(2, 0), Qt::Checked, Qt::CheckStateRole);
     ContactList expected = contacts;
     expected[2].checked = true;
     QCOMPARE(groupondisk::read(folder.base(), QStringLiteral("g")), expected);

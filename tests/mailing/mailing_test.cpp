@@ -4,6 +4,7 @@
 #include "app/gui/mainwindow.h"
 #include "app/gui/programwindows.h"
 #include "contacts/gui/contactlistmodel.h"
+#include "contacts/gui/contactpane.h"
 #include "mailing/gui/mailingdialog.h"
 #include "settings/programsettings.h"
 #include "tests/support/fakeui.h"
@@ -94,10 +95,11 @@ struct Program : MailingProgram {
     {
         QMetaObject::Connection watch;
         if (during) {
-            watch = QObject::connect(main->BaseModel, &ContactListModel::dataChanged, main,
-                                     [this, during](const QModelIndex& topLeft) {
-                                         during(topLeft.row(), main->BaseModel->statusText(topLeft.row()));
-                                     });
+            watch =
+                QObject::connect(main->contactPane()->BaseModel, &ContactListModel::dataChanged, main,
+                                 [this, during](const QModelIndex& topLeft) {
+                                     during(topLeft.row(), main->contactPane()->BaseModel->statusText(topLeft.row()));
+                                 });
         }
         fake.onDialog = [&](QDialog*) {
             form->from->setText(sender);
@@ -110,8 +112,8 @@ struct Program : MailingProgram {
         dropSummaries();
     }
 
-    QString status(int row) const { return main->BaseModel->statusText(row); }
-    int icon(int row) const { return main->BaseModel->statusIcon(row); }
+    QString status(int row) const { return main->contactPane()->BaseModel->statusText(row); }
+    int icon(int row) const { return main->contactPane()->BaseModel->statusIcon(row); }
 };
 
 }  // namespace
@@ -496,7 +498,7 @@ void MailingTest::noAnswer()
         QCOMPARE(p.status(row), status);
         QCOMPARE(p.icon(row), icon);
         // Why there was no answer, over the row; an answer that says nothing gives none.
-        const QModelIndex at = p.main->BaseModel->index(row, ContactListModel::StatusColumn);
+        const QModelIndex at = p.main->contactPane()->BaseModel->index(row, ContactListModel::StatusColumn);
         QCOMPARE(at.data(Qt::ToolTipRole).toString(), tip.contains(QLatin1String("%1")) ? tip.arg(closed.port()) : tip);
     }
     QCOMPARE(p.status(1), kNotProcessed);
@@ -617,7 +619,7 @@ void MailingTest::heldAnswer_windowsKeepPainting()
     p.throughProxy(sim.port());
     p.main->show();
     QVERIFY(QTest::qWaitForWindowExposed(p.main));
-    PaintCounter paints(p.form, p.main->Base->viewport(), p.form->stop, p.form->TEXT->viewport());
+    PaintCounter paints(p.form, p.main->contactPane()->Base->viewport(), p.form->stop, p.form->TEXT->viewport());
 
     // What was seen while the answer was held. Every wait ends, and the answer is let
     // go whatever was seen, so that a fault fails the checks below and never hangs.
@@ -725,7 +727,8 @@ void MailingTest::sizeLine_followsTypingTranslitAndTicks()
         (QStringList{sizeLine(0, 0, 0), sizeLine(1, 1, 2), sizeLine(2, 1, 2), sizeLine(4, 1, 2), sizeLine(2, 1, 2)}));
 
     // A contact ticked between two openings counts at the next one.
-    p.main->BaseModel->setData(p.main->BaseModel->index(1, 0), Qt::Checked, Qt::CheckStateRole);
+    p.main->contactPane()->BaseModel->setData(p.main->contactPane()->BaseModel->index(1, 0), Qt::Checked,
+                                              Qt::CheckStateRole);
     p.fake.onDialog = [&](QDialog*) {
         seen = QStringList{line->text()};
         return 0;

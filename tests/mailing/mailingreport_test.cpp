@@ -4,6 +4,7 @@
 #include "app/gui/mainwindow.h"
 #include "app/gui/programwindows.h"
 #include "contacts/gui/contactlistmodel.h"
+#include "contacts/gui/contactpane.h"
 #include "mailing/gui/mailingdialog.h"
 #include "mailing/gui/smssizelabel.h"
 #include "mailing/runjournal.h"
@@ -159,8 +160,8 @@ void MailingReportTest::reportNotWritable_nothingSent_messageSaysWhy()
             QStringLiteral("\nЖурнал рассылки не записан: не удаётся создать файл \"%1Reports/").arg(p.folder.path())),
         qPrintable(p.fake.lastText()));
     QVERIFY(p.fake.lastText().endsWith(QStringLiteral("Это не папка.")));
-    QCOMPARE(p.windows->main()->BaseModel->statusText(0), QStringLiteral("Не отправлено"));
-    QCOMPARE(p.windows->main()->BaseModel->statusText(1), QStringLiteral("Не обработано"));
+    QCOMPARE(p.windows->main()->contactPane()->BaseModel->statusText(0), QStringLiteral("Не отправлено"));
+    QCOMPARE(p.windows->main()->contactPane()->BaseModel->statusText(1), QStringLiteral("Не обработано"));
     QVERIFY(p.sim.messages().isEmpty());
 }
 

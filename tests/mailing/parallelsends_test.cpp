@@ -4,6 +4,7 @@
 #include "app/gui/mainwindow.h"
 #include "app/gui/programwindows.h"
 #include "contacts/gui/contactlistmodel.h"
+#include "contacts/gui/contactpane.h"
 #include "mailing/gatewayclient.h"
 #include "mailing/gui/mailingdialog.h"
 #include "mailing/mailingrun.h"
@@ -287,7 +288,7 @@ void ParallelSendsTest::connectionsFromSettingsFile_reachTheWindowsRun()
 
     QCOMPARE(mostUnderWay, 4);
     for (int row = 0; row < contacts; ++row)
-        QCOMPARE(main->BaseModel->statusText(row), QStringLiteral("Отправлено"));
+        QCOMPARE(main->contactPane()->BaseModel->statusText(row), QStringLiteral("Отправлено"));
     QCOMPARE(form->panelText(0), QStringLiteral("Обработано: 12"));
     QCOMPARE(form->panelText(1), QStringLiteral("Ваш баланс: 988.00"));
     QVERIFY2(fake.lastText().startsWith(QStringLiteral("Рассылка успешно завершена !\nОтчёт: ")),

@@ -4,6 +4,7 @@
 #include "app/gui/mainwindow.h"
 #include "contacts/contactbook.h"
 #include "contacts/gui/contactlistmodel.h"
+#include "contacts/gui/contactpane.h"
 #include "mailing/gui/mailingdialog.h"
 #include "settings/programsettings.h"
 #include "tests/support/gatewaysimulator.h"
@@ -51,10 +52,11 @@ struct Program : MailingProgram {
         dropSummaries();
     }
 
-    QString status(int row) const { return main->BaseModel->statusText(row); }
+    QString status(int row) const { return main->contactPane()->BaseModel->statusText(row); }
     QVariant look(int row, int role) const
     {
-        return main->BaseModel->data(main->BaseModel->index(row, ContactListModel::StatusColumn), role);
+        return main->contactPane()->BaseModel->data(
+            main->contactPane()->BaseModel->index(row, ContactListModel::StatusColumn), role);
     }
     bool earlier(int row) const
     {
@@ -65,7 +67,7 @@ struct Program : MailingProgram {
     QStringList rows() const
     {
         QStringList shown;
-        for (int row = 0; row < main->BaseModel->rowCount(); ++row)
+        for (int row = 0; row < main->contactPane()->BaseModel->rowCount(); ++row)
             shown << status(row) + (earlier(row) ? QStringLiteral("*") : QString());
         return shown;
     }

@@ -5,6 +5,7 @@
 #include "app/gui/programwindows.h"
 #include "base/codepage.h"
 #include "contacts/gui/contactlistmodel.h"
+#include "contacts/gui/contactpane.h"
 #include "mailing/gui/mailingdialog.h"
 #include "mailing/gui/smssizelabel.h"
 #include "settings/gui/settingsdialog.h"
@@ -277,12 +278,12 @@ void SendSummaryTest::testSend_oneMessageGroupUntouchedReportWritten()
     GatewaySimulator sim({QStringLiteral("--key"), QStringLiteral("demo")});
     Program p({true, true}, plainSettings(urlOf(sim)));
     const QByteArray group = p.folder.readGroup(QStringLiteral("Друзья"));
-    const QString status0 = p.main->BaseModel->statusText(0);
+    const QString status0 = p.main->contactPane()->BaseModel->statusText(0);
     QString statusDuring;
     p.whileMailing([&] {
         p.form->testPhone->setText(QStringLiteral(" +79990000001 "));
         p.form->testSendClick();
-        statusDuring = p.main->BaseModel->statusText(0);
+        statusDuring = p.main->contactPane()->BaseModel->statusText(0);
     });
 
     const QStringList messages = sim.messages();
@@ -361,7 +362,7 @@ void SendSummaryTest::refusedBalance_asksAgainAndTheRefusalEndsTheRun()
     QVERIFY2(named, qPrintable(p.fake.lastText()));
     QCOMPARE(sim.printed().count("send_mobile"), MailingRun::kRefusalsAtStart);
     for (int row = 0; row < MailingRun::kRefusalsAtStart; ++row) {
-        const QModelIndex status = p.main->BaseModel->index(row, ContactListModel::StatusColumn);
+        const QModelIndex status = p.main->contactPane()->BaseModel->index(row, ContactListModel::StatusColumn);
         QCOMPARE(status.data(Qt::ToolTipRole).toString(), QStringLiteral("Ошибка: неверный ключ"));
     }
 }
@@ -394,10 +395,10 @@ void SendSummaryTest::repeatedNumber_leftOutOfSizeLineSummaryAndRun()
         p.summaries()[0].text.startsWith(QStringLiteral("Получателей: 2 (отмечено 3, не войдут повторы номеров: 1)\n")),
         qPrintable(p.summaries()[0].text));
     QTRY_COMPARE(sim.messages().size(), 2);
-    const QModelIndex repeat = p.main->BaseModel->index(1, ContactListModel::StatusColumn);
+    const QModelIndex repeat = p.main->contactPane()->BaseModel->index(1, ContactListModel::StatusColumn);
     QCOMPARE(repeat.data().toString(), QStringLiteral("Повтор номера"));
     QCOMPARE(repeat.data(Qt::ToolTipRole).toString(), QStringLiteral("повтор строки 1"));
-    QCOMPARE(p.main->BaseModel->statusIcon(1), ContactListModel::kIconDuplicate);
+    QCOMPARE(p.main->contactPane()->BaseModel->statusIcon(1), ContactListModel::kIconDuplicate);
 }
 
 QTEST_MAIN(SendSummaryTest)

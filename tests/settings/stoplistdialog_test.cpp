@@ -2,6 +2,7 @@
 #include "app/gui/mainwindow.h"
 #include "app/gui/programwindows.h"
 #include "contacts/gui/contactlistmodel.h"
+#include "contacts/gui/contactpane.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/groupfixture.h"
 #include "tests/support/programdialogs.h"
@@ -100,27 +101,27 @@ private Q_SLOTS:
         QVERIFY(add);
         QCOMPARE(add->text(), QStringLiteral("Добавить в стоп-лист"));
 
-        selectRows(w->Base, {0, 2});
+        selectRows(w->contactPane()->Base, {0, 2});
         add->trigger();
         QCOMPARE(folder.read(kFile), QByteArray("+7 (916) 111-22-33\n+44 20 7946 0000\n"));
         QCOMPARE(fake.lastText(), QStringLiteral("Добавлено в стоп-лист: 2."));
 
         // The same once more, with one new: only the new one is written.
-        selectRows(w->Base, {0, 1, 2});
+        selectRows(w->contactPane()->Base, {0, 1, 2});
         add->trigger();
         QCOMPARE(folder.read(kFile), QByteArray("+7 (916) 111-22-33\n+44 20 7946 0000\n89001234567\n"));
         QCOMPARE(fake.lastText(), QStringLiteral("Добавлено в стоп-лист: 1. Уже были в нём: 2."));
 
         // Nothing highlighted: nothing written, and the user is told what to do.
         QFile::remove(folder.path() + kFile);
-        w->Base->selectionModel()->clear();
+        w->contactPane()->Base->selectionModel()->clear();
         add->trigger();
         QVERIFY(!folder.exists(kFile));
         QVERIFY(fake.lastText().startsWith(QStringLiteral("Выделите")));
 
         // Sorted by phone: the list's first row is the file's last ("+44..." by its key).
-        w->sortClick(0);
-        selectRows(w->Base, {0});
+        w->contactPane()->sortClick(0);
+        selectRows(w->contactPane()->Base, {0});
         add->trigger();
         QCOMPARE(folder.read(kFile), QByteArray("+44 20 7946 0000\n"));
     }

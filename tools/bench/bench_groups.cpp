@@ -10,6 +10,8 @@
 #include "app/gui/mainwindow.h"
 #include "app/gui/programwindows.h"
 #include "contacts/gui/contactlistmodel.h"
+#include "contacts/gui/contactpane.h"
+#include "contacts/gui/grouppane.h"
 #include "widgets/uiseam.h"
 
 #include <QCoreApplication>
@@ -85,28 +87,28 @@ void runSize(int n)
                           lines.append(bytes.mid(start));
                   }));
 
-    bench::report("load", n, bench::medianMs(kRuns, nullptr, [&] { w->buttonClick(); }));
+    bench::report("load", n, bench::medianMs(kRuns, nullptr, [&] { w->groupPane()->buttonClick(); }));
 
     // Ticks in the file: the load writes them back (or finds the file holds them).
     bench::report("load-ticked", n,
                   bench::medianMs(
-                      kRuns, [&] { bench::writeGroup(path, n, true); }, [&] { w->buttonClick(); }));
+                      kRuns, [&] { bench::writeGroup(path, n, true); }, [&] { w->groupPane()->buttonClick(); }));
 
     // The same ticks in a file from elsewhere, with lone LF line breaks: the load writes
     // the whole group back in the program's own form.
     bench::report("load-ticked-lf", n,
                   bench::medianMs(
-                      kRuns, [&] { bench::writeGroup(path, n, true, "\n"); }, [&] { w->buttonClick(); }));
+                      kRuns, [&] { bench::writeGroup(path, n, true, "\n"); }, [&] { w->groupPane()->buttonClick(); }));
     if (!readAll(path).startsWith("[1]\r\n"))
         std::fprintf(stderr, "bench load-ticked-lf: the load did not write the group back\n");
 
     bench::writeGroup(path, n, false);
-    w->buttonClick();
+    w->groupPane()->buttonClick();
     // One tick of a row in the middle, through the window's handler; ticked and unticked
     // in turn, so that every run writes.
     bench::report("tick-one", n, bench::medianMs(kRuns, nullptr, [&] {
                       const int row = n / 2;
-                      w->BaseCheck(row, !book.ticked(row));
+                      w->contactPane()->BaseCheck(row, !book.ticked(row));
                   }));
 
     // The contact dialogs' duplicate test with a number no row has: every row's phone is
@@ -121,18 +123,18 @@ void runSize(int n)
                       kRuns,
                       [&] {
                           bench::writeGroup(path, n, false);
-                          w->buttonClick();
+                          w->groupPane()->buttonClick();
                       },
-                      [&] { w->checkallClick(); }));
+                      [&] { w->contactPane()->checkallClick(); }));
 
     bench::report("untick-all", n,
                   bench::medianMs(
                       kRuns,
                       [&] {
                           bench::writeGroup(path, n, true);
-                          w->buttonClick();
+                          w->groupPane()->buttonClick();
                       },
-                      [&] { w->uncheckallClick(); }));
+                      [&] { w->contactPane()->uncheckallClick(); }));
 
     // The program's rewrite of the whole list (as a deletion or an import ends), and the
     // same bytes written by the simplest durable code.
@@ -146,13 +148,15 @@ void runSize(int n)
                       kRuns,
                       [&] {
                           bench::writeGroup(path, n, false);
-                          w->buttonClick();
+                          w->groupPane()->buttonClick();
                           QItemSelection every2nd;
                           for (int row = 0; row < n; row += 2)
-                              every2nd.select(w->BaseModel->index(row, 0), w->BaseModel->index(row, 2));
-                          w->Base->selectionModel()->select(every2nd, QItemSelectionModel::ClearAndSelect);
+                              every2nd.select(w->contactPane()->BaseModel->index(row, 0),
+                                              w->contactPane()->BaseModel->index(row, 2));
+                          w->contactPane()->Base->selectionModel()->select(every2nd,
+                                                                           QItemSelectionModel::ClearAndSelect);
                       },
-                      [&] { w->N14Click(); }));
+                      [&] { w->contactPane()->N14Click(); }));
 }
 
 long long residentBytes()
@@ -205,7 +209,7 @@ int groupResidentChild(int argc, char* argv[])
     w->show();
     QCoreApplication::processEvents();
     const long long before = residentBytes();
-    w->Groups->setCurrentItem(w->Groups->topLevelItem(1));
+    w->groupPane()->Groups->setCurrentItem(w->groupPane()->Groups->topLevelItem(1));
     QCoreApplication::processEvents();
     const long long after = residentBytes();
     std::printf("%lld\n", after - before);

@@ -6,6 +6,7 @@
 #include "app/gui/programwindows.h"
 #include "base/codepage.h"
 #include "contacts/gui/contactlistmodel.h"
+#include "contacts/gui/contactpane.h"
 #include "tests/support/fakeui.h"
 #include "tools/bench/bench.h"
 
@@ -48,11 +49,11 @@ double typeKey(MainWindow* w, int key, const QString& text)
 {
     const auto start = std::chrono::steady_clock::now();
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(w->searchField, &press);
+    QApplication::sendEvent(w->contactPane()->searchField, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(w->searchField, &release);
+    QApplication::sendEvent(w->contactPane()->searchField, &release);
     QApplication::processEvents();
-    w->Base->viewport()->repaint();
+    w->contactPane()->Base->viewport()->repaint();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -64,7 +65,7 @@ void typeText(MainWindow* w, const QString& text, std::vector<double>& times)
 
 void eraseAll(MainWindow* w, std::vector<double>& times)
 {
-    while (!w->searchField->text().isEmpty())
+    while (!w->contactPane()->searchField->text().isEmpty())
         times.push_back(typeKey(w, Qt::Key_Backspace, QString()));
 }
 
@@ -86,7 +87,7 @@ void searchCase(int n)
     w->show();
     QApplication::processEvents();
 
-    bench::report("filter-open", n, bench::medianMs(1, nullptr, [&] { w->searchClick(); }));
+    bench::report("filter-open", n, bench::medianMs(1, nullptr, [&] { w->contactPane()->searchClick(); }));
     std::vector<double> times;
     // A name, to the few rows of one number; a number, from the trunk prefix to one row.
     typeText(w, QStringLiteral("ёлкина иван 12"), times);
@@ -96,18 +97,21 @@ void searchCase(int n)
     typeText(w, QStringLiteral("петр"), times);
     bench::report("filter", n, median(times));
     bench::report("filter-slowest", n, *std::max_element(times.begin(), times.end()));
-    if (w->BaseModel->rowCount() != n / 5)
-        std::fprintf(stderr, "bench filter: «петр» shows %d rows\n", w->BaseModel->rowCount());
-    std::printf("bench rss-search n=%d bytes_per_contact=%.1f\n", n, double(w->BaseModel->viewBytes()) / n);
+    if (w->contactPane()->BaseModel->rowCount() != n / 5)
+        std::fprintf(stderr, "bench filter: «петр» shows %d rows\n", w->contactPane()->BaseModel->rowCount());
+    std::printf("bench rss-search n=%d bytes_per_contact=%.1f\n", n,
+                double(w->contactPane()->BaseModel->viewBytes()) / n);
     std::fflush(stdout);
-    w->closeSearch();
+    w->contactPane()->closeSearch();
 
     constexpr int kRuns = 3;
     bench::report("sort-phone", n,
-                  bench::medianMs(kRuns, nullptr, [&] { w->sortClick(ContactListModel::PhoneColumn); }));
-    bench::report("sort-name", n, bench::medianMs(kRuns, nullptr, [&] { w->sortClick(ContactListModel::FioColumn); }));
-    bench::report("sort-status", n,
-                  bench::medianMs(kRuns, nullptr, [&] { w->sortClick(ContactListModel::StatusColumn); }));
+                  bench::medianMs(kRuns, nullptr, [&] { w->contactPane()->sortClick(ContactListModel::PhoneColumn); }));
+    bench::report("sort-name", n,
+                  bench::medianMs(kRuns, nullptr, [&] { w->contactPane()->sortClick(ContactListModel::FioColumn); }));
+    bench::report("sort-status", n, bench::medianMs(kRuns, nullptr, [&] {
+                      w->contactPane()->sortClick(ContactListModel::StatusColumn);
+                  }));
 }
 
 const bench::Register search("filter", 12, [] { searchCase(1000000); });

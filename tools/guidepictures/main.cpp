@@ -6,6 +6,8 @@
 // scripts/make-guide-pictures builds and runs it.
 #include "app/gui/mainwindow.h"
 #include "app/gui/programwindows.h"
+#include "contacts/gui/contactpane.h"
+#include "contacts/gui/grouppane.h"
 #include "mailing/gui/mailingdialog.h"
 #include "tests/support/fakeui.h"
 #include "tests/support/gatewaysimulator.h"
@@ -13,6 +15,7 @@
 #include "widgets/uiseam.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -175,11 +178,12 @@ void takePictures(const QString& gatewayUrl)
         press(d, QStringLiteral("Добавить"));
         return d->result();
     };
-    w->N5Click();
-    const QList<QTreeWidgetItem*> groups = w->Groups->findItems(QStringLiteral("Клиенты"), Qt::MatchExactly);
+    w->groupPane()->N5Click();
+    const QList<QTreeWidgetItem*> groups =
+        w->groupPane()->Groups->findItems(QStringLiteral("Клиенты"), Qt::MatchExactly);
     if (groups.isEmpty())
         return fail(QStringLiteral("the group was not added"));
-    w->Groups->setCurrentItem(groups.constFirst());
+    w->groupPane()->Groups->setCurrentItem(groups.constFirst());
     settle();
 
     // The spreadsheet, as a file dropped on the contact list opens the import.
@@ -188,11 +192,11 @@ void takePictures(const QString& gatewayUrl)
         press(d, QStringLiteral("Импортировать"));
         return d->result();
     };
-    Q_EMIT w->importFileRequested(folder.path() + QStringLiteral("Загрузки/Таблица клиентов.csv"));
+    Q_EMIT w->contactPane()->importFileRequested(folder.path() + QStringLiteral("Загрузки/Таблица клиентов.csv"));
 
     // The ticks: all but one.
-    w->checkallClick();
-    w->BaseCheck(2, false);
+    w->contactPane()->checkallClick();
+    w->contactPane()->BaseCheck(2, false);
     save(w, "main.png");
 
     pictureTheMailing(fake, w, folder.path());
@@ -203,7 +207,7 @@ void takePictures(const QString& gatewayUrl)
         save(d, "stoplist.png");
         return 0;
     };
-    w->stopListClick();
+    w->contactPane()->Base->findChild<QAction*>(QStringLiteral("stopList"))->trigger();
     fake.onDialog = {};
 }
 

@@ -1,5 +1,5 @@
-// The main window's export of a group to CSV, and the CSV file dropped on the contact list.
-#include "app/gui/mainwindow.h"
+// The contact list's export of the shown group to CSV, and the CSV file dropped on it.
+#include "contacts/gui/contactpane.h"
 
 #include "base/fileerrortext.h"
 #include "base/regularfile.h"
@@ -12,7 +12,6 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QMenu>
 #include <QMimeData>
 #include <QStandardPaths>
 #include <QTimer>
@@ -94,19 +93,15 @@ private:
 
 }  // namespace
 
-void MainWindow::buildExportAndDrop()
+void ContactPane::buildExportAndDrop()
 {
-    auto* exportAction = new QAction(QStringLiteral("Экспорт в CSV…"), this);
+    // A key anywhere in the window; the frame puts the command in the group list's menu.
+    auto* exportAction = new QAction(QStringLiteral("Экспорт в CSV…"), m_window);
     exportAction->setObjectName(QStringLiteral("exportCsv"));
     exportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     exportAction->setShortcutContext(Qt::WindowShortcut);
-    connect(exportAction, &QAction::triggered, this, &MainWindow::exportClick);
-    addAction(exportAction);
-    // At the end of the group list's menu, below what stands there.
-    if (auto* menu = findChild<QMenu*>(QStringLiteral("G"), Qt::FindDirectChildrenOnly)) {
-        menu->addSeparator();
-        menu->addAction(exportAction);
-    }
+    connect(exportAction, &QAction::triggered, this, &ContactPane::exportClick);
+    m_window->addAction(exportAction);
 
     // While a group is shown: there the import has a group to go to.
     new CsvDrop(
@@ -117,11 +112,11 @@ void MainWindow::buildExportAndDrop()
         });
 }
 
-void MainWindow::exportClick()
+void ContactPane::exportClick()
 {
     const QString group = m_book.shownGroup();
     if (group.isEmpty() || group != m_book.selectedGroup()) {
-        ui::warning(this, QStringLiteral("Сначала выберите группу контактов."));
+        ui::warning(m_window, QStringLiteral("Сначала выберите группу контактов."));
         return;
     }
     // A folder that is there: the last one used, else Documents, else home (a chooser
@@ -134,25 +129,25 @@ void MainWindow::exportClick()
             break;
         }
     }
-    const QString path = ui::saveFileName(this, QStringLiteral("Экспорт группы «%1» в CSV").arg(group),
+    const QString path = ui::saveFileName(m_window, QStringLiteral("Экспорт группы «%1» в CSV").arg(group),
                                           QDir(folder).filePath(group + QStringLiteral(".csv")));
     if (path.isEmpty())
         return;
     if (regularfile::exists(path)
-        && !ui::askYesNo(this,
+        && !ui::askYesNo(m_window,
                          QStringLiteral("Файл \"%1\" уже есть. Заменить его?").arg(QDir::toNativeSeparators(path))))
         return;
     const csvexport::Result result = csvexport::exportShownGroup(m_book, path);
     switch (result.outcome) {
     case csvexport::Result::Outcome::Written:
         m_exportFolder = QFileInfo(path).absolutePath();
-        ui::information(this, csvexport::doneText(result.exported, path));
+        ui::information(m_window, csvexport::doneText(result.exported, path));
         break;
     case csvexport::Result::Outcome::NoGroup:
-        ui::warning(this, QStringLiteral("Сначала выберите группу контактов."));
+        ui::warning(m_window, QStringLiteral("Сначала выберите группу контактов."));
         break;
-    case csvexport::Result::Outcome::GroupGone: ui::warning(this, result.error->reason()); break;
-    case csvexport::Result::Outcome::InContactsFolder: ui::warning(this, csvexport::inContactsFolderText()); break;
-    case csvexport::Result::Outcome::NotWritten: ui::warning(this, cannotCreateText(*result.error)); break;
+    case csvexport::Result::Outcome::GroupGone: ui::warning(m_window, result.error->reason()); break;
+    case csvexport::Result::Outcome::InContactsFolder: ui::warning(m_window, csvexport::inContactsFolderText()); break;
+    case csvexport::Result::Outcome::NotWritten: ui::warning(m_window, cannotCreateText(*result.error)); break;
     }
 }
