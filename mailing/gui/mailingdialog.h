@@ -54,7 +54,20 @@ public:
     // The texts of the status bar's two panels.
     QString panelText(int panel) const;
 
-    // Components.
+public Q_SLOTS:
+    void startClick();
+    void stopClick();
+    // The message to the number in testPhone alone, after a question whose default is No;
+    // the gateway's answer is shown, and the send has a report of its own.
+    void testSendClick();
+    void openReportsFolder();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    // Components, found by their object names from outside.
     QFrame* header = nullptr;
     QLabel* Image = nullptr;
     QLabel* logo = nullptr;
@@ -77,19 +90,6 @@ public:
     QPushButton* reportsFolder = nullptr;  // opens Reports/ in the desktop's file manager
     QLabel* gatewayNote = nullptr;         // shown when no gateway is set
 
-public Q_SLOTS:
-    void startClick();
-    void stopClick();
-    // The message to the number in testPhone alone, after a question whose default is No;
-    // the gateway's answer is shown, and the send has a report of its own.
-    void testSendClick();
-    void openReportsFolder();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
-
-private:
     static constexpr int kWidth = 362;
     static constexpr int kHeight = 325;     // without the line about the gateway
     static constexpr int kNoteHeight = 30;  // that line

@@ -51,8 +51,8 @@ struct Program : MailingProgram {
     {
         fake.onDialog = [&](QDialog* d) {
             if (d == form) {
-                form->from->setText(QStringLiteral("Shop"));
-                form->TEXT->setPlainText(text);
+                controlOf<QLineEdit>(form, "from")->setText(QStringLiteral("Shop"));
+                controlOf<QPlainTextEdit>(form, "TEXT")->setPlainText(text);
                 body();
             }
             return 0;
@@ -173,8 +173,8 @@ void SendSummaryTest::gatewayNote_onlyForTheReservedAddress()
         bool shown = false;
         QString note;
         p.whileMailing([&] {
-            shown = p.form->gatewayNote->isVisible();
-            note = p.form->gatewayNote->text();
+            shown = controlOf<QLabel>(p.form, "gatewayNote")->isVisible();
+            note = controlOf<QLabel>(p.form, "gatewayNote")->text();
         });
         QCOMPARE(shown, gateway.isEmpty());
         if (gateway.isEmpty()) {
@@ -280,7 +280,7 @@ void SendSummaryTest::testSend_oneMessageGroupUntouchedReportWritten()
     const QString status0 = p.main->BaseModel->statusText(0);
     QString statusDuring;
     p.whileMailing([&] {
-        p.form->testPhone->setText(QStringLiteral(" +79990000001 "));
+        controlOf<QLineEdit>(p.form, "testPhone")->setText(QStringLiteral(" +79990000001 "));
         p.form->testSendClick();
         statusDuring = p.main->BaseModel->statusText(0);
     });
@@ -309,7 +309,7 @@ void SendSummaryTest::testSend_oneMessageGroupUntouchedReportWritten()
     p.open();
     p.fake.messages.clear();
     QString filled;
-    p.whileMailing([&] { filled = p.form->testPhone->text(); });
+    p.whileMailing([&] { filled = controlOf<QLineEdit>(p.form, "testPhone")->text(); });
     QCOMPARE(filled, QStringLiteral("+79990000001"));
     QVERIFY(p.fake.messages.isEmpty());
 }
@@ -317,7 +317,7 @@ void SendSummaryTest::testSend_oneMessageGroupUntouchedReportWritten()
 void SendSummaryTest::reportsFolder_openedThroughShell()
 {
     Program p({true}, plainSettings(QString()));
-    p.whileMailing([&] { p.form->reportsFolder->click(); });
+    p.whileMailing([&] { controlOf<QPushButton>(p.form, "reportsFolder")->click(); });
     QCOMPARE(p.fake.urls, QList<QUrl>{QUrl::fromLocalFile(p.folder.path() + QStringLiteral("Reports/"))});
     QVERIFY(QFileInfo(p.folder.path() + QStringLiteral("Reports")).isDir());
 }
@@ -384,7 +384,7 @@ void SendSummaryTest::repeatedNumber_leftOutOfSizeLineSummaryAndRun()
     };
     QString sizeLine;
     p.whileMailing([&] {
-        sizeLine = p.form->smsSizeLabel->text();
+        sizeLine = controlOf<QLabel>(p.form, "smsSizeLabel")->text();
         p.form->startClick();
     });
 
