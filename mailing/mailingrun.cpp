@@ -499,7 +499,8 @@ ContactOutcome MailingRun::sendEnded(Schedule& s, const Result& done)
     return judgeContact(done.row, done.answer);
 }
 
-void MailingRun::awaitResults(Inbox& inbox, std::optional<std::chrono::steady_clock::time_point> due)
+void MailingRun::awaitResults(Inbox& inbox, std::optional<std::chrono::steady_clock::time_point> due,
+                              QEventLoop::ProcessEventsFlags flags)
 {
     // Paints, clicks and the stop go on until an answer comes or the balance is due.
     if (!inbox.empty())
@@ -514,7 +515,7 @@ void MailingRun::awaitResults(Inbox& inbox, std::optional<std::chrono::steady_cl
         balanceTimer.start(int(std::max<qint64>(0, left.count())));
     }
     inbox.loop = &loop;
-    loop.exec();
+    loop.exec(flags);
     inbox.loop = nullptr;
     // The loop returns at once while the application quits; the requests under way
     // still end and are judged.
@@ -752,4 +753,24 @@ void MailingRun::RefreshBalance()
     // A failed request changes nothing: the balance shown stays.
     if (!done.error)
         Q_EMIT balanceChanged(balanceText(done.answer));
+}
+
+std::optional<GatewayAnswer> MailingRun::askBalance(std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    // The request itself fails at the bound, so its result comes soon after.
+    m_lanes.front()->client->cutBalancesAt(deadline);
+    const auto inbox = std::make_shared<Inbox>();
+    post(0, true, 0, inbox,
+         [key = m_key](GatewayClient& client, Result& done) { done.answer = client.RequestBalance(key); });
+    awaitResults(*inbox, std::nullopt, QEventLoop::ExcludeUserInputEvents);
+    Result done;
+    {
+        const std::lock_guard<std::mutex> guard(inbox->lock);
+        done = std::move(inbox->done.front());
+    }
+    m_lanes.front()->client->cutBalancesAt(std::chrono::steady_clock::time_point::max());
+    if (done.error)
+        return std::nullopt;  // a failed request: the balance is unknown
+    return done.answer;
 }

@@ -7,6 +7,7 @@
 #include "settings/proxysettings.h"
 #include "settings/settingsfile.h"
 
+#include <QEventLoop>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -172,6 +173,10 @@ public:
 
     // The balance request alone; a failed request changes nothing.
     void RefreshBalance();
+    // The balance request on the first connection, awaited at most `limit` while this
+    // thread goes on handling its events other than the user's input; the answer, or
+    // nullopt when it failed or did not come in time. Nothing is emitted.
+    std::optional<GatewayAnswer> askBalance(std::chrono::milliseconds limit);
 
 Q_SIGNALS:
     // A row's outcome as it changes: Processing, then the verdict; `reason` says why a
@@ -219,7 +224,8 @@ private:
     // A send request that ended: its answer judged, or its failure.
     ContactOutcome sendEnded(Schedule& s, const Result& done);
     // Handles events until a result comes or `due` passes.
-    void awaitResults(Inbox& inbox, std::optional<std::chrono::steady_clock::time_point> due);
+    void awaitResults(Inbox& inbox, std::optional<std::chrono::steady_clock::time_point> due,
+                      QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
     // Hands a request to a connection's thread; its result arrives in the inbox.
     void post(int lane, bool balance, int row, const std::shared_ptr<Inbox>& inbox, Job job);
     // So many connections, each with its client on its thread; the first is kept.

@@ -1,16 +1,8 @@
 #include "mailing/runsummary.h"
 
-#include "mailing/gatewayclient.h"
 #include "mailing/placeholders.h"
 
-#include <QEventLoop>
-#include <QTimer>
-
 #include <algorithm>
-#include <atomic>
-#include <memory>
-#include <mutex>
-#include <thread>
 
 bool RunSummary::balanceExhausted() const { return balance && balanceAtOrBelowZero(*balance); }
 
@@ -116,41 +108,4 @@ QString summaryText(const RunSummary& summary)
         text += QStringLiteral("\n\nВнимание: на счёте нет денег, шлюз может не отправить сообщения или уйти в минус.");
     text += QStringLiteral("\n\nНачать рассылку?");
     return text;
-}
-
-std::optional<GatewayAnswer> askBalanceWithin(const GatewayAddress& address, const ProxySettings& proxy,
-                                              const QString& key, std::chrono::milliseconds limit)
-{
-    struct Shared {
-        std::mutex lock;
-        std::optional<GatewayAnswer> answer;
-    };
-    const auto shared = std::make_shared<Shared>();
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    QEventLoop loop;
-    std::atomic<bool> done{false};
-    std::thread worker([&, shared] {
-        try {
-            GatewayClient client(address);
-            client.setProxy(proxy);
-            // The request itself fails at the bound, so the thread is joined soon after.
-            client.cutBalancesAt(deadline);
-            const GatewayAnswer answer = client.RequestBalance(key);
-            const std::lock_guard<std::mutex> guard(shared->lock);
-            shared->answer = answer;
-        } catch (const std::exception&) {
-            // A failed request: the balance is unknown.
-        }
-        done = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    QTimer bound;
-    bound.setSingleShot(true);
-    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-    bound.start(limit);
-    if (!done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
-    const std::lock_guard<std::mutex> guard(shared->lock);
-    return shared->answer;
 }

@@ -66,9 +66,5 @@ bool balanceAtOrBelowZero(const QString& answer);
 // only when they leave someone out.
 QString summaryText(const RunSummary& summary);
 
-// The balance request, awaited at most `limit` while the caller's thread goes on
-// handling its events other than the user's input; the answer's text, or nullopt when it
-// failed or did not come in time.
-std::optional<GatewayAnswer> askBalanceWithin(const GatewayAddress& address, const ProxySettings& proxy,
-                                              const QString& key, std::chrono::milliseconds limit);
+// How long the summary waits for the balance.
 constexpr std::chrono::milliseconds kSummaryBalanceLimit{5000};

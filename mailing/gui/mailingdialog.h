@@ -1,12 +1,9 @@
 #pragma once
 
 #include "mailing/gatewayaddress.h"
-#include "mailing/gatewayclient.h"
-#include "mailing/mailingrun.h"
-#include "mailing/messagetext.h"
-#include "mailing/recordedruns.h"
-#include "mailing/runreport.h"
+#include "mailing/mailingsession.h"
 #include "widgets/fixeddialog.h"
+#include "widgets/repaintpacer.h"
 
 #include <QList>
 #include <QString>
@@ -32,8 +29,9 @@ class SmsSizeLabel;
 // the user agrees, runs the mailing (MailingRun) to the ticked contacts of the contact
 // list, showing the run as it goes: the rows' statuses, the bar and the two panels.
 // Below them: the test send to one typed number, the reports folder, and a line when
-// no gateway is set.
-class MailingDialog : public FixedDialog {
+// no gateway is set. The mailing itself is the session's (MailingSession): the dialog
+// answers its questions and shows its signals.
+class MailingDialog : public FixedDialog, private MailingSession::Window {
     Q_OBJECT
 public:
     // The list view is painted at the run's pace alongside the dialog.
@@ -43,9 +41,6 @@ public:
     // Run by the main window's mailing button: the three checks, then the dialog.
     void openMailing();
 
-    // Content and message type from the memo and the two boxes as they are now.
-    PreparedMessage memoMessage() const;
-
     // Where each run writes its report and its journal (Reports/ in the program folder);
     // without one, runs write neither.
     void setReportsFolder(const QString& folder);
@@ -54,12 +49,25 @@ public:
     void RefreshBalance();
 
     // Whether a run is under way (from the start press to the end of its last message).
-    bool inRun() const { return m_inRun; }
+    bool inRun() const { return m_session->busy(); }
 
     // The texts of the status bar's two panels.
     QString panelText(int panel) const;
 
-    // Components.
+public Q_SLOTS:
+    void startClick();
+    void stopClick();
+    // The message to the number in testPhone alone, after a question whose default is No;
+    // the gateway's answer is shown, and the send has a report of its own.
+    void testSendClick();
+    void openReportsFolder();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    // Components, found by their object names from outside.
     QFrame* header = nullptr;
     QLabel* Image = nullptr;
     QLabel* logo = nullptr;
@@ -82,60 +90,38 @@ public:
     QPushButton* reportsFolder = nullptr;  // opens Reports/ in the desktop's file manager
     QLabel* gatewayNote = nullptr;         // shown when no gateway is set
 
-public Q_SLOTS:
-    void startClick();
-    void stopClick();
-    // The message to the number in testPhone alone, after a question whose default is No;
-    // the gateway's answer is shown, and the send has a report of its own.
-    void testSendClick();
-    void openReportsFolder();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
-
-private:
     static constexpr int kWidth = 362;
     static constexpr int kHeight = 325;     // without the line about the gateway
     static constexpr int kNoteHeight = 30;  // that line
 
-    // The constructor's steps, top to bottom.
+    // In mailingform.cpp: the constructor's steps, top to bottom.
     void buildHeader(QWidget* panel);
     void buildFields(QWidget* panel);
     void buildButtons(QWidget* panel);
     void buildStatusBar(QWidget* panel);
     void buildTestRow(QWidget* panel);
     void buildGatewayNote(QWidget* panel);
-    void connectRun();
+    void connectSession();
+
+    // In mailinganswers.cpp: the session's questions, answered by the user.
+    std::optional<RunMessage> fields(bool check) override;
+    bool confirmSummary(const RunSummary& summary) override;
+    MailingSession::Answer ask(const QString& text, const QString& report) override;
+    void tell(const QString& text, bool warning, const QString& report) override;
 
     void showBalance(const QString& balance);
-    // The gateway Settings.ini names, if the key may go there.
-    GatewayChoice gatewayChoice() const;
     // The line under the window when the address is the reserved one that leads nowhere.
     void showGatewayNote(const GatewayAddress& address);
-    // In mailingcheck.cpp: the summary before a run; whether the user pressed «Начать».
-    bool confirmRun(const RunMessage& message, const QList<MailingRecipient>& recipients, const RunSkips& skips);
     // TestPhone from Settings.ini into an empty field.
     void fillTestPhone();
-
     // The start checks on the fields, with their warnings; whether a run may start.
     bool fieldsReady();
-    // Settings.ini read again: what was saved last counts from here on. A file that can't
-    // be read leaves the settings as they are.
-    void readSettings();
-    // The run's requests use the gateway, key, proxy and connections as Settings.ini
-    // holds them now; false (nothing set) when the gateway can't be used.
-    bool takeSettings(MailingRun& run);
-    void showStatus(int row, ContactOutcome status, const QString& reason);
     void setPanel(int panel, const QString& text);
-    // One run, with the buttons and the paints that go with it.
-    MailingVerdict runOnce(const QList<MailingRecipient>& recipients);
-
-    // In mailingrecord.cpp: the runs with their reports (RecordedRuns), shown and
-    // answered here.
-    std::unique_ptr<RecordedRuns> makeRuns();
+    // A run begins and ends: the buttons and the paints that go with it.
+    void runStarted(const QList<int>& rows, qsizetype contacts, bool first);
+    void runEnded();
     // `offer`: the offer that brought the run, which answered its summary already.
-    void runRecorded(const QList<MailingRecipient>& recipients, const RecordedRuns::Offer* offer);
+    void runRecorded(const QList<MailingRecipient>& recipients, const MailingSession::Offer* offer);
     // Every row of the shown group as a run gets them.
     QList<MailingRecipient> groupRows() const;
     // The ticked contacts that a run from the fields would send to: ticked, less those it
@@ -143,7 +129,7 @@ private:
     void countSendable();
     // An offer left open on the shown group: asked about, and a run to continue put
     // into the fields.
-    RecordedRuns::Offer openingOffer();
+    MailingSession::Offer openingOffer();
     RunMessage memoFields() const;
     // The window a message box is centred on: the dialog once it shows.
     QWidget* boxParent();
@@ -155,15 +141,12 @@ private:
     QString m_panelTexts[2];  // what the panels say
 
     QWidget* m_content = nullptr;
-    MailingRun* m_run = nullptr;
-    MailingRun* m_testRun = nullptr;
-    std::string m_addressUrl;  // the gateway both runs were given last
-    bool m_inRun = false;      // from the start press until the run's last message
-    std::unique_ptr<RecordedRuns> m_runs;
-    bool m_firstOfRuns = true;  // the run under way is the first of its sequence
+    MailingSession* m_session = nullptr;
+    // Both windows show a run as it goes, each painted at a steady pace.
+    std::optional<RepaintPacer> m_dialogPaints;
+    std::optional<RepaintPacer> m_listPaints;
     // The contacts of the run about to start or under way, which the size line counts
     // instead of the ticked ones.
     std::optional<qsizetype> m_runContacts;
     qsizetype m_passedOver = 0;  // of the ticked contacts, those a run passes over
-    QString m_endedReport;       // the report of the run just ended, for its final message
 };

@@ -11,6 +11,7 @@
 #include "tests/support/programdialogs.h"
 #include "tests/support/programfolder.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -62,12 +63,13 @@ void GreetingWindowTest::greetingRun()
     fake.onDialog = [&](QDialog* d) {
         if (d != form)
             return 0;
-        form->from->setText(QStringLiteral("Shop"));
-        form->TEXT->setPlainText(QStringLiteral("Здравствуйте, {Имя}!"));
+        controlOf<QLineEdit>(form, "from")->setText(QStringLiteral("Shop"));
+        controlOf<QPlainTextEdit>(form, "TEXT")->setPlainText(QStringLiteral("Здравствуйте, {Имя}!"));
         form->startClick();  // stopped: nothing asked, nothing sent
-        form->TEXT->setPlainText(QStringLiteral("{ФИО}") + tail);
-        sizeLine = form->smsSizeLabel->text();
-        sizeFits = form->smsSizeLabel->sizeHint().width() <= form->smsSizeLabel->width();
+        controlOf<QPlainTextEdit>(form, "TEXT")->setPlainText(QStringLiteral("{ФИО}") + tail);
+        sizeLine = controlOf<QLabel>(form, "smsSizeLabel")->text();
+        sizeFits = controlOf<QLabel>(form, "smsSizeLabel")->sizeHint().width()
+            <= controlOf<QLabel>(form, "smsSizeLabel")->width();
         form->startClick();
         return 0;
     };

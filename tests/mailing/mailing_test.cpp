@@ -17,6 +17,7 @@
 #include "tests/support/runrows.h"
 
 #include <QCheckBox>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -102,8 +103,8 @@ struct Program : MailingProgram {
                                  });
         }
         fake.onDialog = [&](QDialog*) {
-            form->from->setText(sender);
-            form->TEXT->setPlainText(text);
+            controlOf<QLineEdit>(form, "from")->setText(sender);
+            controlOf<QPlainTextEdit>(form, "TEXT")->setPlainText(text);
             form->startClick();
             return 0;
         };
@@ -167,10 +168,11 @@ void MailingTest::bulkChecks()
     QFETCH(QString, warning);
 
     Program p(ticks, key);
-    p.form->progress->setValue(p.form->progress->maximum());
+    controlOf<QProgressBar>(p.form, "progress")->setValue(controlOf<QProgressBar>(p.form, "progress")->maximum());
     bool shownReset = false;
     p.fake.onDialog = [&](QDialog*) {
-        shownReset = p.form->progress->value() == 0 && p.form->panelText(0) == QStringLiteral("Отправлено: 0");
+        shownReset = controlOf<QProgressBar>(p.form, "progress")->value() == 0
+            && p.form->panelText(0) == QStringLiteral("Отправлено: 0");
         return 0;
     };
     p.main->bulkClick();
@@ -227,11 +229,11 @@ void MailingTest::startChecks()
 
     QCOMPARE(p.fake.texts(), QStringList{warning});
     QCOMPARE(p.fake.messages[0].icon, QMessageBox::Warning);
-    QCOMPARE(p.form->from->text(), senderAfter);
-    QCOMPARE(p.form->TEXT->toPlainText(), textAfter);
+    QCOMPARE(controlOf<QLineEdit>(p.form, "from")->text(), senderAfter);
+    QCOMPARE(controlOf<QPlainTextEdit>(p.form, "TEXT")->toPlainText(), textAfter);
     QVERIFY(!p.form->inRun());
-    QVERIFY(!p.form->start->isHidden());
-    QVERIFY(p.form->stop->isHidden());
+    QVERIFY(!controlOf<QPushButton>(p.form, "start")->isHidden());
+    QVERIFY(controlOf<QPushButton>(p.form, "stop")->isHidden());
     QCOMPARE(p.status(0), kNotProcessed);
     QCOMPARE(p.status(1), kNotProcessed);
 }
@@ -271,14 +273,14 @@ void MailingTest::uncarriedCharacters_runDoesNotStart()
     });
     Program p({true, true});
     p.throughProxy(peer.port());
-    p.form->Translit->setChecked(translit);
+    controlOf<QCheckBox>(p.form, "Translit")->setChecked(translit);
     p.runMailing(sender, text);
 
     QCOMPARE(p.fake.texts(), QStringList{warning});
     QCOMPARE(p.fake.messages[0].icon, QMessageBox::Warning);
     QCOMPARE(p.fake.messages[0].caption, QStringLiteral("Лунопочта"));
     QVERIFY(!p.form->inRun());
-    QVERIFY(p.form->stop->isHidden());
+    QVERIFY(controlOf<QPushButton>(p.form, "stop")->isHidden());
     QCOMPARE(p.status(0), kNotProcessed);
     QCOMPARE(p.status(1), kNotProcessed);
     QVERIFY(peer.requests().isEmpty());
@@ -290,7 +292,7 @@ void MailingTest::textOutsideCodePage_sentAsTyped()
     QVERIFY(sim.port() > 0);
     Program p({true, true});
     p.throughProxy(sim.port());
-    p.form->FlashSMS->setChecked(true);
+    controlOf<QCheckBox>(p.form, "FlashSMS")->setChecked(true);
 
     // No Russian letter, yet no Latin message could carry it: a Unicode one, as typed.
     p.runMailing(QStringLiteral("Shop"), QStringLiteral("Hi 😀 ω 日本"));
@@ -328,10 +330,10 @@ void MailingTest::uncarriedCharactersTypedDuringRun_contactNotSent()
         if (row == 0 && status == kSent) {
             QTimer::singleShot(0, p.form, [&] {
                 if (inSender) {
-                    p.form->from->setText(QStringLiteral("Shop ω"));
+                    controlOf<QLineEdit>(p.form, "from")->setText(QStringLiteral("Shop ω"));
                 } else {
-                    p.form->TEXT->setPlainText(QStringLiteral("Привет ω"));
-                    p.form->Translit->setChecked(true);
+                    controlOf<QPlainTextEdit>(p.form, "TEXT")->setPlainText(QStringLiteral("Привет ω"));
+                    controlOf<QCheckBox>(p.form, "Translit")->setChecked(true);
                 }
             });
         }
@@ -383,8 +385,8 @@ void MailingTest::fiveRowsThreeTicked()
 
     QCOMPARE(p.fake.texts(), QStringList{QStringLiteral("Рассылка успешно завершена !")});
     QCOMPARE(p.fake.messages[0].icon, QMessageBox::Information);
-    QCOMPARE(p.form->progress->maximum(), 5);
-    QCOMPARE(p.form->progress->value(), 5);
+    QCOMPARE(controlOf<QProgressBar>(p.form, "progress")->maximum(), 5);
+    QCOMPARE(controlOf<QProgressBar>(p.form, "progress")->value(), 5);
     QCOMPARE(p.form->panelText(0), QStringLiteral("Обработано: 3"));
     QCOMPARE(p.form->panelText(1), QStringLiteral("Ваш баланс: 997.00"));
     for (int row : {0, 2, 3}) {
@@ -396,8 +398,8 @@ void MailingTest::fiveRowsThreeTicked()
         QCOMPARE(p.icon(row), ContactListModel::kIconNotProcessed);
     }
     QVERIFY(!p.form->isVisible());
-    QVERIFY(!p.form->start->isHidden());
-    QVERIFY(p.form->stop->isHidden());
+    QVERIFY(!controlOf<QPushButton>(p.form, "start")->isHidden());
+    QVERIFY(controlOf<QPushButton>(p.form, "stop")->isHidden());
     QVERIFY(!p.form->inRun());
 
     // What the gateway took: the trimmed sender, the text with its CR LF, each phone.
@@ -411,8 +413,9 @@ void MailingTest::fiveRowsThreeTicked()
     // The next opening keeps the fields and the balance, and starts the counts afresh.
     bool reopened = false;
     p.fake.onDialog = [&](QDialog*) {
-        reopened = p.form->from->text() == QStringLiteral("Shop")
-            && p.form->TEXT->toPlainText() == QStringLiteral("Скидки\nдо 50%") && p.form->progress->value() == 0
+        reopened = controlOf<QLineEdit>(p.form, "from")->text() == QStringLiteral("Shop")
+            && controlOf<QPlainTextEdit>(p.form, "TEXT")->toPlainText() == QStringLiteral("Скидки\nдо 50%")
+            && controlOf<QProgressBar>(p.form, "progress")->value() == 0
             && p.form->panelText(0) == QStringLiteral("Отправлено: 0")
             && p.form->panelText(1) == QStringLiteral("Ваш баланс: 997.00");
         return 0;
@@ -504,7 +507,8 @@ void MailingTest::noAnswer()
     QCOMPARE(p.status(1), kNotProcessed);
     QCOMPARE(p.form->panelText(0), QStringLiteral("Отправлено: 0"));
     QCOMPARE(p.form->panelText(1), balance);
-    QCOMPARE(p.form->progress->value(), p.form->progress->maximum());
+    QCOMPARE(controlOf<QProgressBar>(p.form, "progress")->value(),
+             controlOf<QProgressBar>(p.form, "progress")->maximum());
     QCOMPARE(p.fake.texts(), QStringList{message.contains(QLatin1String("%1")) ? message.arg(closed.port()) : message});
     QCOMPARE(p.fake.messages[0].icon, reachable ? QMessageBox::Warning : QMessageBox::Question);
     QVERIFY(!p.form->isVisible());
@@ -527,10 +531,12 @@ void MailingTest::stopDuringFirstOfTen()
         if (row == 0 && status == kProcessing) {
             QTimer::singleShot(0, p.form, [&] {
                 statusAtStop = p.status(0);
-                p.form->stop->click();
+                controlOf<QPushButton>(p.form, "stop")->click();
                 // Until the contact under way is judged the dialog says it is stopping.
-                stoppingShown = !p.form->stop->isHidden() && !p.form->stop->isEnabled()
-                    && p.form->stop->text() == QStringLiteral("Остановка…") && p.form->start->isHidden();
+                stoppingShown = !controlOf<QPushButton>(p.form, "stop")->isHidden()
+                    && !controlOf<QPushButton>(p.form, "stop")->isEnabled()
+                    && controlOf<QPushButton>(p.form, "stop")->text() == QStringLiteral("Остановка…")
+                    && controlOf<QPushButton>(p.form, "start")->isHidden();
                 p.form->startClick();
                 sim.release();
             });
@@ -542,7 +548,7 @@ void MailingTest::stopDuringFirstOfTen()
     QCOMPARE(p.status(0), kSent);  // the begun contact was finished and judged
     for (int row = 1; row < 10; ++row)
         QCOMPARE(p.status(row), kNotProcessed);
-    QCOMPARE(p.form->progress->value(), 10);
+    QCOMPARE(controlOf<QProgressBar>(p.form, "progress")->value(), 10);
     QCOMPARE(p.form->panelText(0), QStringLiteral("Обработано: 1"));
     QCOMPARE(p.fake.texts(),
              QStringList{
@@ -551,7 +557,7 @@ void MailingTest::stopDuringFirstOfTen()
                                 "обработанным (9)?")});
     QCOMPARE(p.fake.messages[0].icon, QMessageBox::Question);
     QVERIFY(!p.form->isVisible());
-    QVERIFY(p.form->stop->isHidden());
+    QVERIFY(controlOf<QPushButton>(p.form, "stop")->isHidden());
     QTRY_COMPARE(sim.messages().size(), 1);
 }
 
@@ -566,8 +572,8 @@ void MailingTest::textChangedDuringRun()
     p.runMailing(QStringLiteral("Shop"), QStringLiteral("Hello"), [&](int row, const QString& status) {
         if (row == 0 && status == kSent) {
             QTimer::singleShot(0, p.form, [&] {
-                p.form->TEXT->setPlainText(QStringLiteral("Новый текст"));
-                p.form->Translit->setChecked(true);
+                controlOf<QPlainTextEdit>(p.form, "TEXT")->setPlainText(QStringLiteral("Новый текст"));
+                controlOf<QCheckBox>(p.form, "Translit")->setChecked(true);
             });
         }
     });
@@ -619,7 +625,8 @@ void MailingTest::heldAnswer_windowsKeepPainting()
     p.throughProxy(sim.port());
     p.main->show();
     QVERIFY(QTest::qWaitForWindowExposed(p.main));
-    PaintCounter paints(p.form, p.main->contactPane()->Base->viewport(), p.form->stop, p.form->TEXT->viewport());
+    PaintCounter paints(p.form, p.main->contactPane()->Base->viewport(), controlOf<QPushButton>(p.form, "stop"),
+                        controlOf<QPlainTextEdit>(p.form, "TEXT")->viewport());
 
     // What was seen while the answer was held. Every wait ends, and the answer is let
     // go whatever was seen, so that a fault fails the checks below and never hangs.
@@ -649,19 +656,19 @@ void MailingTest::heldAnswer_windowsKeepPainting()
             seen.reachedGateway = QTest::qWaitFor([&] { return sim.messages().size() == 2; });
             seen.listPainted = QTest::qWaitFor([&] { return paints.list > 0; });
             // The user types at the end of the text, one key at a time.
-            p.form->TEXT->moveCursor(QTextCursor::End);
+            controlOf<QPlainTextEdit>(p.form, "TEXT")->moveCursor(QTextCursor::End);
             for (const QChar c : typed) {
                 QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-                QCoreApplication::sendEvent(p.form->TEXT, &press);
+                QCoreApplication::sendEvent(controlOf<QPlainTextEdit>(p.form, "TEXT"), &press);
             }
             seen.typingDrawn = QTest::qWaitFor([&] { return paints.memo > 0 && paints.dialog > 0; });
             seen.stopPaints = paints.stop;
-            seen.stopShown = p.form->stop->isVisible();
-            seen.startHidden = p.form->start->isHidden();
+            seen.stopShown = controlOf<QPushButton>(p.form, "stop")->isVisible();
+            seen.startHidden = controlOf<QPushButton>(p.form, "start")->isHidden();
             seen.status = p.status(1);
             seen.panel0Shown = p.form->findChild<QLabel*>(QStringLiteral("Panel0"))->text();
             seen.panel1Shown = p.form->findChild<QLabel*>(QStringLiteral("Panel1"))->text();
-            seen.progress = p.form->progress->value();
+            seen.progress = controlOf<QProgressBar>(p.form, "progress")->value();
             sim.release();
         });
     });
@@ -685,12 +692,13 @@ void MailingTest::heldAnswer_windowsKeepPainting()
         QCOMPARE(p.icon(row), ContactListModel::kIconSent);
     }
     QCOMPARE(p.form->panelText(0), QStringLiteral("Обработано: 3"));
-    QCOMPARE(p.form->progress->value(), p.form->progress->maximum());
+    QCOMPARE(controlOf<QProgressBar>(p.form, "progress")->value(),
+             controlOf<QProgressBar>(p.form, "progress")->maximum());
     QCOMPARE(p.fake.texts(), QStringList{QStringLiteral("Рассылка успешно завершена !")});
     QVERIFY(!p.form->isVisible());
-    QVERIFY(p.form->stop->isHidden());
-    QVERIFY(!p.form->start->isHidden());
-    QCOMPARE(p.form->TEXT->toPlainText(), QStringLiteral("Hello") + typed);
+    QVERIFY(controlOf<QPushButton>(p.form, "stop")->isHidden());
+    QVERIFY(!controlOf<QPushButton>(p.form, "start")->isHidden());
+    QCOMPARE(controlOf<QPlainTextEdit>(p.form, "TEXT")->toPlainText(), QStringLiteral("Hello") + typed);
     QTRY_COMPARE(sim.messages().size(), 3);
     QCOMPARE(sim.messages()[1], QStringLiteral("message recipient=%1 sender=Shop type=1 text=Hello").arg(phoneOf(1)));
     QCOMPARE(sim.messages()[2],
@@ -711,16 +719,16 @@ void MailingTest::sizeLine_followsTypingTranslitAndTicks()
         // One key at a time, as the user types.
         for (const QChar c : QStringLiteral("щи")) {
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QCoreApplication::sendEvent(p.form->TEXT, &press);
+            QCoreApplication::sendEvent(controlOf<QPlainTextEdit>(p.form, "TEXT"), &press);
             seen.append(line->text());
         }
-        p.form->Translit->click();  // «щи» goes as "schi"
+        controlOf<QCheckBox>(p.form, "Translit")->click();  // «щи» goes as "schi"
         seen.append(line->text());
-        p.form->Translit->click();
+        controlOf<QCheckBox>(p.form, "Translit")->click();
         seen.append(line->text());
         return 0;
     };
-    p.form->TEXT->clear();
+    controlOf<QPlainTextEdit>(p.form, "TEXT")->clear();
     p.main->bulkClick();
     QCOMPARE(
         seen,
@@ -737,9 +745,9 @@ void MailingTest::sizeLine_followsTypingTranslitAndTicks()
     QCOMPARE(seen, QStringList{sizeLine(2, 1, 3)});
 
     // Under the controls, which keep their places.
-    QCOMPARE(p.form->StatusBar->geometry(), QRect(0, 258, 362, 19));
-    QCOMPARE(p.form->progress->geometry(), QRect(0, 240, 362, 18));
-    QVERIFY(line->geometry().top() >= p.form->StatusBar->geometry().bottom());
+    QCOMPARE(controlOf<QFrame>(p.form, "StatusBar")->geometry(), QRect(0, 258, 362, 19));
+    QCOMPARE(controlOf<QProgressBar>(p.form, "progress")->geometry(), QRect(0, 240, 362, 18));
+    QVERIFY(line->geometry().top() >= controlOf<QFrame>(p.form, "StatusBar")->geometry().bottom());
     QVERIFY(p.form->rect().contains(line->geometry()));
 }
 

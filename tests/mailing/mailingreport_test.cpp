@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -46,7 +47,7 @@ struct Program : MailingProgram {
     void mailing(const QString& sender = {}, const QString& text = {})
     {
         fake.onDialog = [&](QDialog*) {
-            shownSizeLine = form->smsSizeLabel->text();
+            shownSizeLine = controlOf<QLabel>(form, "smsSizeLabel")->text();
             if (sender.isEmpty()) {
                 QTimer::singleShot(0, form, [this] {
                     if (!form->inRun())
@@ -54,8 +55,8 @@ struct Program : MailingProgram {
                 });
                 return form->exec();
             }
-            form->from->setText(sender);
-            form->TEXT->setPlainText(text);
+            controlOf<QLineEdit>(form, "from")->setText(sender);
+            controlOf<QPlainTextEdit>(form, "TEXT")->setPlainText(text);
             form->startClick();
             return 0;
         };
@@ -238,9 +239,9 @@ void MailingReportTest::unfinishedRun_askedOnOpening()
         // ticked now; the size line counts them alone.
         QCOMPARE(p.shownSizeLine, QStringLiteral("Символов: 18 · SMS на контакт: 1 · всего SMS: 1"));
         QCOMPARE(p.fake.lastText(), QStringLiteral("Рассылка успешно завершена !"));
-        QCOMPARE(p.form->from->text(), QStringLiteral("Lena"));
-        QCOMPARE(p.form->TEXT->toPlainText(), QStringLiteral("Line one\nline two"));
-        QVERIFY(p.form->FlashSMS->isChecked());
+        QCOMPARE(controlOf<QLineEdit>(p.form, "from")->text(), QStringLiteral("Lena"));
+        QCOMPARE(controlOf<QPlainTextEdit>(p.form, "TEXT")->toPlainText(), QStringLiteral("Line one\nline two"));
+        QVERIFY(controlOf<QCheckBox>(p.form, "FlashSMS")->isChecked());
     } else {
         QCOMPARE(p.fake.messages.size(), 1);
     }

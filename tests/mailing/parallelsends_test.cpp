@@ -278,8 +278,8 @@ void ParallelSendsTest::connectionsFromSettingsFile_reachTheWindowsRun()
     QObject::connect(run, &MailingRun::sendStarting, run, [&] { mostUnderWay = std::max(mostUnderWay, ++underWay); });
     QObject::connect(run, &MailingRun::contactJudged, run, [&] { --underWay; });
     fake.onDialog = [&](QDialog*) {
-        form->from->setText(QStringLiteral("Shop"));
-        form->TEXT->setPlainText(QStringLiteral("Hi"));
+        controlOf<QLineEdit>(form, "from")->setText(QStringLiteral("Shop"));
+        controlOf<QPlainTextEdit>(form, "TEXT")->setPlainText(QStringLiteral("Hi"));
         form->startClick();
         return 0;
     };

@@ -41,8 +41,8 @@ struct Program : MailingProgram {
             watch = QObject::connect(&windows->book(), &ContactBook::statusChanged, main,
                                      [this, during](int row) { during(row, status(row)); });
         fake.onDialog = [&](QDialog*) {
-            form->from->setText(QStringLiteral("Shop"));
-            form->TEXT->setPlainText(QStringLiteral("Hi"));
+            controlOf<QLineEdit>(form, "from")->setText(QStringLiteral("Shop"));
+            controlOf<QPlainTextEdit>(form, "TEXT")->setPlainText(QStringLiteral("Hi"));
             form->startClick();
             return 0;
         };

@@ -52,8 +52,8 @@ struct Program : MailingProgram {
     {
         fake.onDialog = [&](QDialog* d) {
             if (d == form) {
-                form->from->setText(QStringLiteral("Shop"));
-                form->TEXT->setPlainText(text);
+                controlOf<QLineEdit>(form, "from")->setText(QStringLiteral("Shop"));
+                controlOf<QPlainTextEdit>(form, "TEXT")->setPlainText(text);
                 body();
             }
             return 0;
@@ -174,8 +174,8 @@ void SendSummaryTest::gatewayNote_onlyForTheReservedAddress()
         bool shown = false;
         QString note;
         p.whileMailing([&] {
-            shown = p.form->gatewayNote->isVisible();
-            note = p.form->gatewayNote->text();
+            shown = controlOf<QLabel>(p.form, "gatewayNote")->isVisible();
+            note = controlOf<QLabel>(p.form, "gatewayNote")->text();
         });
         QCOMPARE(shown, gateway.isEmpty());
         if (gateway.isEmpty()) {
@@ -281,7 +281,7 @@ void SendSummaryTest::testSend_oneMessageGroupUntouchedReportWritten()
     const QString status0 = p.main->contactPane()->BaseModel->statusText(0);
     QString statusDuring;
     p.whileMailing([&] {
-        p.form->testPhone->setText(QStringLiteral(" +79990000001 "));
+        controlOf<QLineEdit>(p.form, "testPhone")->setText(QStringLiteral(" +79990000001 "));
         p.form->testSendClick();
         statusDuring = p.main->contactPane()->BaseModel->statusText(0);
     });
@@ -310,7 +310,7 @@ void SendSummaryTest::testSend_oneMessageGroupUntouchedReportWritten()
     p.open();
     p.fake.messages.clear();
     QString filled;
-    p.whileMailing([&] { filled = p.form->testPhone->text(); });
+    p.whileMailing([&] { filled = controlOf<QLineEdit>(p.form, "testPhone")->text(); });
     QCOMPARE(filled, QStringLiteral("+79990000001"));
     QVERIFY(p.fake.messages.isEmpty());
 }
@@ -318,7 +318,7 @@ void SendSummaryTest::testSend_oneMessageGroupUntouchedReportWritten()
 void SendSummaryTest::reportsFolder_openedThroughShell()
 {
     Program p({true}, plainSettings(QString()));
-    p.whileMailing([&] { p.form->reportsFolder->click(); });
+    p.whileMailing([&] { controlOf<QPushButton>(p.form, "reportsFolder")->click(); });
     QCOMPARE(p.fake.urls, QList<QUrl>{QUrl::fromLocalFile(p.folder.path() + QStringLiteral("Reports/"))});
     QVERIFY(QFileInfo(p.folder.path() + QStringLiteral("Reports")).isDir());
 }
@@ -385,7 +385,7 @@ void SendSummaryTest::repeatedNumber_leftOutOfSizeLineSummaryAndRun()
     };
     QString sizeLine;
     p.whileMailing([&] {
-        sizeLine = p.form->smsSizeLabel->text();
+        sizeLine = controlOf<QLabel>(p.form, "smsSizeLabel")->text();
         p.form->startClick();
     });
 

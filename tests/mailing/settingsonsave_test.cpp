@@ -58,8 +58,8 @@ struct Program : MailingProgram {
     {
         fake.onDialog = [&](QDialog* d) {
             if (d == form) {
-                form->from->setText(QStringLiteral("Shop"));
-                form->TEXT->setPlainText(QStringLiteral("Привет"));
+                controlOf<QLineEdit>(form, "from")->setText(QStringLiteral("Shop"));
+                controlOf<QPlainTextEdit>(form, "TEXT")->setPlainText(QStringLiteral("Привет"));
                 form->startClick();
             }
             return 0;

@@ -80,11 +80,11 @@ void run()
     main->show();
     MailingDialog* form = dialogOf<MailingDialog>(main, "TForm3");
     ui.onDialog = [&](QDialog*) {
-        form->from->setText(sender);
-        form->TEXT->setPlainText(text);
+        controlOf<QLineEdit>(form, "from")->setText(sender);
+        controlOf<QPlainTextEdit>(form, "TEXT")->setPlainText(text);
         // As the program runs it: the dialog's modal loop, the press on the start
         // button inside it, and the dialog closing itself at the end of the run.
-        QTimer::singleShot(0, form->start, &QPushButton::click);
+        QTimer::singleShot(0, controlOf<QPushButton>(form, "start"), &QPushButton::click);
         return form->exec();
     };
     MailingRun mailingRun;

@@ -130,8 +130,9 @@ void pictureTheMailing(FakeUi& fake, MainWindow* w, const QString& folder)
         auto* form = qobject_cast<MailingDialog*>(d);
         if (!form)
             return 0;
-        form->from->setText(QStringLiteral("Магазин"));
-        form->TEXT->setPlainText(QStringLiteral("Скидка 20% на всё с 1 по 10 июня. Ждём вас!"));
+        form->findChild<QLineEdit*>(QStringLiteral("from"))->setText(QStringLiteral("Магазин"));
+        form->findChild<QPlainTextEdit*>(QStringLiteral("TEXT"))
+            ->setPlainText(QStringLiteral("Скидка 20% на всё с 1 по 10 июня. Ждём вас!"));
         save(form, "mailing.png");
         form->startClick();
         const QDeadlineTimer deadline(60000);

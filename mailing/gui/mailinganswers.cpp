@@ -1,12 +1,11 @@
-// The mailing dialog's checks before money is spent: the summary before every run, the
-// test send to one number, and the folder where the reports lie.
+// The mailing dialog's answers to the session: the fields, the summary before money is
+// spent, the questions and messages of the runs, and the test send and the reports
+// folder, which the user asks for here.
 #include "base/fileerror.h"
 #include "base/fileerrortext.h"
 #include "mailing/gui/mailingdialog.h"
 #include "mailing/gui/smssizelabel.h"
 #include "mailing/placeholders.h"
-#include "mailing/runsummary.h"
-#include "mailing/testsend.h"
 #include "settings/programsettings.h"
 #include "settings/settingsfile.h"
 #include "widgets/uiseam.h"
@@ -18,26 +17,35 @@
 #include <QPushButton>
 #include <QUrl>
 
-bool MailingDialog::confirmRun(const RunMessage& message, const QList<MailingRecipient>& recipients,
-                               const RunSkips& skips)
+namespace {
+
+const QString kOpenReport = QStringLiteral("Открыть отчёт");
+
+// Opens the run's report in the desktop's program for CSV files.
+void openReport(QWidget* parent, const QString& report)
 {
-    const GatewayChoice gateway = gatewayChoice();
-    if (!gateway.address) {
-        ui::warning(boxParent(), gateway.problem);
-        return false;
-    }
-    QString text = message.text;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    RunSummary summary = summarizeRun(recipients, memoSmsSize(text, message.translit), skips);
-    addPersonalCounts(summary, recipients, message.text, message.translit, skips);
-    // Asked first, so the summary shows what the money is now; never longer than the bound.
-    const std::optional<GatewayAnswer> balance =
-        askBalanceWithin(*gateway.address, m_settings.proxy(), m_settings.gatewayKey(), kSummaryBalanceLimit);
-    if (balance) {
-        summary.balance = balanceText(*balance);
-        summary.balanceUnreadable = balance->text.isEmpty();
-        showBalance(*summary.balance);
-    }
+    if (!ui::openUrl(QUrl::fromLocalFile(report)))
+        ui::warning(parent, QStringLiteral("Не удалось открыть отчёт \"%1\".").arg(QDir::toNativeSeparators(report)));
+}
+
+}  // namespace
+
+RunMessage MailingDialog::memoFields() const
+{
+    return RunMessage{from->text(), memoLines(TEXT->toPlainText()), FlashSMS->isChecked(), Translit->isChecked()};
+}
+
+QWidget* MailingDialog::boxParent() { return isVisible() ? this : parentWidget(); }
+
+std::optional<RunMessage> MailingDialog::fields(bool check)
+{
+    if (check && !fieldsReady())
+        return std::nullopt;
+    return memoFields();
+}
+
+bool MailingDialog::confirmSummary(const RunSummary& summary)
+{
     const QMessageBox::StandardButton pressed =
         ui::ask(boxParent(), summaryText(summary),
                 {QMessageBox::Ok | QMessageBox::Cancel,
@@ -56,6 +64,50 @@ bool MailingDialog::confirmRun(const RunMessage& message, const QList<MailingRec
     return true;
 }
 
+// «Да», «Нет» and «Позже»: Enter, Escape and the close box press «Позже», which keeps
+// the offer; only a press on «Да» or «Нет» decides it. With a report, «Открыть отчёт»
+// opens it and asks again.
+MailingSession::Answer MailingDialog::ask(const QString& text, const QString& report)
+{
+    UiBackend::Buttons buttons{QMessageBox::Yes | QMessageBox::No | QMessageBox::Ignore,
+                               QMessageBox::Ignore,
+                               {{QMessageBox::Ignore, QStringLiteral("Позже")}},
+                               QMessageBox::Ignore};
+    if (!report.isEmpty()) {
+        buttons.buttons |= QMessageBox::Open;
+        buttons.texts.insert(QMessageBox::Open, kOpenReport);
+    }
+    for (;;) {
+        const QMessageBox::StandardButton pressed = ui::ask(boxParent(), text, buttons);
+        if (pressed == QMessageBox::Open) {
+            openReport(boxParent(), report);
+            continue;
+        }
+        if (pressed == QMessageBox::Yes)
+            return MailingSession::Answer::Yes;
+        if (pressed == QMessageBox::No)
+            return MailingSession::Answer::No;
+        return MailingSession::Answer::Later;
+    }
+}
+
+void MailingDialog::tell(const QString& text, bool warning, const QString& report)
+{
+    const QMessageBox::Icon icon = warning ? QMessageBox::Warning : QMessageBox::Information;
+    if (report.isEmpty()) {
+        ui::tell(boxParent(), icon, text, {});
+        return;
+    }
+    // «Закрыть» is Enter's: the box only tells.
+    if (ui::tell(boxParent(), icon, text,
+                 {QMessageBox::Close | QMessageBox::Open,
+                  QMessageBox::Close,
+                  {{QMessageBox::Open, kOpenReport}},
+                  QMessageBox::Close})
+        == QMessageBox::Open)
+        openReport(boxParent(), report);
+}
+
 void MailingDialog::fillTestPhone()
 {
     if (!testPhone->text().isEmpty())
@@ -69,7 +121,7 @@ void MailingDialog::fillTestPhone()
 
 void MailingDialog::testSendClick()
 {
-    if (m_inRun || !fieldsReady())
+    if (inRun() || !fieldsReady())
         return;
     const std::optional<QString> phone = testPhoneOf(testPhone->text());
     if (!phone) {
@@ -78,8 +130,9 @@ void MailingDialog::testSendClick()
         return;
     }
     testPhone->setText(*phone);
-    if (!takeSettings(*m_testRun)) {
-        ui::warning(this, gatewayChoice().problem);
+    const GatewaySnapshot gateway = readGatewaySettings(m_settings);
+    if (!gateway.settings) {
+        ui::warning(this, gateway.problem);
         return;
     }
     // A greeting by name goes with the longest name among the ticked contacts, and the
@@ -102,16 +155,11 @@ void MailingDialog::testSendClick()
         notSaved = cannotCreateText(e);
     }
 
-    m_inRun = true;
     start->setEnabled(false);
     testSend->setEnabled(false);
     // The report names the contact by the name the greeting took, or as a test send.
-    const QString name = use.name ? sampleName : kTestSendGroup;
     const TestSendResult result =
-        sendTestMessage(*m_testRun, m_runs->folder(), *phone, name, message, [&message](const QString& text) {
-            return MailingMessage{message.sender, PrepareMessage(text, message.flash, message.translit)};
-        });
-    m_inRun = false;
+        m_session->testSend(*phone, use.name ? sampleName : kTestSendGroup, message, *gateway.settings);
     start->setEnabled(true);
     testSend->setEnabled(true);
 
@@ -126,7 +174,7 @@ void MailingDialog::testSendClick()
 
 void MailingDialog::openReportsFolder()
 {
-    const QString folder = m_runs->folder();
+    const QString folder = m_session->reportsFolder();
     if (folder.isEmpty())
         return;
     // The folder appears with the first report; the file manager may open it before that.
