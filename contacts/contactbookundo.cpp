@@ -104,12 +104,17 @@ void ContactBook::settle(const DeletedStore::Entry& e, QStringList& notes)
     kept.state = DeletedStore::State::Kept;
     kept.before.clear();
     kept.after.clear();
+    kept.restoredAs.clear();
     if (e.kind == DeletedStore::Kind::Group) {
         // A group's file is moved in one step: where it lies tells everything. Not kept,
-        // it is back among the groups (or never left them).
-        if (!regularfile::exists(m_deleted->groupFile(e)))
-            m_deleted->forget(e.id);
-        else if (e.state != DeletedStore::State::Kept)
+        // it is back among the groups (or never left them); back through a restore, the
+        // contacts deleted from it follow it to its name, as the restore would have done.
+        if (!regularfile::exists(m_deleted->groupFile(e))) {
+            if (e.state == DeletedStore::State::Restoring && !e.restoredAs.isEmpty())
+                m_deleted->groupRestored(e, e.restoredAs);
+            else
+                m_deleted->forget(e.id);
+        } else if (e.state != DeletedStore::State::Kept)
             m_deleted->update(kept);
         return;
     }
@@ -123,11 +128,10 @@ void ContactBook::settle(const DeletedStore::Entry& e, QStringList& notes)
         return;
     }
     const grouptext::Text text = grouptext::read(*raw);
-    const QByteArray hash = grouptext::contactsHashOf(text);
     bool inGroup = false;
-    if (hash == e.before) {
+    if (grouptext::contactsMatch(text, e.before)) {
         inGroup = deleting;  // the write never happened
-    } else if (hash == e.after) {
+    } else if (grouptext::contactsMatch(text, e.after)) {
         inGroup = !deleting;  // the write happened
     } else {
         // Changed since by someone else: the runs are looked for at their places.
@@ -275,6 +279,7 @@ ContactBook::Restored ContactBook::restoreGroup(const DeletedStore::Entry& entry
     // which (settleDeletions).
     DeletedStore::Entry restoring = entry;
     restoring.state = DeletedStore::State::Restoring;
+    restoring.restoredAs = name;
     m_deleted->update(restoring);
     try {
         moveFileNoReplace(kept, m_files.pathOf(name));

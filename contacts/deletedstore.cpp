@@ -61,6 +61,8 @@ std::optional<DeletedStore::Entry> parseLine(const QByteArray& line)
             e.after = QByteArray::fromHex(value);
         else if (f.startsWith("f="))
             e.follows = value.toULongLong();
+        else if (f.startsWith("n="))
+            e.restoredAs = QUrl::fromPercentEncoding(value);
     }
     return e;
 }
@@ -77,6 +79,8 @@ QByteArray lineOf(const DeletedStore::Entry& e)
         line += " a=" + e.after.toHex();
     if (e.follows != 0)
         line += " f=" + QByteArray::number(e.follows);
+    if (!e.restoredAs.isEmpty())
+        line += " n=" + QUrl::toPercentEncoding(e.restoredAs);
     return line + '\n';
 }
 
@@ -305,7 +309,7 @@ quint64 DeletedStore::nextId(const QList<Entry>& entries) const
         id = std::max(id, e.id);
     ++id;
     // Never a name a file bears already.
-    while (regularfile::exists(groupFile(Entry{id, Kind::Group, 0, {}, State::Kept, {}, {}, 0}))
+    while (regularfile::exists(groupFile(Entry{id, Kind::Group, 0, {}, State::Kept, {}, {}, 0, {}}))
            || regularfile::exists(contactsFile(id)))
         ++id;
     return id;
@@ -315,7 +319,7 @@ void DeletedStore::keepGroup(const QString& group, const QString& path) const
 {
     ensureFolder();
     const QList<Entry> before = entries();
-    const Entry entry{nextId(before), Kind::Group, m_clock().toMSecsSinceEpoch(), group, State::Kept, {}, {}, 0};
+    const Entry entry{nextId(before), Kind::Group, m_clock().toMSecsSinceEpoch(), group, State::Kept, {}, {}, 0, {}};
     QList<Entry> dropped;
     QList<Entry> after = withinLimits(before + QList<Entry>{entry}, &dropped);
     // Contacts deleted from it go where it goes: back under the name it is restored as.
@@ -351,7 +355,8 @@ quint64 DeletedStore::keepContacts(const QString& group, qsizetype runCount, con
                       State::Deleting,
                       hashBefore,
                       hashAfter,
-                      0};
+                      0,
+                      {}};
     inifile::writeStreamed(contactsFile(entry.id),
                            [&](const inifile::Sink& sink) { writeContacts(sink, runCount, runAt); });
     QList<Entry> dropped;

@@ -40,13 +40,16 @@ public:
         qint64 deletedAtMs = 0;  // UTC, milliseconds since the epoch
         QString group;
         State state = State::Kept;
-        // The hash (contactsHash) of the group's contacts before and after the write
+        // The fingerprint (grouptext::ContactsHash) of the group's contacts before and after the write
         // under way; empty when none is.
         QByteArray before;
         QByteArray after;
         // For contacts: the deletion of their whole group that took them along (0: none);
         // a restore of that group sets `group` to the name it comes back under.
         quint64 follows = 0;
+        // For a group being restored: the name it comes back as, which the deletions of
+        // contacts that follow it take on should a crash leave the record behind.
+        QString restoredAs;
     };
 
     // The contact right before or after a run of deleted contacts, as it stood in the

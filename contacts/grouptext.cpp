@@ -5,6 +5,8 @@
 #include "base/inidocument.h"
 #include "base/inilines.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -504,6 +506,41 @@ bool rewritten(qsizetype count, const std::function<Values(qsizetype)>& values, 
     return true;
 }
 
+struct ContactsHash::State {
+    crypto_onetimeauth_state poly;
+};
+
+ContactsHash::ContactsHash()
+{
+    // Also picks the fastest code the processor runs; cheap once done.
+    if (sodium_init() < 0)
+        qFatal("libsodium cannot start");
+    QByteArray key(crypto_onetimeauth_KEYBYTES, Qt::Uninitialized);
+    randombytes_buf(key.data(), size_t(key.size()));
+    start(key);
+}
+
+ContactsHash::ContactsHash(const QByteArray& fingerprint)
+{
+    if (sodium_init() < 0)
+        qFatal("libsodium cannot start");
+    QByteArray key = fingerprint.left(crypto_onetimeauth_KEYBYTES);
+    // Another form: any key does, the result differs from it in length.
+    if (fingerprint.size() != crypto_onetimeauth_KEYBYTES + crypto_onetimeauth_BYTES)
+        key = QByteArray(crypto_onetimeauth_KEYBYTES, '\0');
+    start(key);
+}
+
+ContactsHash::~ContactsHash() = default;
+
+void ContactsHash::start(const QByteArray& key)
+{
+    m_key = key;
+    m_state = std::make_unique<State>();
+    crypto_onetimeauth_init(&m_state->poly, reinterpret_cast<const unsigned char*>(m_key.constData()));
+    m_piece.reserve(kPiece + 512);
+}
+
 void ContactsHash::add(QByteArrayView phone, QByteArrayView fio)
 {
     // NUL ends a text: no value holds one, so it parts them unmistakably.
@@ -511,29 +548,32 @@ void ContactsHash::add(QByteArrayView phone, QByteArrayView fio)
     m_piece.append('\0');
     m_piece.append(fio);
     m_piece.append('\0');
-    if (m_piece.size() >= 1 << 16)
+    if (m_piece.size() >= kPiece)
         flush();
 }
 
 void ContactsHash::flush()
 {
-    m_hash.addData(m_piece);
+    crypto_onetimeauth_update(&m_state->poly, reinterpret_cast<const unsigned char*>(m_piece.constData()),
+                              quint64(m_piece.size()));
     m_piece.clear();
 }
 
 QByteArray ContactsHash::result()
 {
     flush();
-    return m_hash.result();
+    QByteArray tag(crypto_onetimeauth_BYTES, Qt::Uninitialized);
+    crypto_onetimeauth_final(&m_state->poly, reinterpret_cast<unsigned char*>(tag.data()));
+    return m_key + tag;
 }
 
-QByteArray contactsHashOf(const Text& text)
+bool contactsMatch(const Text& text, const QByteArray& fingerprint)
 {
-    ContactsHash hash;
+    ContactsHash hash(fingerprint);
     for (const Place& p : text.places)
         hash.add(QByteArrayView(text.bytes.constData() + p.phoneAt, p.phoneLen),
                  QByteArrayView(text.bytes.constData() + p.fioAt, p.fioLen));
-    return hash.result();
+    return hash.result() == fingerprint;
 }
 
 }  // namespace grouptext

@@ -2,11 +2,11 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QCryptographicHash>
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // A group file held as the bytes the program writes for it, with each contact found in
 // them: a row is a few offsets into those bytes, not strings of its own. Group files are
@@ -92,19 +92,36 @@ bool rewritten(qsizetype count, const std::function<Values(qsizetype)>& values, 
 
 // A fingerprint of a group's contacts: their phones and full names in list order (not
 // their ticks, nor the form of the text), what a deletion's record compares a group by.
+// Poly1305 (libsodium) under a random key that the fingerprint carries ahead of the tag:
+// two different lists of contacts, made without knowing the key, give the same
+// fingerprint with a chance below 2^-80 even at a million contacts, and it runs about ten
+// times faster than BLAKE2b over the tens of megabytes a delete from such a group hashes.
 class ContactsHash {
 public:
+    // A fingerprint under a fresh key.
+    ContactsHash();
+    // One under the key of `fingerprint`, made before, to compare a list against it
+    // (a fingerprint of another form gives one that matches nothing).
+    explicit ContactsHash(const QByteArray& fingerprint);
+    ~ContactsHash();
+    ContactsHash(const ContactsHash&) = delete;
+    ContactsHash& operator=(const ContactsHash&) = delete;
+
     void add(QByteArrayView phone, QByteArrayView fio);
-    // The hash of everything added; the object is used up.
+    // The fingerprint of everything added: the key, then the tag. The object is used up.
     QByteArray result();
 
 private:
+    struct State;
+    void start(const QByteArray& key);
     void flush();
-    QCryptographicHash m_hash{QCryptographicHash::Blake2b_256};
+    std::unique_ptr<State> m_state;
+    QByteArray m_key;
+    static constexpr qsizetype kPiece = 1 << 16;
     QByteArray m_piece;
 };
 
-// The fingerprint of the contacts of a group's text (grouptext::read).
-QByteArray contactsHashOf(const Text& text);
+// Whether the contacts of a group's text (grouptext::read) have that fingerprint.
+bool contactsMatch(const Text& text, const QByteArray& fingerprint);
 
 }  // namespace grouptext

@@ -39,13 +39,14 @@ struct Fixture : BookFixture {
     ~Fixture() { book.keepDeletionsIn(nullptr); }
 };
 
-// Every phone the program holds for the user: those of the group's file, and those of
+// Every phone the program holds for the user: those of the groups' files, and those of
 // the deletions it would offer at the next start.
-QStringList everyPhone(const ProgramFolder& folder, const DeletedStore& store, const QString& group)
+QStringList everyPhone(const ProgramFolder& folder, const DeletedStore& store)
 {
     QStringList all;
-    if (folder.exists(QStringLiteral("Base/") + group + QStringLiteral(".dat"))) {
-        for (const Contact& c : groupondisk::read(folder.base(), group))
+    const QStringList files = QDir(folder.base()).entryList({QStringLiteral("*.dat")}, QDir::Files);
+    for (const QString& file : files) {
+        for (const Contact& c : groupondisk::read(folder.base(), file.chopped(4)))
             all.append(c.phone);
     }
     for (const DeletedStore::Entry& e : store.entries()) {
@@ -359,7 +360,10 @@ void DeletedStoreTest::crash_eachContactExactlyOnce_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("killAt");  // before the n-th file put in place; 0: never
-    for (const char* action : {"delete", "restore", "delete group", "restore group"}) {
+    // The last: contacts deleted from g, then g, then a new g made: g comes back as
+    // «g (2)», and the contacts must follow it there.
+    for (const char* action :
+         {"delete", "restore", "delete group", "restore group", "restore group with its contacts"}) {
         for (int killAt = 0; killAt <= 4; ++killAt)
             QTest::addRow("%s, kill at save %d", action, killAt) << QString::fromLatin1(action) << killAt;
     }
@@ -392,6 +396,11 @@ void DeletedStoreTest::crash_eachContactExactlyOnce()
             book.removeRows({0, 5, 6, 7, 39});
         else if (action == QLatin1String("restore group"))
             book.deleteSelectedGroup();
+        if (action == QLatin1String("restore group with its contacts")) {
+            book.removeRows({3, 4});
+            book.deleteSelectedGroup();
+            QVERIFY(book.addGroup(group));
+        }
         book.keepDeletionsIn(nullptr);
     }
 
@@ -424,11 +433,16 @@ void DeletedStoreTest::crash_eachContactExactlyOnce()
     book.keepDeletionsIn(&store);
     book.startUp();
     QVERIFY(book.takeNotes().isEmpty());
-    QCOMPARE(everyPhone(folder, store, group), all);
-    // Nothing is left under way, and no file half made is taken for a group.
-    for (const DeletedStore::Entry& e : store.entries())
+    QCOMPARE(everyPhone(folder, store), all);
+    // Nothing is left under way, and no file half made is taken for a group. Contacts
+    // go back with their kept group, or to where it came back.
+    const bool withContacts = action == QLatin1String("restore group with its contacts");
+    for (const DeletedStore::Entry& e : store.entries()) {
         QCOMPARE(e.state, DeletedStore::State::Kept);
-    QVERIFY(book.groups().size() <= 1);
+        if (e.kind == DeletedStore::Kind::Contacts && withContacts && !store.holds(e.follows))
+            QCOMPARE(e.group, QStringLiteral("g (2)"));
+    }
+    QVERIFY(book.groups().size() <= (withContacts ? 2 : 1));
     book.keepDeletionsIn(nullptr);
 }
 
