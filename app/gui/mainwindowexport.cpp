@@ -2,7 +2,7 @@
 #include "app/gui/mainwindow.h"
 
 #include "base/fileerrortext.h"
-#include "base/regularfile.h"
+#include "base/fileio.h"
 #include "contacts/contactbook.h"
 #include "contacts/csvexport.h"
 #include "widgets/uiseam.h"
@@ -138,7 +138,7 @@ void MainWindow::exportClick()
                                           QDir(folder).filePath(group + QStringLiteral(".csv")));
     if (path.isEmpty())
         return;
-    if (regularfile::exists(path)
+    if (fileio::exists(path)
         && !ui::askYesNo(this,
                          QStringLiteral("Файл \"%1\" уже есть. Заменить его?").arg(QDir::toNativeSeparators(path))))
         return;
