@@ -52,26 +52,34 @@ int byteOf(QChar c)
     return highByteOf(u);
 }
 
+bool append(QByteArray& out, QStringView text)
+{
+    const qsizetype old = out.size();
+    out.resize(old + text.size());
+    char* d = out.data() + old;
+    qsizetype n = 0;
+    bool kept = true;
+    const qsizetype len = text.size();
+    for (qsizetype i = 0; i < len; ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x80) {
+            d[n++] = char(u);
+            continue;
+        }
+        if (QChar::isHighSurrogate(u) && i + 1 < len && QChar::isLowSurrogate(text[i + 1].unicode()))
+            ++i;  // one character outside the BMP, one '?'
+        const int b = QChar::isSurrogate(u) ? -1 : highByteOf(u);
+        kept = kept && b >= 0;
+        d[n++] = b < 0 ? '?' : char(b);
+    }
+    out.truncate(old + n);
+    return kept;
+}
+
 QByteArray fromUnicode(const QString& text)
 {
     QByteArray out;
-    out.resize(text.size());
-    char* dst = out.data();
-    qsizetype n = 0;
-    const QChar* src = text.constData();
-    const qsizetype len = text.size();
-    for (qsizetype i = 0; i < len; ++i) {
-        const char16_t u = src[i].unicode();
-        if (u < 0x80) {
-            dst[n++] = char(u);
-            continue;
-        }
-        if (QChar::isHighSurrogate(u) && i + 1 < len && QChar::isLowSurrogate(src[i + 1].unicode()))
-            ++i;  // one character outside the BMP, one '?'
-        const int b = highByteOf(u);
-        dst[n++] = b < 0 ? '?' : char(b);
-    }
-    out.truncate(n);
+    append(out, text);
     return out;
 }
 

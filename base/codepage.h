@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 // Windows-1251, the single-byte code page of group files, Settings.ini,
 // CSV imports and everything the gateway receives as 8-bit text.
@@ -10,6 +11,9 @@ namespace codepage {
 
 // Unicode to Windows-1251; a character the code page lacks becomes '?'.
 QByteArray fromUnicode(const QString& text);
+// Appends the text as Windows-1251, the same way; false when a character had no byte
+// there and became '?' (a pair of surrogates is one character, one '?').
+bool append(QByteArray& out, QStringView text);
 
 // Windows-1251 to Unicode; every byte maps to exactly one character.
 QString toUnicode(const QByteArray& bytes);

@@ -7,21 +7,31 @@
 #include <exception>
 #include <optional>
 
-// A file that could not be read, created or written: its full path and the system's
-// reason, in Russian where the program knows it.
+// A file that could not be read, created or written: its full path and why. A failure
+// the system reported carries its error code (errno), and its reason is the Russian text
+// for that code; a reason of the program's own (a file that is not a regular one, a
+// damaged file) carries code 0 and the program's text.
 class FileError : public std::exception {
 public:
-    FileError(QString path, const QString& reason)
+    FileError(QString path, int error)
         : m_path(std::move(path))
-        , m_reason(systemreason::inRussian(reason))
+        , m_error(error)
+        , m_reason(systemreason::ofError(error))
+    {}
+    FileError(QString path, QString reason)
+        : m_path(std::move(path))
+        , m_reason(std::move(reason))
     {}
 
     const QString& path() const { return m_path; }
+    // The system's error code, or 0 for a reason of the program's own.
+    int error() const { return m_error; }
     const QString& reason() const { return m_reason; }
     const char* what() const noexcept override { return "file error"; }
 
 private:
     QString m_path;
+    int m_error = 0;
     QString m_reason;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/fileerror.h"
-#include "base/regularfile.h"
+#include "base/fileio.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -9,7 +9,6 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -101,28 +100,8 @@ namespace inifile {
 IniDocument read(const QString& path);
 // Writes atomically (temporary file in the same folder, then rename); throws FileError,
 // also for a document that would change the file's structure (the file is not touched).
-// *written as for writeBytes.
-void write(const QString& path, const IniDocument& doc, std::optional<regularfile::Stamp>* written = nullptr);
-// Called right before the new file is moved over the old one, the last moment a write can
-// still be called off: a throw from it leaves the file at the path as it is (the new
-// content goes, the throw passes on). A file's owner checks there that the path still
-// names the file whose bytes it wrote over.
-using BeforeReplace = std::function<void()>;
-// Writes the bytes atomically, the same way; *written, when given, gets the stamp of the
-// file put in place (nullopt when it can't be told for sure).
-void writeBytes(const QString& path, const QByteArray& bytes, std::optional<regularfile::Stamp>* written = nullptr,
-                const BeforeReplace& beforeReplace = {});
-// Writes the pieces that `produce` hands to its sink, one after another, atomically the
-// same way, so that a large file is never held whole. The sink returns false once a
-// piece could not be written; `produce` may stop then (nothing more is written), and the
-// write throws FileError. A throw from `produce` leaves the file as it was.
-using Sink = std::function<bool(QByteArrayView piece)>;
-void writeStreamed(const QString& path, const std::function<void(const Sink& sink)>& produce,
-                   std::optional<regularfile::Stamp>* written = nullptr, const BeforeReplace& beforeReplace = {});
-// Test seam: called with the target's path right before every atomic save moves its new
-// file into place (before the caller's own last check); empty: none. A crash test stops
-// the program there.
-void setReplaceSeam(std::function<void(const QByteArray& target)> seam);
+// *written as for fileio::saveAtomically.
+void write(const QString& path, const IniDocument& doc, std::optional<fileio::Stamp>* written = nullptr);
 // The error of a write refused because the text would change the file's structure.
 FileError unsafeTextError(const QString& path);
 }  // namespace inifile

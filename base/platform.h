@@ -13,7 +13,7 @@
 // for it.
 //
 // They keep the system's ways: names are the bytes a path is stored as
-// (regularfile::nativeName), a descriptor is an int, and a call that fails returns -1
+// (fileio::nativeName), a descriptor is an int, and a call that fails returns -1
 // and leaves the reason in errno, which systemreason words for the user.
 namespace platform {
 

@@ -56,21 +56,4 @@ QString ofError(int error)
     return systemText(error);
 }
 
-QString inRussian(const QString& reason)
-{
-    QString result = reason;
-    for (const auto& [code, text] : kRussian) {
-        const QString english = systemText(code);
-        const qsizetype at = result.indexOf(english);
-        if (at < 0)
-            continue;
-        // The Russian texts end with a full stop; don't double one the text brings.
-        qsizetype length = english.size();
-        if (at + length < result.size() && result.at(at + length) == QLatin1Char('.'))
-            ++length;
-        result.replace(at, length, QString::fromUtf16(text));
-    }
-    return result;
-}
-
 }  // namespace systemreason

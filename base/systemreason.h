@@ -9,8 +9,4 @@ namespace systemreason {
 // The reason for an errno value.
 QString ofError(int error);
 
-// A reason the system or Qt gave as text: where it holds the system's text for one of
-// the common reasons, that part is put in Russian; anything else stays as it is.
-QString inRussian(const QString& reason);
-
 }  // namespace systemreason

@@ -14,7 +14,7 @@
 namespace {
 
 // Whether anything, even a dangling link, bears that path.
-bool pathTaken(const QString& path) { return regularfile::exists(path); }
+bool pathTaken(const QString& path) { return fileio::exists(path); }
 
 QString changedText(GroupChanged::Kind kind, const QString& group)
 {
@@ -76,7 +76,7 @@ void ContactBook::load(bool fallbackAllowed, bool quiet)
             // A file that can't be read is said so, once, and stays selected, shown as
             // unreadable; what is no file at all (a folder, a FIFO in its place) is no
             // group, as the listing has it, and the first group is shown instead.
-            if (regularfile::isRegular(m_files.pathOf(group))) {
+            if (fileio::isRegular(m_files.pathOf(group))) {
                 m_unreadable = e.reason();
                 fallbackAllowed = false;
                 if (!quiet)
@@ -278,7 +278,7 @@ bool ContactBook::refresh(const std::function<void()>& aboutToReload)
         // that stands for another group than the selected one waits for the user too.
         if (shownGroup().isEmpty() || shownGroup() != selectedGroup())
             return false;
-        if (regularfile::stampOf(m_file.path()) == m_file.stamp())
+        if (fileio::stampOf(m_file.path()) == m_file.stamp())
             return false;
     }
     reload();
@@ -311,7 +311,7 @@ void ContactBook::ensureCurrent(QString group)
     if (group.isEmpty())
         return;
     const QString path = m_files.pathOf(group);
-    const std::optional<regularfile::Stamp> now = regularfile::stampOf(path);
+    const std::optional<fileio::Stamp> now = fileio::stampOf(path);
     if (!now) {
         // Never written anew: the group lives on under its new name, or was deleted.
         showWhatIsThere();
@@ -319,7 +319,7 @@ void ContactBook::ensureCurrent(QString group)
     }
     // Something that is no file any more (a folder in its place) fails the write, which
     // says why.
-    if (group == shownGroup() && now != m_file.stamp() && regularfile::isRegular(path)) {
+    if (group == shownGroup() && now != m_file.stamp() && fileio::isRegular(path)) {
         load(false);
         throw GroupChanged(GroupChanged::Kind::Changed, group, path);
     }
@@ -328,7 +328,7 @@ void ContactBook::ensureCurrent(QString group)
 void ContactBook::refuseStale(QString group)
 {
     const QString path = m_files.pathOf(group);
-    if (!regularfile::stampOf(path)) {
+    if (!fileio::stampOf(path)) {
         showWhatIsThere();
         throw GroupChanged(GroupChanged::Kind::Gone, group, path);
     }
@@ -574,7 +574,7 @@ bool ContactBook::addGroup(const QString& name)
     m_selected = int(m_groups.size()) - 1;
     Q_EMIT groupAppended(m_selected);
     clearContacts();
-    m_file.holdEmpty(name, regularfile::stampOf(m_files.pathOf(name)));
+    m_file.holdEmpty(name, fileio::stampOf(m_files.pathOf(name)));
     return true;
 }
 
@@ -585,11 +585,11 @@ bool ContactBook::renameSelectedGroup(const QString& name)
     const QString old = selectedGroup();
     // A file moved or deleted by another program: the listing shows what there is.
     const QString oldPath = m_files.pathOf(old);
-    if (!regularfile::stampOf(oldPath)) {
+    if (!fileio::stampOf(oldPath)) {
         showWhatIsThere();
         throw GroupChanged(GroupChanged::Kind::Gone, old, oldPath);
     }
-    const std::optional<regularfile::Stamp> before = regularfile::stampOf(oldPath);
+    const std::optional<fileio::Stamp> before = fileio::stampOf(oldPath);
     // Another file whose name differs in letter case only: the listing would show one of
     // the two. The group's own file is no other file, so a change of case still works.
     const QString ownPath = m_files.pathOf(old);

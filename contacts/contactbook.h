@@ -2,7 +2,7 @@
 
 #include "base/contactoutcome.h"
 #include "base/fileerror.h"
-#include "base/regularfile.h"
+#include "base/fileio.h"
 #include "contacts/contact.h"
 #include "contacts/csvimport.h"
 #include "contacts/deletedstore.h"

@@ -109,7 +109,7 @@ void ContactBook::settle(const DeletedStore::Entry& e, QStringList& notes)
         // A group's file is moved in one step: where it lies tells everything. Not kept,
         // it is back among the groups (or never left them); back through a restore, the
         // contacts deleted from it follow it to its name, as the restore would have done.
-        if (!regularfile::exists(m_deleted->groupFile(e))) {
+        if (!fileio::exists(m_deleted->groupFile(e))) {
             if (e.state == DeletedStore::State::Restoring && !e.restoredAs.isEmpty())
                 m_deleted->groupRestored(e, e.restoredAs);
             else
@@ -121,7 +121,7 @@ void ContactBook::settle(const DeletedStore::Entry& e, QStringList& notes)
     if (e.state == DeletedStore::State::Kept)
         return;
     const bool deleting = e.state == DeletedStore::State::Deleting;
-    const std::optional<QByteArray> raw = regularfile::read(m_files.pathOf(e.group));
+    const std::optional<QByteArray> raw = fileio::read(m_files.pathOf(e.group));
     if (!raw) {
         // No group to hold them: they stay with the deletions.
         m_deleted->update(kept);
@@ -164,7 +164,7 @@ void ContactBook::dropGroupFile(const QString& group)
         return;
     }
     // A file another program took away leaves nothing to keep.
-    if (regularfile::exists(path))
+    if (fileio::exists(path))
         m_deleted->keepGroup(group, path);
 }
 
@@ -265,14 +265,14 @@ ContactBook::Restored ContactBook::restoreLastDeletion()
 ContactBook::Restored ContactBook::restoreGroup(const DeletedStore::Entry& entry)
 {
     const QString kept = m_deleted->groupFile(entry);
-    if (!regularfile::exists(kept)) {
+    if (!fileio::exists(kept)) {
         // Its file went astray: the deletion is of no use any more.
         forgetKept(entry.id);
-        throw FileError(QDir::toNativeSeparators(kept), systemreason::ofError(ENOENT));
+        throw FileError(QDir::toNativeSeparators(kept), ENOENT);
     }
     // A name taken since (by a new group or another program) is never replaced.
     QString name = entry.group;
-    for (int n = 2; regularfile::exists(m_files.pathOf(name)) || m_files.nameTaken(name); ++n)
+    for (int n = 2; fileio::exists(m_files.pathOf(name)) || m_files.nameTaken(name); ++n)
         name = QStringLiteral("%1 (%2)").arg(entry.group).arg(n);
     // Recorded as under way, the file moved back, and only then the record dropped: a
     // crash in between leaves the file in one of the two places and its record telling
@@ -343,7 +343,7 @@ ContactBook::Restored ContactBook::restoreContacts(const DeletedStore::Entry& en
     const bool laterGroup = entry.follows != 0;
     if (laterGroup && m_deleted->holds(entry.follows))
         return Restored{Restored::What::GroupMissing, group, group, 0, 0};
-    if (!m_groups.contains(group) || !regularfile::exists(m_files.pathOf(group)))
+    if (!m_groups.contains(group) || !fileio::exists(m_files.pathOf(group)))
         showWhatIsThere();
     if (!m_groups.contains(group))
         return Restored{Restored::What::GroupMissing, group, group, 0, 0};

@@ -1,8 +1,8 @@
 #include "contacts/csvexport.h"
 
 #include "base/csvfield.h"
+#include "base/fileio.h"
 #include "base/inidocument.h"
-#include "base/regularfile.h"
 #include "contacts/contactbook.h"
 
 #include <QDir>
@@ -45,7 +45,7 @@ Result exportShownGroup(ContactBook& book, const QString& path)
         return failedResult<Result>(Result::Outcome::NoGroup);
     if (inContactsFolder(book, path))
         return failedResult<Result>(Result::Outcome::InContactsFolder);
-    if (regularfile::exists(path) && !regularfile::isRegular(path))
+    if (fileio::exists(path) && !fileio::isRegular(path))
         return failedResult<Result>(Result::Outcome::NotWritten,
                                     FileError(QDir::toNativeSeparators(path), QStringLiteral("Это не обычный файл.")));
     try {
@@ -58,7 +58,7 @@ Result exportShownGroup(ContactBook& book, const QString& path)
 
     Result result;
     try {
-        inifile::writeStreamed(path, [&](const inifile::Sink& sink) {
+        fileio::saveStreamedAtomically(path, [&](const fileio::Sink& sink) {
             QByteArray piece = head();
             piece.reserve(kPieceBytes + 4096);
             for (qsizetype row = 0; row < book.count(); ++row) {

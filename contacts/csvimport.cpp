@@ -2,8 +2,8 @@
 
 #include "base/blanks.h"
 #include "base/codepage.h"
+#include "base/fileio.h"
 #include "base/phonekey.h"
-#include "base/regularfile.h"
 #include "contacts/contactbook.h"
 #include "contacts/contactrules.h"
 #include "contacts/importcolumns.h"
@@ -18,7 +18,6 @@
 #include <vector>
 
 #include <cerrno>
-#include <cstring>
 
 namespace csvimport {
 namespace {
@@ -29,36 +28,6 @@ constexpr qint64 kPauseEveryMs = 10;
 
 // The first rows looked at for the file's number of fields and its columns.
 constexpr qsizetype kSampleRows = 100;
-
-// Appends the text as Windows-1251; false when a character had no byte there and became
-// '?' (a pair of surrogates is one character, one '?').
-bool appendCp1251(QByteArray& out, QStringView text)
-{
-    const qsizetype old = out.size();
-    out.resize(old + text.size());
-    char* d = out.data() + old;
-    qsizetype n = 0;
-    bool kept = true;
-    const qsizetype len = text.size();
-    for (qsizetype i = 0; i < len; ++i) {
-        const char16_t u = text[i].unicode();
-        if (u < 0x80) {
-            d[n++] = char(u);
-            continue;
-        }
-        if (QChar::isHighSurrogate(u) && i + 1 < len && QChar::isLowSurrogate(text[i + 1].unicode()))
-            ++i;
-        const int b = codepage::byteOf(QChar(u));
-        if (b < 0 || QChar::isSurrogate(u)) {
-            kept = false;
-            d[n++] = '?';
-        } else {
-            d[n++] = char(b);
-        }
-    }
-    out.truncate(old + n);
-    return kept;
-}
 
 enum class Doubt { None, Doubtful, Refused };
 
@@ -156,14 +125,12 @@ void dropEntries(ImportedContacts& contacts, const QList<qsizetype>& places)
 std::optional<Result> readWhole(const QString& path, std::optional<QByteArray>& bytes)
 {
     try {
-        bytes = regularfile::read(path, kMaxFileBytes, nullptr, regularfile::Nul::Kept);
+        bytes = fileio::read(path, kMaxFileBytes, nullptr, fileio::Nul::Kept);
     } catch (const FileError& e) {
         return failedResult<Result>(Result::Outcome::CannotRead, e);
     }
     if (!bytes)
-        return failedResult<Result>(
-            Result::Outcome::CannotRead,
-            FileError(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(ENOENT))));
+        return failedResult<Result>(Result::Outcome::CannotRead, FileError(QDir::toNativeSeparators(path), ENOENT));
     return std::nullopt;
 }
 
@@ -242,9 +209,9 @@ void collect(ImportRows& rows, Mapping mapping, DoubtfulCheck& doubtful, Collect
         contactOf(fields, mapping, phone, fio, storage);
         ImportedContacts::Entry entry;
         entry.at = out.imported.bytes.size();
-        bool kept = appendCp1251(out.imported.bytes, phone);
+        bool kept = codepage::append(out.imported.bytes, phone);
         entry.phoneLen = qint32(out.imported.bytes.size() - entry.at);
-        kept = appendCp1251(out.imported.bytes, fio) && kept;
+        kept = codepage::append(out.imported.bytes, fio) && kept;
         entry.fioLen = qint32(out.imported.bytes.size() - entry.at - entry.phoneLen);
         entry.checked = ticked;
         const Doubt doubt = doubtful.take(phone, fio);

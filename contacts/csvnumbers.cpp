@@ -1,14 +1,13 @@
 #include "contacts/csvnumbers.h"
 
 #include "base/fileerror.h"
+#include "base/fileio.h"
 #include "base/phonekey.h"
-#include "base/regularfile.h"
 #include "contacts/csvimport.h"
 
 #include <QDir>
 
 #include <cerrno>
-#include <cstring>
 
 namespace csvnumbers {
 
@@ -44,10 +43,9 @@ QStringList numbersOf(const QString& record, QChar separator)
 
 Numbers read(const QString& path)
 {
-    const std::optional<QByteArray> bytes =
-        regularfile::read(path, csvimport::kMaxFileBytes, nullptr, regularfile::Nul::Kept);
+    const std::optional<QByteArray> bytes = fileio::read(path, csvimport::kMaxFileBytes, nullptr, fileio::Nul::Kept);
     if (!bytes)
-        throw FileError(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(ENOENT)));
+        throw FileError(QDir::toNativeSeparators(path), ENOENT);
     // Bad bytes of a UTF-8 line become U+FFFD, which no number holds: such a line is
     // skipped unless its number itself is whole.
     csvimport::LineReader reader(*bytes, csvimport::readingOf(*bytes));

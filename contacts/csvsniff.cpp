@@ -2,7 +2,7 @@
 
 #include "base/codepage.h"
 #include "base/fileerror.h"
-#include "base/regularfile.h"
+#include "base/fileio.h"
 
 #include <QByteArrayView>
 #include <QStringDecoder>
@@ -310,7 +310,7 @@ QStringList readFirstLines(const QString& path)
 {
     std::optional<QByteArray> bytes;
     try {
-        bytes = regularfile::readStart(path, kFirstBytes, regularfile::Nul::Kept);
+        bytes = fileio::readStart(path, kFirstBytes, fileio::Nul::Kept);
     } catch (const FileError&) {
         return {};
     }

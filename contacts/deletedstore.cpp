@@ -1,9 +1,9 @@
 #include "contacts/deletedstore.h"
 
 #include "base/fileerror.h"
+#include "base/fileio.h"
 #include "base/inidocument.h"
 #include "base/platform.h"
-#include "base/regularfile.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -25,12 +25,9 @@ constexpr qint64 kDayMs = 24LL * 60 * 60 * 1000;
 // An index lists at most a few dozen lines; anything far larger is not ours.
 constexpr qint64 kMaxIndexBytes = 1 << 20;
 
-FileError errorFor(const QString& path, int error)
-{
-    return FileError(QDir::toNativeSeparators(path), systemreason::ofError(error));
-}
+FileError errorFor(const QString& path, int error) { return FileError(QDir::toNativeSeparators(path), error); }
 
-void removeQuietly(const QString& path) { platform::remove(regularfile::nativeName(path)); }
+void removeQuietly(const QString& path) { platform::remove(fileio::nativeName(path)); }
 
 // One index line: "<id> <G|C> <ms> <group, percent-encoded>", then any of "s=D" or "s=R"
 // (the state), "b=<hash>", "a=<hash>" (hex), "f=<id>"; nullopt for anything else.
@@ -91,7 +88,7 @@ void readNeighbour(QDataStream& in, DeletedStore::Neighbour& n) { in >> n.presen
 // are never held whole, and the stream's per-value calls would cost more than the disk.
 class ContactsWriter {
 public:
-    explicit ContactsWriter(const inifile::Sink& sink)
+    explicit ContactsWriter(const fileio::Sink& sink)
         : m_sink(sink)
     {
         m_piece.reserve(kPiece + 64);
@@ -132,12 +129,12 @@ private:
             flush();
     }
 
-    const inifile::Sink& m_sink;
+    const fileio::Sink& m_sink;
     QByteArray m_piece;
     bool m_ok = true;
 };
 
-void writeContacts(const inifile::Sink& sink, qsizetype runCount, const DeletedStore::RunAt& runAt)
+void writeContacts(const fileio::Sink& sink, qsizetype runCount, const DeletedStore::RunAt& runAt)
 {
     ContactsWriter out(sink);
     out.raw(kContactsMagic);
@@ -165,21 +162,20 @@ void writeContacts(const inifile::Sink& sink, qsizetype runCount, const DeletedS
 
 void moveFileNoReplace(const QString& from, const QString& to)
 {
-    const QByteArray source = regularfile::nativeName(from);
-    const QByteArray target = regularfile::nativeName(to);
+    const QByteArray source = fileio::nativeName(from);
+    const QByteArray target = fileio::nativeName(to);
     if (platform::renameNoReplace(source, target) == 0)
         return;
     const int error = errno;
     if (error != EXDEV)
         throw errorFor(error == EEXIST ? to : from, error);
     // Another file system: a copy put in place atomically, then the original removed.
-    if (regularfile::exists(to))
+    if (fileio::exists(to))
         throw errorFor(to, EEXIST);
-    const std::optional<QByteArray> bytes =
-        regularfile::read(from, regularfile::kNoLimit, nullptr, regularfile::Nul::Kept);
+    const std::optional<QByteArray> bytes = fileio::read(from, fileio::kNoLimit, nullptr, fileio::Nul::Kept);
     if (!bytes)
         throw errorFor(from, ENOENT);
-    inifile::writeBytes(to, *bytes);
+    fileio::saveAtomically(to, *bytes);
     if (platform::remove(source) != 0) {
         const int unlinkError = errno;
         removeQuietly(to);
@@ -206,7 +202,7 @@ QString DeletedStore::groupFile(const Entry& entry) const
 
 void DeletedStore::ensureFolder() const
 {
-    const QByteArray path = regularfile::nativeName(m_folder);
+    const QByteArray path = fileio::nativeName(m_folder);
     // Private: it holds what the user meant to be gone.
     if (platform::makePrivateFolder(path) != 0 && errno != EEXIST)
         throw errorFor(m_folder, errno);
@@ -214,7 +210,7 @@ void DeletedStore::ensureFolder() const
 
 QList<DeletedStore::Entry> DeletedStore::readIndex() const
 {
-    const std::optional<QByteArray> bytes = regularfile::read(indexPath(), kMaxIndexBytes);
+    const std::optional<QByteArray> bytes = fileio::read(indexPath(), kMaxIndexBytes);
     QList<Entry> entries;
     if (!bytes)
         return entries;
@@ -234,7 +230,7 @@ QList<DeletedStore::Entry> DeletedStore::readIndex() const
 void DeletedStore::writeIndex(const QList<Entry>& entries) const
 {
     if (entries.isEmpty()) {
-        if (platform::remove(regularfile::nativeName(indexPath())) != 0 && errno != ENOENT)
+        if (platform::remove(fileio::nativeName(indexPath())) != 0 && errno != ENOENT)
             throw errorFor(indexPath(), errno);
         return;
     }
@@ -242,7 +238,7 @@ void DeletedStore::writeIndex(const QList<Entry>& entries) const
     QByteArray text = kIndexHeader + '\n';
     for (const Entry& e : entries)
         text += lineOf(e);
-    inifile::writeBytes(indexPath(), text);
+    fileio::saveAtomically(indexPath(), text);
 }
 
 QList<DeletedStore::Entry> DeletedStore::withinLimits(QList<Entry> entries, QList<Entry>* dropped) const
@@ -309,8 +305,8 @@ quint64 DeletedStore::nextId(const QList<Entry>& entries) const
         id = std::max(id, e.id);
     ++id;
     // Never a name a file bears already.
-    while (regularfile::exists(groupFile(Entry{id, Kind::Group, 0, {}, State::Kept, {}, {}, 0, {}}))
-           || regularfile::exists(contactsFile(id)))
+    while (fileio::exists(groupFile(Entry{id, Kind::Group, 0, {}, State::Kept, {}, {}, 0, {}}))
+           || fileio::exists(contactsFile(id)))
         ++id;
     return id;
 }
@@ -357,8 +353,8 @@ quint64 DeletedStore::keepContacts(const QString& group, qsizetype runCount, con
                       hashAfter,
                       0,
                       {}};
-    inifile::writeStreamed(contactsFile(entry.id),
-                           [&](const inifile::Sink& sink) { writeContacts(sink, runCount, runAt); });
+    fileio::saveStreamedAtomically(contactsFile(entry.id),
+                           [&](const fileio::Sink& sink) { writeContacts(sink, runCount, runAt); });
     QList<Entry> dropped;
     const QList<Entry> after = withinLimits(before + QList<Entry>{entry}, &dropped);
     try {
@@ -375,8 +371,7 @@ quint64 DeletedStore::keepContacts(const QString& group, qsizetype runCount, con
 QList<DeletedStore::Run> DeletedStore::contactsOf(const Entry& entry) const
 {
     const QString path = contactsFile(entry.id);
-    const std::optional<QByteArray> bytes =
-        regularfile::read(path, regularfile::kNoLimit, nullptr, regularfile::Nul::Kept);
+    const std::optional<QByteArray> bytes = fileio::read(path, fileio::kNoLimit, nullptr, fileio::Nul::Kept);
     if (!bytes)
         throw errorFor(path, ENOENT);
     const auto damaged = [&path] {

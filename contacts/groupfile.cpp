@@ -45,15 +45,15 @@ void GroupFile::setBeforeReplaceSeam(std::function<void(const QString& path)> se
     beforeReplaceSeam() = std::move(seam);
 }
 
-void GroupFile::writeOver(const QString& path, const QByteArray& bytes,
-                          const std::optional<regularfile::Stamp>& expected, std::optional<regularfile::Stamp>* written)
+void GroupFile::writeOver(const QString& path, const QByteArray& bytes, const std::optional<fileio::Stamp>& expected,
+                          std::optional<fileio::Stamp>* written)
 {
-    inifile::writeBytes(path, bytes, written, [&path, &expected] {
+    fileio::saveAtomically(path, bytes, written, [&path, &expected] {
         if (beforeReplaceSeam())
             beforeReplaceSeam()(path);
         // The last check: from here to the rename is the one window in which a change
         // made by another program is still replaced.
-        const std::optional<regularfile::Stamp> now = regularfile::stampOf(path);
+        const std::optional<fileio::Stamp> now = fileio::stampOf(path);
         if (!expected || now != expected)
             throw StaleGroupFile(path);
     });
@@ -68,7 +68,7 @@ void GroupFile::clear()
     m_mayShareSections = false;
 }
 
-void GroupFile::hold(grouptext::Text text, const std::optional<regularfile::Stamp>& stamp)
+void GroupFile::hold(grouptext::Text text, const std::optional<fileio::Stamp>& stamp)
 {
     m_text = std::move(text.bytes);
     m_rows = std::move(text.places);
@@ -86,8 +86,8 @@ void GroupFile::load(const QString& group)
 {
     clear();
     const QString target = m_folder->pathOf(group);
-    regularfile::Stamp read;
-    const std::optional<QByteArray> raw = regularfile::read(target, regularfile::kNoLimit, &read);
+    fileio::Stamp read;
+    const std::optional<QByteArray> raw = fileio::read(target, fileio::kNoLimit, &read);
     if (!raw) {
         m_group = group;  // a missing file is an empty group
         return;
@@ -95,14 +95,14 @@ void GroupFile::load(const QString& group)
     grouptext::Text text = grouptext::read(*raw);
     if (text.tooLong)
         throw FileError(QDir::toNativeSeparators(target), grouptext::tooLongReason());
-    std::optional<regularfile::Stamp> stamp = read;
+    std::optional<fileio::Stamp> stamp = read;
     // With every tick written the file would stay as it is: so it would with fewer.
     const qsizetype ticks = rowsUpToLastTicked(text.places);
     if (ticks > 0 && !text.asRead) {
         const QByteArray back = grouptext::ticksWritten(*raw, ticks);
         if (back != *raw) {
             try {
-                std::optional<regularfile::Stamp> written;
+                std::optional<fileio::Stamp> written;
                 writeOver(target, back, read, &written);
                 stamp = written;
             } catch (const FileError&) {
@@ -115,7 +115,7 @@ void GroupFile::load(const QString& group)
     m_group = group;
 }
 
-void GroupFile::holdEmpty(const QString& group, const std::optional<regularfile::Stamp>& stamp)
+void GroupFile::holdEmpty(const QString& group, const std::optional<fileio::Stamp>& stamp)
 {
     clear();
     m_group = group;
@@ -127,7 +127,7 @@ void GroupFile::renamed(const QString& group, bool asHeld)
     m_group = group;
     // The move changes the file's stamp, not what it holds.
     if (asHeld)
-        m_stamp = regularfile::stampOf(path());
+        m_stamp = fileio::stampOf(path());
 }
 
 QByteArray GroupFile::phoneBytes(qsizetype row) const
@@ -161,18 +161,17 @@ void GroupFile::saveTicks()
     const QString target = path();
     // Only the file held is written over: something else in its place (a folder, a FIFO)
     // is refused for the reason a read of it gives.
-    if (regularfile::stampOf(target) != m_stamp && !regularfile::isRegular(target))
-        regularfile::read(target);
+    if (fileio::stampOf(target) != m_stamp && !fileio::isRegular(target))
+        fileio::read(target);
     // The held bytes are the file's with every row's tick set: they are the write.
-    std::optional<regularfile::Stamp> written;
+    std::optional<fileio::Stamp> written;
     writeOver(target, m_text, m_stamp, &written);
     m_stamp = written;
 }
 
-void GroupFile::saveAndHold(const QString& group, const QByteArray& bytes,
-                            const std::optional<regularfile::Stamp>& expected)
+void GroupFile::saveAndHold(const QString& group, const QByteArray& bytes, const std::optional<fileio::Stamp>& expected)
 {
-    std::optional<regularfile::Stamp> written;
+    std::optional<fileio::Stamp> written;
     writeOver(m_folder->pathOf(group), bytes, expected, &written);
     if (group != m_group)
         return;
@@ -186,12 +185,12 @@ void GroupFile::saveAndHold(const QString& group, const QByteArray& bytes,
     hold(std::move(text), written);
 }
 
-QByteArray GroupFile::readAsHeld(const QString& target, std::optional<regularfile::Stamp>* stamp) const
+QByteArray GroupFile::readAsHeld(const QString& target, std::optional<fileio::Stamp>* stamp) const
 {
     // The file's own bytes (the held ones have every tick written in), read only while it
     // is the file held: what the change is made to is what was checked.
-    regularfile::Stamp read;
-    const std::optional<QByteArray> raw = regularfile::read(target, regularfile::kNoLimit, &read);
+    fileio::Stamp read;
+    const std::optional<QByteArray> raw = fileio::read(target, fileio::kNoLimit, &read);
     if (!raw)
         throw StaleGroupFile(target);  // moved or removed: never made again
     if (target == path() && (!m_stamp || read != *m_stamp))
@@ -205,7 +204,7 @@ bool GroupFile::edit(int section, const QString& phone, const QString& fio)
     if (m_group.isEmpty())
         return false;
     const QString target = path();
-    std::optional<regularfile::Stamp> stamp;
+    std::optional<fileio::Stamp> stamp;
     const QByteArray raw = readAsHeld(target, &stamp);
     const grouptext::Change change = grouptext::edited(raw, section, safeValue(target, phone), safeValue(target, fio));
     if (!change.made)
@@ -218,7 +217,7 @@ void GroupFile::append(const QString& group, const QString& phone, const QString
 {
     const QString target = m_folder->pathOf(group);
     // A group whose list is not held is written over only while it is the file read here.
-    std::optional<regularfile::Stamp> stamp;
+    std::optional<fileio::Stamp> stamp;
     const QByteArray raw = readAsHeld(target, &stamp);
     const grouptext::Change change = grouptext::appended(raw, safeValue(target, phone), safeValue(target, fio));
     if (change.tooLong)
@@ -270,7 +269,7 @@ void GroupFile::writeRows(qsizetype total, const std::function<grouptext::Values
     const bool safe = grouptext::rewritten(total, at, &text, &places);
     if (!safe)
         throw inifile::unsafeTextError(target);
-    std::optional<regularfile::Stamp> written;
+    std::optional<fileio::Stamp> written;
     writeOver(target, text, m_stamp, &written);
     // The file holds them: now the rows. Row i stands for section i of the bytes written.
     m_text = std::move(text);

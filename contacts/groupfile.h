@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/regularfile.h"
+#include "base/fileio.h"
 #include "contacts/groupfiles.h"
 #include "contacts/grouptext.h"
 
@@ -49,7 +49,7 @@ public:
     QString path() const { return m_folder->pathOf(m_group); }
     // The file as the rows show it (as read, or as written here since); nullopt when there
     // was no file or it can't be told.
-    const std::optional<regularfile::Stamp>& stamp() const { return m_stamp; }
+    const std::optional<fileio::Stamp>& stamp() const { return m_stamp; }
 
     // Reads the group's file (a missing file is an empty group) and writes its ticks back
     // as setting each of them would: those of the rows up to the last ticked one; the
@@ -60,7 +60,7 @@ public:
     // Holds nothing.
     void clear();
     // Holds an empty group whose (new, empty) file bears that stamp.
-    void holdEmpty(const QString& group, const std::optional<regularfile::Stamp>& stamp);
+    void holdEmpty(const QString& group, const std::optional<fileio::Stamp>& stamp);
     // The held group's file was moved to the new name. asHeld: it was the file held when
     // it moved, and is held under its new stamp; otherwise the next change reads it again.
     void renamed(const QString& group, bool asHeld);
@@ -113,25 +113,24 @@ public:
 private:
     // Writes the bytes over the file that bears `expected` (StaleGroupFile when the path
     // names another file, or none, right before the rename); *written as for
-    // inifile::writeBytes.
-    static void writeOver(const QString& path, const QByteArray& bytes,
-                          const std::optional<regularfile::Stamp>& expected,
-                          std::optional<regularfile::Stamp>* written);
+    // fileio::saveAtomically.
+    static void writeOver(const QString& path, const QByteArray& bytes, const std::optional<fileio::Stamp>& expected,
+                          std::optional<fileio::Stamp>* written);
     // The bytes of the file at `target` and their stamp; StaleGroupFile when nothing is
     // there, or, for the held group, another file than the one held.
-    QByteArray readAsHeld(const QString& target, std::optional<regularfile::Stamp>* stamp) const;
+    QByteArray readAsHeld(const QString& target, std::optional<fileio::Stamp>* stamp) const;
     // Writes `total` rows with the values `at` gives, as sections 1..N; then holds them.
     void writeRows(qsizetype total, const std::function<grouptext::Values(qsizetype)>& at);
     // Holds `text`, the bytes of the file that bears `stamp`.
-    void hold(grouptext::Text text, const std::optional<regularfile::Stamp>& stamp);
+    void hold(grouptext::Text text, const std::optional<fileio::Stamp>& stamp);
     // Writes the bytes over the file that bears `expected`, then holds them when `group`
     // is the held one.
-    void saveAndHold(const QString& group, const QByteArray& bytes, const std::optional<regularfile::Stamp>& expected);
+    void saveAndHold(const QString& group, const QByteArray& bytes, const std::optional<fileio::Stamp>& expected);
 
     const GroupFiles* m_folder;
     QString m_group;
     QByteArray m_text;
     QList<grouptext::Place> m_rows;
-    std::optional<regularfile::Stamp> m_stamp;
+    std::optional<fileio::Stamp> m_stamp;
     bool m_mayShareSections = false;
 };

@@ -1,9 +1,9 @@
 #include "contacts/groupfiles.h"
 
 #include "base/codepage.h"
+#include "base/fileio.h"
 #include "base/inidocument.h"
 #include "base/platform.h"
-#include "base/regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +12,6 @@
 #include <algorithm>
 
 #include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -22,17 +21,12 @@ const QString kExtension = QStringLiteral(".dat");
 // the systems the group files come from.
 QString nameKey(const QString& group) { return group.toUpper(); }
 
-QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
-FileError errorFor(const QString& path, int error)
-{
-    return FileError(QDir::toNativeSeparators(path), systemReason(error));
-}
+FileError errorFor(const QString& path, int error) { return FileError(QDir::toNativeSeparators(path), error); }
 
 // One "*.dat" entry of the contacts folder (of any kind), letter case aside.
 struct Entry {
     QString group;  // the name less ".dat", as the user sees it
-    QString path;   // the entry's own path (its name's bytes kept: regularfile::nativeName)
+    QString path;   // the entry's own path (its name's bytes kept: fileio::nativeName)
 };
 
 // The ".dat" entries of the folder, each read by its name's bytes: UTF-8 where they are
@@ -41,13 +35,13 @@ struct Entry {
 QList<Entry> datEntries(const QString& folder)
 {
     QList<Entry> entries;
-    for (const QByteArray& name : platform::folderEntries(regularfile::nativeName(folder))) {
+    for (const QByteArray& name : platform::folderEntries(fileio::nativeName(folder))) {
         if (name.size() < 4 || name.right(4).toLower() != ".dat")
             continue;
         const QByteArray stem = name.left(name.size() - 4);
-        const QString path = regularfile::fromNativeName(regularfile::nativeName(folder) + name);
+        const QString path = fileio::fromNativeName(fileio::nativeName(folder) + name);
         QString group = QString::fromUtf8(stem);
-        if (regularfile::nativeName(group) != stem)
+        if (fileio::nativeName(group) != stem)
             group = codepage::toUnicode(stem);  // not UTF-8
         entries.append({group, path});
     }
@@ -63,11 +57,11 @@ GroupFiles::GroupFiles(QString contactsFolder)
 QString GroupFiles::pathOf(const QString& group) const
 {
     QString path = m_folder + group + kExtension;
-    if (regularfile::exists(path))
+    if (fileio::exists(path))
         return path;
     // A file whose name is not UTF-8 is listed by the name read as Windows-1251.
     if (const auto found = m_namedOtherwise.constFind(group); found != m_namedOtherwise.cend()) {
-        if (regularfile::exists(found.value()))
+        if (fileio::exists(found.value()))
             return found.value();
     }
     // A file from a Windows machine may end in ".DAT" or ".Dat": it is the same group.
@@ -78,7 +72,7 @@ QString GroupFiles::pathOf(const QString& group) const
                 ext[i + 1] = ext[i + 1].toUpper();
         }
         QString variant = m_folder + group + ext;
-        if (regularfile::exists(variant))
+        if (fileio::exists(variant))
             return variant;
     }
     return path;
@@ -100,7 +94,7 @@ QStringList GroupFiles::discover() const
     for (const Entry& entry : std::as_const(entries)) {
         const QString& name = entry.group;
         // Judged without opening: a FIFO would block and a device would never end.
-        if (name.isEmpty() || !regularfile::isRegular(entry.path))
+        if (name.isEmpty() || !fileio::isRegular(entry.path))
             continue;
         const QString key = nameKey(name);
         if (seen.contains(key))
@@ -140,7 +134,7 @@ void GroupFiles::create(const QString& group) const
 {
     const QString path = pathOf(group);
     // Made only new: an existing file is never opened, let alone emptied.
-    const int fd = platform::createNew(regularfile::nativeName(path), platform::kNewFile);
+    const int fd = platform::createNew(fileio::nativeName(path), platform::kNewFile);
     if (fd < 0)
         throw errorFor(path, errno);
     platform::close(fd);
@@ -149,7 +143,7 @@ void GroupFiles::create(const QString& group) const
 void GroupFiles::rename(const QString& from, const QString& to) const
 {
     const QString target = pathOf(to);
-    if (platform::renameNoReplace(regularfile::nativeName(pathOf(from)), regularfile::nativeName(target)) != 0)
+    if (platform::renameNoReplace(fileio::nativeName(pathOf(from)), fileio::nativeName(target)) != 0)
         throw errorFor(target, errno);
     m_namedOtherwise.remove(from);
 }
@@ -157,6 +151,6 @@ void GroupFiles::rename(const QString& from, const QString& to) const
 void GroupFiles::remove(const QString& group) const
 {
     const QString path = pathOf(group);
-    if (platform::remove(regularfile::nativeName(path)) != 0)
+    if (platform::remove(fileio::nativeName(path)) != 0)
         throw errorFor(path, errno);
 }

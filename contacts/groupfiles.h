@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/fileerror.h"
-#include "base/regularfile.h"
+#include "base/fileio.h"
 #include "contacts/contact.h"
 #include "contacts/grouptext.h"
 

@@ -1,7 +1,7 @@
 #include "contacts/sheetfile.h"
 
 #include "base/fileerror.h"
-#include "base/regularfile.h"
+#include "base/fileio.h"
 #include "contacts/csvimport.h"
 #include "contacts/xlsxsheet.h"
 
@@ -15,7 +15,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <exception>
 #include <stdexcept>
 #include <string_view>
@@ -263,10 +262,9 @@ bool isSheet(const QString& path)
 
 Sheet read(const QString& path, qsizetype index, qsizetype maxRows)
 {
-    const std::optional<QByteArray> bytes =
-        regularfile::read(path, csvimport::kMaxFileBytes, nullptr, regularfile::Nul::Kept);
+    const std::optional<QByteArray> bytes = fileio::read(path, csvimport::kMaxFileBytes, nullptr, fileio::Nul::Kept);
     if (!bytes)
-        throw FileError(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(ENOENT)));
+        throw FileError(QDir::toNativeSeparators(path), ENOENT);
     const bool ods = QFileInfo(path).suffix().toLower() == QLatin1String("ods");
     const std::string_view stream(bytes->constData(), size_t(bytes->size()));
     Sheet sheet;

@@ -1,14 +1,15 @@
 #include "mailing/gatewayclient.h"
 
+#include "mailing/gatewaycookies.h"
+#include "mailing/gatewayframing.h"
+#include "mailing/gatewayreasons.h"
+#include "mailing/gatewayrequest.h"
+
 #include "base/codepage.h"
 #include "base/platform.h"
-#include "base/systemreason.h"
 
 #include <QList>
 #include <QNetworkCookie>
-#include <QNetworkCookieJar>
-#include <QSet>
-#include <QStringDecoder>
 #include <QUrl>
 
 #include <boost/asio/connect.hpp>
@@ -21,7 +22,6 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/read_size.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/empty_body.hpp>
@@ -37,8 +37,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -48,351 +46,17 @@ namespace beast = boost::beast;
 namespace http = boost::beast::http;
 using tcp = net::ip::tcp;
 
-QByteArray ValueEncode(const QByteArray& bytes)
-{
-    // Qt's unreserved set is A-Z a-z 0-9 - . _ ~; the gateway's has '*' instead of '~'.
-    return bytes.toPercentEncoding("*", "~");
-}
-
-QByteArray FormEncode(const QByteArray& bytes)
-{
-    QByteArray encoded = bytes.toPercentEncoding(" *", "~");
-    encoded.replace(' ', '+');
-    return encoded;
-}
-
-QString decodeAnswer(const QByteArray& body)
-{
-    if (body.isEmpty())
-        return {};
-    // Stateless: a sequence cut off at the end of the body counts as ill-formed too.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(body);
-    if (utf8.hasError())
-        return {};
-    return codepage::toUnicode(codepage::fromUnicode(text));
-}
-
-QString balanceText(const GatewayAnswer& answer)
-{
-    if (!answer.text.isEmpty())
-        return answer.text;
-    if (answer.body.trimmed().isEmpty())
-        return QStringLiteral("неизвестен (шлюз ответил пустым ответом)");
-    return QStringLiteral("неизвестен (ответ шлюза не в кодировке UTF-8)");
-}
-
-ContactOutcome JudgeSendAnswer(const QString& answer)
-{
-    if (answer.isEmpty())
-        return ContactOutcome::NoAnswer;
-    if (answer.contains(QStringLiteral("Сообщение успешно отправлено")))
-        return ContactOutcome::Sent;
-    return ContactOutcome::Refused;
-}
-
-namespace {
-
-constexpr std::uint64_t kBodyLimit = 4 * 1024 * 1024;  // the gateway's answers are a line or a page
-constexpr std::uint32_t kHeaderLimit = 64 * 1024;
-constexpr std::size_t kBufferLimit = kHeaderLimit + 64 * 1024;
-// "100 Continue" answers passed over before the real one; a peer that sends more is
-// stalling (each may bring cookies, too).
-constexpr int kInterimLimit = 10;
-// The cookies kept, as browsers keep them for one host: so many at most, and no more
-// than so many bytes on the Cookie line; the oldest go first.
-constexpr qsizetype kCookieLimit = 50;
-constexpr qsizetype kCookieLineLimit = 4096;
-
-// Bytes that cannot stand in a request target as they are: controls, space, 8-bit.
-bool needsEscape(char c)
-{
-    const auto b = static_cast<unsigned char>(c);
-    return b <= 0x20 || b >= 0x7F;
-}
-
-void appendTargetPiece(std::string& out, const QByteArray& piece)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    for (const char c : piece) {
-        if (needsEscape(c)) {
-            const auto b = static_cast<unsigned char>(c);
-            out += '%';
-            out += hex[b >> 4];
-            out += hex[b & 0x0F];
-        } else {
-            out += c;
-        }
-    }
-}
-
-// A cookie value goes back on a header line: nothing that could end or fold it.
-bool fitsOnHeaderLine(const QByteArray& bytes)
-{
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F)
-            return false;
-    }
-    return true;
-}
-
-// Room for the next read into the buffer; an answer whose header outgrows it fails.
-std::size_t roomToRead(beast::flat_buffer& buffer)
-{
-    std::size_t size = 0;
-    try {
-        size = beast::read_size(buffer, 65536);
-    } catch (const std::length_error&) {
-        size = 0;
-    }
-    if (size == 0)
-        throw GatewayError("the answer's header is too large",
-                           QStringLiteral("ответ шлюза не по правилам HTTP: заголовок слишком велик."));
-    return size;
-}
-
-using AnswerParser = http::response_parser<http::string_body>;
-
-// What is wrong with an answer the parser refused, in Russian, by the parser's code.
-QString malformedReason(const beast::error_code& ec)
-{
-    QString what;
-    if (ec == http::error::bad_version)
-        what = QStringLiteral("неверная версия протокола");
-    else if (ec == http::error::bad_status)
-        what = QStringLiteral("неверный код статуса");
-    else if (ec == http::error::bad_reason)
-        what = QStringLiteral("неверная строка статуса");
-    else if (ec == http::error::bad_field || ec == http::error::bad_value || ec == http::error::bad_obs_fold)
-        what = QStringLiteral("неверное поле заголовка");
-    else if (ec == http::error::bad_line_ending)
-        what = QStringLiteral("неверный конец строки");
-    else if (ec == http::error::header_limit)
-        what = QStringLiteral("заголовок слишком велик");
-    else if (ec == http::error::body_limit)
-        what = QStringLiteral("тело ответа больше 4 МБ");
-    else if (ec == http::error::bad_content_length)
-        what = QStringLiteral("неверная длина тела (Content-Length)");
-    else if (ec == http::error::bad_transfer_encoding || ec == http::error::bad_chunk
-             || ec == http::error::bad_chunk_extension)
-        what = QStringLiteral("неверное деление на части (chunked)");
-    else
-        what = QStringLiteral("ответ не разобран");
-    return QStringLiteral("ответ шлюза не по правилам HTTP: %1.").arg(what);
-}
-
-// Reads one answer (header and body) into the parser from what the buffer holds,
-// calling more() for further bytes; more() returns false at the end of the stream.
-template <class Parser, class More>
-void readOneAnswer(beast::flat_buffer& buffer, Parser& parser, More&& more)
-{
-    while (!parser.is_done()) {
-        if (buffer.size() != 0) {
-            beast::error_code ec;
-            const std::size_t used = parser.put(buffer.data(), ec);
-            buffer.consume(used);
-            if (ec && ec != http::error::need_more)
-                throw GatewayError("malformed answer: " + ec.message(), malformedReason(ec));
-            if (!ec && used != 0)
-                continue;
-        }
-        if (!more()) {
-            if (!parser.got_some())
-                throw GatewayError("the connection was closed without an answer",
-                                   QStringLiteral("соединение закрыто без ответа."));
-            beast::error_code ec;
-            parser.put_eof(ec);
-            if (ec)
-                throw GatewayError("the connection was closed in the middle of the answer",
-                                   QStringLiteral("соединение закрыто посреди ответа."));
-        }
-    }
-}
-
-struct FinalAnswer {
-    GatewayAnswer answer;
-    bool closes = false;  // the connection can't carry another request
-};
-
-// The gateway's cookies within the limits above. A cookie that could not stand on a
-// header line, or is longer than the whole line may be, is not kept at all.
-class CookieJar : public QNetworkCookieJar {
-public:
-    // Returns whether any cookie is held now.
-    bool keep(const QList<QNetworkCookie>& got, const QUrl& url)
-    {
-        // Of a flood only the newest can stay: those go to the jar, newest last.
-        QList<QNetworkCookie> newest;
-        QSet<QByteArray> names;
-        for (qsizetype i = got.size() - 1; i >= 0 && newest.size() < kCookieLimit; --i) {
-            const QNetworkCookie& cookie = got[i];
-            const QByteArray raw = cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
-            if (raw.size() > kCookieLineLimit || !fitsOnHeaderLine(raw))
-                continue;
-            const QByteArray id = cookie.name() + '\n' + cookie.domain().toUtf8() + '\n' + cookie.path().toUtf8();
-            if (names.contains(id))
-                continue;  // a later one of the same name replaces it anyway
-            names.insert(id);
-            newest.prepend(cookie);
-        }
-        if (!newest.isEmpty())
-            setCookiesFromUrl(newest, url);
-        trim();
-        return !allCookies().isEmpty();
-    }
-
-private:
-    // The jar keeps its cookies oldest first (a renewed one moves to the end).
-    void trim()
-    {
-        const QList<QNetworkCookie> all = allCookies();
-        qsizetype count = 0;
-        qsizetype line = 0;
-        qsizetype first = all.size();
-        while (first > 0 && count < kCookieLimit) {
-            const qsizetype size = all[first - 1].toRawForm(QNetworkCookie::NameAndValueOnly).size();
-            const qsizetype grown = line + (count == 0 ? 0 : 2) + size;  // "; " between two
-            if (grown > kCookieLineLimit)
-                break;
-            line = grown;
-            ++count;
-            --first;
-        }
-        if (first > 0)
-            setAllCookies(all.mid(first));
-    }
-};
-
-// The answer to one request: 100 answers are passed over, every answer read is shown
-// to seen() (for its cookies), then the final one is judged: a status outside 200-299
-// or a redirect throws GatewayError.
-template <class More, class Seen>
-FinalAnswer readFinalAnswer(beast::flat_buffer& buffer, More&& more, Seen&& seen)
-{
-    int interim = 0;
-    for (;;) {
-        AnswerParser parser;
-        parser.header_limit(kHeaderLimit);
-        parser.body_limit(kBodyLimit);
-        readOneAnswer(buffer, parser, more);
-        seen(parser);
-
-        const unsigned status = parser.get().result_int();
-        if (status == 100) {
-            if (++interim > kInterimLimit)
-                throw GatewayError("too many interim answers",
-                                   QStringLiteral("шлюз прислал слишком много промежуточных ответов (100 Continue)."));
-            continue;
-        }
-
-        FinalAnswer result;
-        result.closes = parser.need_eof() || !parser.keep_alive();
-        const bool location = parser.get().find(http::field::location) != parser.get().end();
-        if (status >= 300 && status <= 399 && location)
-            throw GatewayError("the gateway answered with a redirect",
-                               QStringLiteral("шлюз ответил перенаправлением (статус %1).").arg(status));
-        if (status < 200 || status > 299)
-            throw GatewayError("the gateway answered status " + std::to_string(status),
-                               QStringLiteral("шлюз ответил статусом %1.").arg(status));
-        if (location)
-            throw GatewayError("the gateway answered with a redirect",
-                               QStringLiteral("шлюз ответил перенаправлением (статус %1).").arg(status));
-
-        const std::string& body = parser.get().body();
-        result.answer.body = QByteArray(body.data(), qsizetype(body.size()));
-        result.answer.text = decodeAnswer(result.answer.body);
-        return result;
-    }
-}
-
-// Why the gateway's certificate was refused, from OpenSSL's verdict.
-QString certificateReason(long verdict)
-{
-    switch (verdict) {
-    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
-    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN: return QStringLiteral("он подписан сам собой.");
-    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
-    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
-    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
-        return QStringLiteral("он выдан неизвестным центром сертификации.");
-    case X509_V_ERR_CERT_HAS_EXPIRED: return QStringLiteral("срок его действия истёк.");
-    case X509_V_ERR_CERT_NOT_YET_VALID: return QStringLiteral("срок его действия ещё не начался.");
-    case X509_V_ERR_HOSTNAME_MISMATCH: return QStringLiteral("он выдан на другое имя.");
-    case X509_V_ERR_CERT_REVOKED: return QStringLiteral("он отозван.");
-    case X509_V_ERR_CERT_SIGNATURE_FAILURE: return QStringLiteral("его подпись неверна.");
-    case X509_V_ERR_INVALID_PURPOSE: return QStringLiteral("он не для этой цели.");
-    default: return QStringLiteral("проверка не пройдена (код OpenSSL %1).").arg(verdict);
-    }
-}
-
-// The system's reason for a failed network operation, in Russian where people meet it.
-QString networkReason(const beast::error_code& ec)
-{
-    namespace error = net::error;
-    if (ec == beast::error::timeout || ec == error::timed_out)
-        return QStringLiteral("время ожидания истекло.");
-    if (ec == error::connection_refused)
-        return QStringLiteral("соединение отклонено.");
-    if (ec == error::host_not_found || ec == error::host_not_found_try_again || ec == error::no_data
-        || ec == error::no_recovery || ec == error::service_not_found)
-        return QStringLiteral("такое имя не найдено.");
-    if (ec == error::network_unreachable || ec == error::network_down)
-        return QStringLiteral("сеть недоступна.");
-    if (ec == error::host_unreachable)
-        return QStringLiteral("узел недоступен.");
-    if (ec == error::connection_reset)
-        return QStringLiteral("соединение сброшено.");
-    if (ec == error::broken_pipe || ec == error::connection_aborted)
-        return QStringLiteral("соединение разорвано.");
-    if (ec == error::eof)
-        return QStringLiteral("соединение закрыто.");
-    if (ec == error::operation_aborted)
-        return QStringLiteral("запрос прерван.");
-    if (ec == net::ssl::error::stream_truncated)
-        return QStringLiteral("соединение оборвано без закрытия защищённого канала.");
-    if (ec.category() == net::error::get_ssl_category()) {
-        // OpenSSL's own words name the fault for whoever looks into it.
-        const char* word = ERR_reason_error_string(static_cast<unsigned long>(ec.value()));
-        return QStringLiteral("ошибка протокола TLS: %1.")
-            .arg(word ? QString::fromLatin1(word) : QString::number(ec.value()));
-    }
-    if (ec.category() == boost::system::system_category() || ec.category() == boost::system::generic_category())
-        return systemreason::ofError(ec.value());
-    return QStringLiteral("сетевая ошибка %1.").arg(ec.value());
-}
-
-}  // namespace
-
-class GatewayCookies {
-public:
-    GatewayCookies() { jar.moveToThread(nullptr); }  // used from the clients' threads, under the lock
-
-    std::mutex lock;
-    CookieJar jar;
-    bool any = false;  // whether the jar holds a cookie
-};
-
-std::shared_ptr<GatewayCookies> makeGatewayCookies() { return std::make_shared<GatewayCookies>(); }
-
-GatewayAnswer readGatewayAnswer(const QByteArray& bytes)
-{
-    // The bytes arrive the way the socket gives them: at most one read's room at a time.
-    beast::flat_buffer buffer{kBufferLimit};
-    qsizetype offset = 0;
-    const auto more = [&] {
-        const std::size_t room = roomToRead(buffer);
-        const qsizetype n = std::min<qsizetype>(qsizetype(room), bytes.size() - offset);
-        if (n <= 0)
-            return false;
-        auto space = buffer.prepare(std::size_t(n));
-        std::memcpy(space.data(), bytes.constData() + offset, std::size_t(n));
-        buffer.commit(std::size_t(n));
-        offset += n;
-        return true;
-    };
-    return readFinalAnswer(buffer, more, [](const AnswerParser&) {}).answer;
-}
+using gatewaycookies::fitsOnHeaderLine;
+using gatewayframing::AnswerParser;
+using gatewayframing::FinalAnswer;
+using gatewayframing::kBufferLimit;
+using gatewayframing::kHeaderLimit;
+using gatewayframing::readFinalAnswer;
+using gatewayframing::readOneAnswer;
+using gatewayframing::roomToRead;
+using gatewayreasons::certificateReason;
+using gatewayreasons::networkReason;
+using gatewayrequest::appendTargetPiece;
 
 struct GatewayClient::Impl {
     GatewayAddress gateway;

@@ -1,7 +1,7 @@
 #include "mailing/recordedruns.h"
 
 #include "base/fileerror.h"
-#include "base/regularfile.h"
+#include "base/fileio.h"
 #include "mailing/placeholders.h"
 #include "mailing/runrecord.h"
 #include "mailing/testsend.h"
@@ -480,7 +480,7 @@ ReportNote completeReport(const QString& folder, const RunJournalState& state, c
     }
     std::optional<QByteArray> bytes;
     try {
-        bytes = regularfile::read(note.path, kMaxReportBytes);
+        bytes = fileio::read(note.path, kMaxReportBytes);
     } catch (const FileError& e) {
         note.failure = e.reason();
         return note;

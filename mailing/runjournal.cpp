@@ -1,7 +1,7 @@
 #include "mailing/runjournal.h"
 
+#include "base/fileio.h"
 #include "base/platform.h"
-#include "base/regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -302,7 +302,7 @@ std::vector<std::unique_ptr<UnfinishedJournal>> UnfinishedJournal::all(const QSt
     std::sort(names.begin(), names.end(), std::greater<>());
     for (const QString& name : names) {
         const QString path = folder + name;
-        if (!regularfile::isRegular(path))
+        if (!fileio::isRegular(path))
             continue;
         std::unique_ptr<UnfinishedJournal> journal(new UnfinishedJournal);
         if (!journal->m_file.openForAppend(path))
@@ -313,7 +313,7 @@ std::vector<std::unique_ptr<UnfinishedJournal>> UnfinishedJournal::all(const QSt
         const bool taken = platform::tryLock(fd) == 0;
         std::optional<QByteArray> bytes;
         try {
-            bytes = regularfile::read(path);
+            bytes = fileio::read(path);
         } catch (const std::exception&) {}
         std::optional<RunJournalState> state =
             bytes ? parseJournal(*bytes, taken && writtenBeforeBoot(fd)) : std::nullopt;

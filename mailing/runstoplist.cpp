@@ -23,7 +23,7 @@ RunStopList::RunStopList(QString settingsPath)
 
 StopCheck RunStopList::check(const QString& phone)
 {
-    const std::optional<regularfile::Stamp> now = regularfile::stampOf(m_path);
+    const std::optional<fileio::Stamp> now = fileio::stampOf(m_path);
     // A file changed within the clock's coarse tick of its reading may change again
     // under the same stamp: while so fresh it is read every time.
     const bool fresh = m_stamp && m_stamp->modifiedNs > m_readNs - kFreshNs;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/fileio.h"
 #include "base/phonekey.h"
-#include "base/regularfile.h"
 #include "mailing/runskips.h"
 
 #include <QString>
@@ -24,7 +24,7 @@ public:
 private:
     QString m_path;
     bool m_read = false;
-    std::optional<regularfile::Stamp> m_stamp;
+    std::optional<fileio::Stamp> m_stamp;
     qint64 m_readNs = 0;  // when it was read, since the epoch
     static constexpr qint64 kFreshNs = qint64(2) * 1000 * 1000 * 1000;
     phonekey::KeySet m_keys;

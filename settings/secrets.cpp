@@ -1,6 +1,7 @@
 #include "settings/secrets.h"
 
 #include "base/codepage.h"
+#include "base/filedescriptor.h"
 #include "base/fileerror.h"
 #include "base/platform.h"
 
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 namespace secrets {
@@ -40,35 +42,6 @@ struct Key {
 };
 
 QString nativePath(const QString& path) { return QDir::toNativeSeparators(path); }
-
-QString systemReason(int error) { return qt_error_string(error); }
-
-class Fd {
-public:
-    explicit Fd(int fd)
-        : m_fd(fd)
-    {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            platform::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    // Gives the descriptor away: it is no longer closed here.
-    int release() { return std::exchange(m_fd, -1); }
-    // Closes now and reports whether the close went well.
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return platform::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 enum class KeyState { Ok, Missing, Unusable };
 
@@ -98,43 +71,45 @@ QByteArray keyNameOf(const QString& path) { return QFile::encodeName(QFileInfo(p
 // can read or write, is a key; anything else is left alone and counts as unusable. The
 // folder may be a link: what it leads to is checked, and the file is opened inside that
 // very folder.
-KeyState readKey(const QString& path, Key& key, QString& reason)
+KeyState readKey(const QString& path, Key& key, std::optional<FileError>& failure)
 {
-    Fd dir(platform::openFolder(QFile::encodeName(keyFolderOf(path)), true));
+    FileDescriptor dir(platform::openFolder(QFile::encodeName(keyFolderOf(path)), true));
     if (dir.get() < 0) {
         const int error = errno;
         if (error == ENOENT)
             return KeyState::Missing;
-        reason = systemReason(error);
+        failure = FileError(nativePath(path), error);
         return KeyState::Unusable;
     }
-    Fd fd(platform::openToReadIn(dir.get(), keyNameOf(path)));
+    FileDescriptor fd(platform::openToReadIn(dir.get(), keyNameOf(path)));
     if (fd.get() < 0) {
         const int error = errno;
         if (error == ENOENT)
             return KeyState::Missing;
-        reason = systemReason(error);
+        failure = FileError(nativePath(path), error);
         return KeyState::Unusable;
     }
     platform::FileInfo folder;
     platform::FileInfo st;
     if (platform::stat(dir.get(), folder) != 0 || platform::stat(fd.get(), st) != 0) {
-        reason = systemReason(errno);
+        failure = FileError(nativePath(path), errno);
         return KeyState::Unusable;
     }
-    reason = folderFault(folder);
-    if (!reason.isEmpty())
+    if (const QString fault = folderFault(folder); !fault.isEmpty()) {
+        failure = FileError(nativePath(path), fault);
         return KeyState::Unusable;
+    }
     if (st.kind != platform::Kind::Regular || st.size != kKeySize) {
-        reason = QStringLiteral("Файл ключа повреждён: это не файл длиной %1 байта.").arg(kKeySize);
+        failure = FileError(nativePath(path),
+                            QStringLiteral("Файл ключа повреждён: это не файл длиной %1 байта.").arg(kKeySize));
         return KeyState::Unusable;
     }
     if (!st.mine) {
-        reason = QStringLiteral("Файл ключа принадлежит другому пользователю.");
+        failure = FileError(nativePath(path), QStringLiteral("Файл ключа принадлежит другому пользователю."));
         return KeyState::Unusable;
     }
     if ((st.permissions & kFileOthers) != 0) {
-        reason = QStringLiteral("Файл ключа доступен другим пользователям.");
+        failure = FileError(nativePath(path), QStringLiteral("Файл ключа доступен другим пользователям."));
         return KeyState::Unusable;
     }
     std::size_t got = 0;
@@ -143,7 +118,8 @@ KeyState readKey(const QString& path, Key& key, QString& reason)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            reason = n < 0 ? systemReason(errno) : QStringLiteral("Файл ключа повреждён.");
+            failure = n < 0 ? FileError(nativePath(path), errno)
+                            : FileError(nativePath(path), QStringLiteral("Файл ключа повреждён."));
             return KeyState::Unusable;
         }
         got += std::size_t(n);
@@ -179,14 +155,14 @@ int openFolderForKey(const QString& path)
     if (linked)
         dir = platform::openFolder(folderName, true);
     if (dir < 0)
-        throw FileError(nativePath(path), systemReason(errno));
-    Fd guard(dir);
+        throw FileError(nativePath(path), errno);
+    FileDescriptor guard(dir);
     platform::FileInfo st;
     if (platform::stat(dir, st) != 0)
-        throw FileError(nativePath(path), systemReason(errno));
+        throw FileError(nativePath(path), errno);
     if (!linked && st.kind == platform::Kind::Folder && st.mine && st.permissions != platform::kOwnerAll) {
         if (platform::setPermissions(dir, platform::kOwnerAll) != 0 || platform::stat(dir, st) != 0)
-            throw FileError(nativePath(path), systemReason(errno));
+            throw FileError(nativePath(path), errno);
     }
     const QString fault = folderFault(st);
     if (!fault.isEmpty())
@@ -199,9 +175,9 @@ int openFolderForKey(const QString& path)
 // file of mode 0600 and is linked into place only when complete, so the key file is
 // either whole or absent, and a key file that appeared meanwhile is never replaced. Every
 // step goes through the folder's descriptor, so it all happens in the folder checked.
-KeyState makeKey(const QString& path, Key& key, QString& reason)
+KeyState makeKey(const QString& path, Key& key, std::optional<FileError>& failure)
 {
-    Fd dir(openFolderForKey(path));
+    FileDescriptor dir(openFolderForKey(path));
 
     QByteArray temporary;
     int made = -1;
@@ -213,9 +189,9 @@ KeyState makeKey(const QString& path, Key& key, QString& reason)
         if (made < 0 && errno != EEXIST)
             break;
     }
-    Fd fd(made);
+    FileDescriptor fd(made);
     if (fd.get() < 0)
-        throw FileError(nativePath(path), systemReason(errno));
+        throw FileError(nativePath(path), errno);
     randombytes_buf(key.bytes.data(), key.bytes.size());
     int error = 0;
     if (platform::setPermissions(fd.get(), platform::kOwnerReadWrite) != 0
@@ -227,9 +203,9 @@ KeyState makeKey(const QString& path, Key& key, QString& reason)
         error = errno;
     platform::removeIn(dir.get(), temporary);
     if (error == EEXIST)  // made by another copy of the program a moment ago: use that one
-        return readKey(path, key, reason);
+        return readKey(path, key, failure);
     if (error != 0)
-        throw FileError(nativePath(path), systemReason(error));
+        throw FileError(nativePath(path), error);
     platform::syncAll(dir.get());
     return KeyState::Ok;
 }
@@ -255,12 +231,12 @@ QByteArray protect(const QString& plain)
         throw FileError(nativePath(path), QStringLiteral("Не удаётся запустить шифрование."));
 
     Key key;
-    QString reason;
-    KeyState state = readKey(path, key, reason);
+    std::optional<FileError> failure;
+    KeyState state = readKey(path, key, failure);
     if (state == KeyState::Missing)
-        state = makeKey(path, key, reason);
+        state = makeKey(path, key, failure);
     if (state != KeyState::Ok)
-        throw FileError(nativePath(path), reason);
+        throw failure.value_or(FileError(nativePath(path), QString()));
 
     QByteArray message = plain.toUtf8();
     QByteArray sealed(kNonceSize + kMacSize + message.size(), Qt::Uninitialized);
@@ -282,8 +258,8 @@ std::optional<QString> tryReveal(const QByteArray& stored)
         return std::nullopt;
     const QString path = keyFilePath();
     Key key;
-    QString reason;
-    if (path.isEmpty() || readKey(path, key, reason) != KeyState::Ok)
+    std::optional<FileError> failure;
+    if (path.isEmpty() || readKey(path, key, failure) != KeyState::Ok)
         return std::nullopt;
 
     const auto* in = reinterpret_cast<const unsigned char*>(decoded.decoded.constData());

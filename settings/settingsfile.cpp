@@ -1,7 +1,7 @@
 #include "settings/settingsfile.h"
 
 #include "base/blanks.h"
-#include "base/regularfile.h"
+#include "base/fileio.h"
 
 #include "settings/secrets.h"
 
@@ -33,7 +33,7 @@ namespace {
 // The whole file, up to kMaxBytes; a missing file is an empty document.
 IniDocument readFile(const QString& path)
 {
-    const std::optional<QByteArray> bytes = regularfile::read(path, kMaxBytes);
+    const std::optional<QByteArray> bytes = fileio::read(path, kMaxBytes);
     return bytes ? IniDocument::parse(*bytes) : IniDocument();
 }
 

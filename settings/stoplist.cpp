@@ -1,7 +1,7 @@
 #include "settings/stoplist.h"
 
+#include "base/fileio.h"
 #include "base/inidocument.h"
-#include "base/regularfile.h"
 
 #include <QByteArrayView>
 #include <QDir>
@@ -247,15 +247,15 @@ QList<Entry> List::search(const QString& text) const
     return found;
 }
 
-List read(const QString& path, std::optional<regularfile::Stamp>* stamp)
+List read(const QString& path, std::optional<fileio::Stamp>* stamp)
 {
-    regularfile::Stamp readStamp;
-    const std::optional<QByteArray> bytes = regularfile::read(path, kMaxBytes, &readStamp, regularfile::Nul::Kept);
+    fileio::Stamp readStamp;
+    const std::optional<QByteArray> bytes = fileio::read(path, kMaxBytes, &readStamp, fileio::Nul::Kept);
     if (stamp)
         *stamp = bytes ? std::optional(readStamp) : std::nullopt;
     if (!bytes) {
         // A link to nothing is a list kept elsewhere (a share not mounted): not an empty one.
-        if (regularfile::exists(path))
+        if (fileio::exists(path))
             throw FileError(path, QStringLiteral("Это ссылка на файл, которого нет."));
         return {};
     }
@@ -283,7 +283,7 @@ void write(const QString& path, const List& list)
 {
     QByteArray bytes = list.m_bom ? kUtf8Bom : QByteArray();
     bytes += list.text().toUtf8();
-    inifile::writeBytes(path, bytes);
+    fileio::saveAtomically(path, bytes);
 }
 
 Added add(const QString& path, const QStringList& numbers)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/fileerror.h"
+#include "base/fileio.h"
 #include "base/phonekey.h"
-#include "base/regularfile.h"
 
 #include <QList>
 #include <QString>
@@ -77,7 +77,7 @@ public:
     QList<Entry> search(const QString& text) const;
 
 private:
-    friend List read(const QString& path, std::optional<regularfile::Stamp>* stamp);
+    friend List read(const QString& path, std::optional<fileio::Stamp>* stamp);
     friend void write(const QString& path, const List& list);
     void index();
 
@@ -97,7 +97,7 @@ qsizetype leadingPhone(QStringView line);
 
 // The list as the file holds it now. Throws FileError (see above). *stamp, when given,
 // gets the stamp of the bytes read (nullopt: no file).
-List read(const QString& path, std::optional<regularfile::Stamp>* stamp = nullptr);
+List read(const QString& path, std::optional<fileio::Stamp>* stamp = nullptr);
 // Writes the list atomically. Throws FileError; the old file then stays whole.
 void write(const QString& path, const List& list);
 

@@ -2,7 +2,7 @@
 #include "contacts/gui/contactpane.h"
 
 #include "base/fileerrortext.h"
-#include "base/regularfile.h"
+#include "base/fileio.h"
 #include "contacts/contactbook.h"
 #include "contacts/csvexport.h"
 #include "widgets/uiseam.h"
@@ -133,7 +133,7 @@ void ContactPane::exportClick()
                                           QDir(folder).filePath(group + QStringLiteral(".csv")));
     if (path.isEmpty())
         return;
-    if (regularfile::exists(path)
+    if (fileio::exists(path)
         && !ui::askYesNo(m_window,
                          QStringLiteral("Файл \"%1\" уже есть. Заменить его?").arg(QDir::toNativeSeparators(path))))
         return;

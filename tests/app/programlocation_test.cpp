@@ -23,7 +23,7 @@ private Q_SLOTS:
 
     void reasonOfError_data();
     void reasonOfError();
-    void fileErrorReason_isRussianForCommonReasons();
+    void fileError_carriesTheCodeAndItsRussianText();
 };
 
 void ProgramLocationTest::programFolder_data()
@@ -106,15 +106,16 @@ void ProgramLocationTest::reasonOfError()
     QCOMPARE(systemreason::ofError(error), reason);
 }
 
-void ProgramLocationTest::fileErrorReason_isRussianForCommonReasons()
+void ProgramLocationTest::fileError_carriesTheCodeAndItsRussianText()
 {
-    // Qt's reasons carry the system's text, sometimes inside a sentence of Qt's own.
-    const QString english = QString::fromLocal8Bit(std::strerror(ENOSPC));
-    QCOMPARE(FileError(QStringLiteral("/x/g.dat"), english).reason(), QStringLiteral("На диске не осталось места."));
-    QCOMPARE(FileError(QStringLiteral("/x/g.dat"), english + QLatin1Char('.')).reason(),
-             QStringLiteral("На диске не осталось места."));
-    const QString unknown = QStringLiteral("Something else went wrong");
-    QCOMPARE(FileError(QStringLiteral("/x/g.dat"), unknown).reason(), unknown);
+    const FileError system(QStringLiteral("/x/g.dat"), ENOSPC);
+    QCOMPARE(system.error(), ENOSPC);
+    QCOMPARE(system.reason(), QStringLiteral("На диске не осталось места."));
+    // A reason of the program's own has no code and stays as it is.
+    const QString own = QStringLiteral("Файл повреждён.");
+    const FileError program(QStringLiteral("/x/g.dat"), own);
+    QCOMPARE(program.error(), 0);
+    QCOMPARE(program.reason(), own);
 }
 
 QTEST_GUILESS_MAIN(ProgramLocationTest)

@@ -308,7 +308,7 @@ void IniDocumentTest::streamedWrite_piecesOrNothing()
     const QString path = folder.path() + QStringLiteral("out.csv");
     const QByteArray piece(4096, 'x');
     QList<bool> taken;
-    const auto produce = [&](const inifile::Sink& sink) {
+    const auto produce = [&](const fileio::Sink& sink) {
         for (int i = 0; i < 3; ++i) {
             taken.append(sink(piece));
             if (!taken.last())
@@ -319,7 +319,7 @@ void IniDocumentTest::streamedWrite_piecesOrNothing()
     };
 
     if (failure.isEmpty()) {
-        inifile::writeStreamed(path, produce);
+        fileio::saveStreamedAtomically(path, produce);
         QCOMPARE(folder.read(QStringLiteral("out.csv")), piece + piece + piece);
         QCOMPARE(taken, (QList<bool>{true, true, true}));
         return;
@@ -327,10 +327,10 @@ void IniDocumentTest::streamedWrite_piecesOrNothing()
     if (failure == QLatin1String("full disk")) {
         const FileSizeLimit limit(piece.size() + 10);
         QVERIFY(limit.ok());
-        QVERIFY_THROWS_EXCEPTION(FileError, inifile::writeStreamed(path, produce));
+        QVERIFY_THROWS_EXCEPTION(FileError, fileio::saveStreamedAtomically(path, produce));
         QCOMPARE(taken, (QList<bool>{true, false}));
     } else {
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, inifile::writeStreamed(path, produce));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, fileio::saveStreamedAtomically(path, produce));
         QCOMPARE(taken, QList<bool>{true});
     }
     QCOMPARE(folder.read(QStringLiteral("out.csv")), QByteArray("old"));

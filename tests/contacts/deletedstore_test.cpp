@@ -408,7 +408,7 @@ void DeletedStoreTest::crash_eachContactExactlyOnce()
     QVERIFY(child >= 0);
     if (child == 0) {
         int saves = 0;
-        inifile::setReplaceSeam([&](const QByteArray&) {
+        fileio::setReplaceSeam([&](const QByteArray&) {
             if (++saves == killAt)
                 ::raise(SIGKILL);
         });

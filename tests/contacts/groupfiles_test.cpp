@@ -173,7 +173,7 @@ void GroupFilesTest::saveTicks()
     group.putTick(row, !group.ticked(row));
     group.saveTicks();
     QCOMPARE(folder.readGroup(QStringLiteral("g")), saved);
-    QCOMPARE(group.stamp(), regularfile::stampOf(folder.groupPath(QStringLiteral("g"))));
+    QCOMPARE(group.stamp(), fileio::stampOf(folder.groupPath(QStringLiteral("g"))));
 }
 
 void GroupFilesTest::rewrite()
@@ -240,7 +240,7 @@ void GroupFilesTest::append()
     QCOMPARE(group.count(), contacts.size());
     QCOMPARE(group.section(group.count() - 1), int(contacts.size()) - 1);
     QCOMPARE(group.phone(group.count() - 1), QStringLiteral("5"));
-    QCOMPARE(group.stamp(), regularfile::stampOf(folder.groupPath(QStringLiteral("g"))));
+    QCOMPARE(group.stamp(), fileio::stampOf(folder.groupPath(QStringLiteral("g"))));
 }
 
 void GroupFilesTest::update()
@@ -348,7 +348,7 @@ void GroupFilesTest::nonRegularGroupFile_neverOpened()
         GroupFile file(files);
         QVERIFY_THROWS_EXCEPTION(FileError, file.load(group));
         // Held as the file it was, then found to be something else: never written over.
-        file.holdEmpty(group, regularfile::Stamp{});
+        file.holdEmpty(group, fileio::Stamp{});
         QVERIFY_THROWS_EXCEPTION(FileError, file.saveTicks());
         QVERIFY_THROWS_EXCEPTION(FileError, file.append(group, QStringLiteral("1"), QStringLiteral("a")));
         QVERIFY_THROWS_EXCEPTION(FileError, file.edit(0, QStringLiteral("1"), QStringLiteral("a")));

@@ -66,7 +66,7 @@ inline void rewrite(const QString& folder, const QString& group, const ContactLi
         &text);
     if (!safe)
         throw inifile::unsafeTextError(path);
-    inifile::writeBytes(path, text);
+    fileio::saveAtomically(path, text);
 }
 
 }  // namespace groupondisk

@@ -1,5 +1,6 @@
-#include "base/regularfile.h"
+#include "base/fileio.h"
 
+#include "base/filedescriptor.h"
 #include "base/fileerror.h"
 #include "base/hugepages.h"
 #include "base/platform.h"
@@ -11,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace regularfile {
+namespace fileio {
 namespace {
 
 constexpr qsizetype kBlock = 64 * 1024;
@@ -22,20 +23,17 @@ FileError errorFor(const QString& path, const QString& reason)
     return FileError(QDir::toNativeSeparators(path), reason);
 }
 
-FileError systemError(const QString& path, int error)
-{
-    return errorFor(path, QString::fromLocal8Bit(std::strerror(error)));
-}
+FileError systemError(const QString& path, int error) { return FileError(QDir::toNativeSeparators(path), error); }
 
 // Why a file of that kind is not read.
-QString kindReason(platform::Kind kind)
+FileError kindError(const QString& path, platform::Kind kind)
 {
     switch (kind) {
-    case platform::Kind::Folder: return QString::fromLocal8Bit(std::strerror(EISDIR));
-    case platform::Kind::Fifo: return QStringLiteral("Это не обычный файл, а канал (FIFO).");
-    case platform::Kind::Device: return QStringLiteral("Это не обычный файл, а устройство.");
-    case platform::Kind::Socket: return QStringLiteral("Это не обычный файл, а сокет.");
-    default: return QStringLiteral("Это не обычный файл.");
+    case platform::Kind::Folder: return systemError(path, EISDIR);
+    case platform::Kind::Fifo: return errorFor(path, QStringLiteral("Это не обычный файл, а канал (FIFO)."));
+    case platform::Kind::Device: return errorFor(path, QStringLiteral("Это не обычный файл, а устройство."));
+    case platform::Kind::Socket: return errorFor(path, QStringLiteral("Это не обычный файл, а сокет."));
+    default: return errorFor(path, QStringLiteral("Это не обычный файл."));
     }
 }
 
@@ -43,24 +41,6 @@ QString tooLargeReason(qint64 maxBytes)
 {
     return QStringLiteral("Файл слишком большой: больше %1 МБ.").arg(maxBytes / (1024 * 1024));
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            platform::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // Opens the file for reading; -1 when nothing bears the path. Throws as read() says.
 int openRegular(const QString& path, qint64 maxBytes, platform::FileInfo& info)
@@ -74,7 +54,7 @@ int openRegular(const QString& path, qint64 maxBytes, platform::FileInfo& info)
         throw systemError(path, error);
     }
     if (info.kind != platform::Kind::Regular)
-        throw errorFor(path, kindReason(info.kind));
+        throw kindError(path, info.kind);
     if (maxBytes >= 0 && info.size > maxBytes)
         throw errorFor(path, tooLargeReason(maxBytes));
 
@@ -90,7 +70,7 @@ int openRegular(const QString& path, qint64 maxBytes, platform::FileInfo& info)
     }
     if (info.kind != platform::Kind::Regular) {
         platform::close(fd);
-        throw errorFor(path, kindReason(info.kind));
+        throw kindError(path, info.kind);
     }
     return fd;
 }
@@ -217,7 +197,7 @@ bool isRegular(const QString& path)
 std::optional<QByteArray> read(const QString& path, qint64 maxBytes, Stamp* stamp, Nul nul)
 {
     platform::FileInfo info;
-    const Descriptor fd(openRegular(path, maxBytes, info));
+    const FileDescriptor fd(openRegular(path, maxBytes, info));
     if (fd.get() < 0)
         return std::nullopt;
     if (stamp)
@@ -264,7 +244,7 @@ std::optional<QByteArray> read(const QString& path, qint64 maxBytes, Stamp* stam
 std::optional<QByteArray> readStart(const QString& path, qsizetype bytes, Nul nul)
 {
     platform::FileInfo info;
-    const Descriptor fd(openRegular(path, kNoLimit, info));
+    const FileDescriptor fd(openRegular(path, kNoLimit, info));
     if (fd.get() < 0)
         return std::nullopt;
     QByteArray start(bytes, Qt::Uninitialized);
@@ -286,4 +266,4 @@ std::optional<QByteArray> readStart(const QString& path, qsizetype bytes, Nul nu
     return start;
 }
 
-}  // namespace regularfile
+}  // namespace fileio

@@ -1,14 +1,18 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
-// Reading of the files the program takes in whole: group files, Settings.ini and CSV
-// imports. Only a regular file (or a link to one) is ever opened: a FIFO would block the
-// program for good and a device such as /dev/zero would read until memory runs out.
-namespace regularfile {
+// The program's file input and output. Reading of the files it takes in whole (group
+// files, Settings.ini, CSV imports), with a limit on the size: only a regular file (or a
+// link to one) is ever opened, as a FIFO would block the program for good and a device
+// such as /dev/zero would read until memory runs out. Saving every file it writes
+// atomically. Errors are FileError, carrying the system's error code where there is one.
+namespace fileio {
 
 // The bytes a path is stored as on disk, and back. A name that is no UTF-8 (a file from a
 // Windows archive, named in Windows-1251 bytes) keeps each such byte as the code point
@@ -57,4 +61,27 @@ std::optional<QByteArray> readStart(const QString& path, qsizetype bytes, Nul nu
 // Whether the path names a regular file, following links; the file is not opened.
 bool isRegular(const QString& path);
 
-}  // namespace regularfile
+// Saves the bytes atomically: they go to a temporary file in the same folder, synced,
+// then moved over the old file in one step (a link is followed, so it stays a link).
+// Throws FileError. *written, when given, gets the stamp of the file put in place
+// (nullopt when it can't be told for sure).
+// beforeReplace is called right before the new file is moved over the old one, the last
+// moment a save can still be called off: a throw from it leaves the file at the path as
+// it is (the new content goes, the throw passes on). A file's owner checks there that the
+// path still names the file whose bytes it wrote over.
+using BeforeReplace = std::function<void()>;
+void saveAtomically(const QString& path, const QByteArray& bytes, std::optional<Stamp>* written = nullptr,
+                    const BeforeReplace& beforeReplace = {});
+// Saves the pieces that `produce` hands to its sink, one after another, atomically the
+// same way, so that a large file is never held whole. The sink returns false once a
+// piece could not be written; `produce` may stop then (nothing more is written), and the
+// save throws FileError. A throw from `produce` leaves the file as it was.
+using Sink = std::function<bool(QByteArrayView piece)>;
+void saveStreamedAtomically(const QString& path, const std::function<void(const Sink& sink)>& produce,
+                            std::optional<Stamp>* written = nullptr, const BeforeReplace& beforeReplace = {});
+// Test seam: called with the target's path right before every atomic save moves its new
+// file into place (before the caller's own last check); empty: none. A crash test stops
+// the program there.
+void setReplaceSeam(std::function<void(const QByteArray& target)> seam);
+
+}  // namespace fileio
