@@ -354,7 +354,7 @@ quint64 DeletedStore::keepContacts(const QString& group, qsizetype runCount, con
                       0,
                       {}};
     fileio::saveStreamedAtomically(contactsFile(entry.id),
-                           [&](const fileio::Sink& sink) { writeContacts(sink, runCount, runAt); });
+                                   [&](const fileio::Sink& sink) { writeContacts(sink, runCount, runAt); });
     QList<Entry> dropped;
     const QList<Entry> after = withinLimits(before + QList<Entry>{entry}, &dropped);
     try {
