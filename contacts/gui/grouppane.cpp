@@ -35,7 +35,8 @@ void GroupPane::buildList()
     Groups->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Groups->setMinimumWidth(179);
     Groups->setContextMenuPolicy(Qt::CustomContextMenu);
-    Groups->viewport()->installEventFilter(this);
+    m_groupsViewport = Groups->viewport();
+    m_groupsViewport->installEventFilter(this);
     Groups->installEventFilter(this);
     new FocusRowDelegate(Groups);
     new EmptyListHint(Groups, [] {
@@ -154,7 +155,9 @@ void GroupPane::clearDeletedClick() { bookcommands::clearDeletions(m_window, m_b
 
 bool GroupPane::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Groups->viewport() && event->type() == QEvent::MouseButtonPress)
+    // The type first, and the viewport as it was kept: while the list is destroyed its
+    // viewport still sends events here, and the list is no tree widget any more.
+    if (event->type() == QEvent::MouseButtonPress && watched == m_groupsViewport)
         m_groupRowBeforePress = Groups->currentItem() ? Groups->indexOfTopLevelItem(Groups->currentItem()) : -1;
     else if (watched == Groups && event->type() == QEvent::KeyPress
              && listmenu::keyPress(Groups, static_cast<QKeyEvent*>(event)))

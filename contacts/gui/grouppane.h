@@ -47,5 +47,6 @@ private:
 
     ContactBook& m_book;
     QWidget* m_window;
+    QWidget* m_groupsViewport = nullptr;
     int m_groupRowBeforePress = -1;
 };
